@@ -1,0 +1,159 @@
+/*
+ * engine.h - the interface a host program sees.
+ *
+ * A host registers three callbacks and calls enApplicationRun; everything else
+ * is reached through the en* functions below, grouped by subject. Functions
+ * without the thing they work on (no window, no engine, no record) do nothing
+ * and return the neutral value named in their comment.
+ *
+ * Sections:
+ *   Types
+ *   Application
+ *   Window
+ *   Time
+ *   Log
+ *   Version
+ */
+#ifndef ENGINE_H
+#define ENGINE_H
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define EN_API extern "C" __attribute__((visibility("default")))
+#else
+#define EN_API extern __attribute__((visibility("default")))
+#endif
+
+/* ---------------------------------------------------------------------------
+ * Types
+ * ------------------------------------------------------------------------- */
+
+typedef struct GLFWwindow GLFWwindow;
+
+typedef bool (*InitCallBack)(void);
+typedef bool (*LoadCallBack)(void);
+typedef void (*RenderCallBack)(void);
+
+typedef void (*LogCallBack)(const char* line);
+
+typedef void (*KeyCallBack)(int key, int scancode, int action, int mods);
+typedef void (*MouseMoveCallBack)(double x, double y);
+typedef void (*MouseButtonCallBack)(int button, int action, int mods);
+typedef void (*ScrollCallBack)(double xoffset, double yoffset);
+typedef void (*CharCallBack)(unsigned int codepoint);
+
+/* The host's own time source, when it has one (for example its music). */
+typedef struct TimeControl {
+    int (*GetEnd)(void);       /* the demo's end time, ms */
+    int (*GetTime)(void);      /* the current time, ms */
+    void (*SetTime)(int ms);   /* seek */
+    void (*OnLoad)(void);      /* once on the first frame after a project load */
+} TimeControl;
+
+/* A list of strings handed to the host; free it with enStringListFree. */
+typedef struct StringList {
+    uint32_t count;
+    uint32_t maxLength; /* byte length of the longest item */
+    char** items;
+} StringList;
+
+/* ---------------------------------------------------------------------------
+ * Application
+ * ------------------------------------------------------------------------- */
+
+EN_API void enApplicationSetInit(InitCallBack callback);
+EN_API void enApplicationSetLoad(LoadCallBack callback);
+EN_API void enApplicationSetRender(RenderCallBack callback);
+/* Runs start-up, the frame loop and shut-down. 0: window closed normally;
+ * 1: a callback is missing; 2: init failed; 3: no window; 4: no engine;
+ * 5: load failed. */
+EN_API int enApplicationRun(bool editor);
+/* Per-frame step before the host draws (time, animation). */
+EN_API void enPreProcess(int timeMs);
+/* Per-frame step after the host draws (GUI, swap, poll, 1 ms sleep, fps). */
+EN_API void enPostProcess(void);
+/* True while the window exists and has not been asked to close. */
+EN_API bool enOpen(void);
+/* Destroys the window and shuts the window system down; returns 0. */
+EN_API int enDelete(void);
+/* Destroys the current engine object and builds an empty one; false on failure. */
+EN_API bool enNew(int width, int height);
+
+/* ---------------------------------------------------------------------------
+ * Window
+ * ------------------------------------------------------------------------- */
+
+/* Creates the one window with its GL context and loads GL entry points. */
+EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y,
+                           int refreshRate, bool fullscreen, bool vsync, bool escapeCloses);
+/* The close flag; true when there is no window. */
+EN_API bool enWindowShouldClose(void);
+EN_API void enWindowTitle(const char* title);
+/* Sets the title to the renderer, fps and time line. */
+EN_API void enWindowTitleInfo(void);
+/* Swaps (when a window exists), then processes pending events. */
+EN_API void enWindowProcess(void);
+EN_API void enWindowPollEvents(void);
+EN_API void enWindowSwapBuffers(void);
+/* Destroys the window and shuts the window system down. */
+EN_API void enWindowTerminate(void);
+/* The window system's own state of a key; false without a window. */
+EN_API bool enWindowKeyPress(int key);
+/* The engine's key-state table (set on press, cleared on repeat and release). */
+EN_API bool enWindowGetKey(int key);
+EN_API void enWindowSetKey(int key, bool down);
+EN_API void enWindowAddKey(KeyCallBack callback);
+EN_API void enWindowAddMouseMove(MouseMoveCallBack callback);
+EN_API void enWindowAddMouseButton(MouseButtonCallBack callback);
+EN_API void enWindowAddScroll(ScrollCallBack callback);
+EN_API void enWindowAddChar(CharCallBack callback);
+/* Top-left of the client area on the screen; either pointer may be null. */
+EN_API void enWindowGetPosition(int* x, int* y);
+/* The window (null when none). */
+EN_API GLFWwindow* enWindowGet(void);
+EN_API void enWindowClose(void);
+/* Hides the cursor while it is over the window. */
+EN_API void enWindowDisableMouse(void);
+
+/* ---------------------------------------------------------------------------
+ * Time
+ * ------------------------------------------------------------------------- */
+
+EN_API void enTimeStart(void);
+EN_API void enTimeStop(void);
+EN_API void enTimePlay(void);
+EN_API bool enTimeGetPlay(void);
+EN_API void enTimeSetTime(unsigned int ms);
+/* The demo time in milliseconds. */
+EN_API int enTimeGetTime(void);
+EN_API void enTimeSetEnd(int ms);
+EN_API int enTimeGetEnd(void);
+/* Counts one frame; returns the frames of the last whole second. */
+EN_API int enTimeFPS(void);
+
+/* ---------------------------------------------------------------------------
+ * Log
+ * ------------------------------------------------------------------------- */
+
+/* Replaces the one log callback, then logs "START" through it. */
+EN_API void enLogAddCallBack(LogCallBack callback);
+/* Shows an error box. */
+EN_API void enErrBox(const char* caption, const char* text);
+/* Writes engine.log from the log store, then shows the message; returns the box's result. */
+EN_API int enError(const char* message);
+/* Frees a list and sets the caller's pointer to null. */
+EN_API void enStringListFree(StringList** list);
+
+/* ---------------------------------------------------------------------------
+ * Version
+ * ------------------------------------------------------------------------- */
+
+EN_API const char* enGetVersionName(void);
+EN_API const char* enGetVersionCompiler(void);
+EN_API const char* enGetVersionConfiguration(void);
+/* Name, compiler and configuration joined by blanks; the same pointer every call. */
+EN_API const char* enGetVersionString(void);
+
+#endif /* ENGINE_H */

@@ -1,0 +1,395 @@
+// jsonxx: the engine's JSON documents.
+//
+// Every file the engine persists goes through here: an owning value model, a
+// forgiving reader (line comments, single quotes, stray commas, missing values)
+// and a writer with one fixed, tab-indented layout that diffs well.
+//
+// Index
+//   Type words and tags
+//   Failed access
+//   Value
+//   Array
+//   Object
+//   Writer
+//   Narrowing helpers
+//   Typed access (template definitions)
+
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace jsonxx {
+
+// ---------------------------------------------------------------------------
+// Type words and tags
+// ---------------------------------------------------------------------------
+
+using Number = double;
+using Boolean = bool;
+using String = std::string;
+struct Null {};
+class Value;
+class Array;
+class Object;
+
+enum class Type : std::int32_t {
+    Number = 0,
+    String = 1,
+    Boolean = 2,
+    Null = 3,
+    Array = 4,
+    Object = 5,
+    Invalid = 6,  // allocated, not yet filled
+};
+
+// Documents nested deeper than this fail to read instead of exhausting the stack.
+constexpr int kMaxDepth = 512;
+
+namespace detail {
+
+template <typename T>
+struct TypeWord;  // only the type words above are accepted by the typed accessors
+template <>
+struct TypeWord<Number> {
+    static constexpr Type tag = Type::Number;
+    static constexpr const char* is = "is<Number>()";
+};
+template <>
+struct TypeWord<String> {
+    static constexpr Type tag = Type::String;
+    static constexpr const char* is = "is<String>()";
+};
+template <>
+struct TypeWord<Boolean> {
+    static constexpr Type tag = Type::Boolean;
+    static constexpr const char* is = "is<Boolean>()";
+};
+template <>
+struct TypeWord<Null> {
+    static constexpr Type tag = Type::Null;
+    static constexpr const char* is = "is<Null>()";
+};
+template <>
+struct TypeWord<Array> {
+    static constexpr Type tag = Type::Array;
+    static constexpr const char* is = "is<Array>()";
+};
+template <>
+struct TypeWord<Object> {
+    static constexpr Type tag = Type::Object;
+    static constexpr const char* is = "is<Object>()";
+};
+
+// ---------------------------------------------------------------------------
+// Failed access
+// ---------------------------------------------------------------------------
+// Documents are files a user edits by hand, so a missing or mistyped member is
+// an ordinary event: it is reported on stderr and the caller goes on with a
+// default value.
+
+// Writes "[JSONXX] expression '<expression>' failed at <file>:<line> -> " and the
+// subject (the key or index, when there is one) as one line to stderr.
+void ReportFailure(const char* expression, const char* file, int line, const String& subject);
+String IndexSubject(std::size_t index);
+String KeySubject(const String& key);
+
+// The value handed out after a failed access. It is reset on every failure, so
+// whatever a caller wrote into an earlier one never shows up in a later read.
+template <typename T>
+T& FreshDefault() {
+    static T value;
+    value = T();
+    return value;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// Value
+// ---------------------------------------------------------------------------
+// A tag and a payload; strings, arrays and objects are owned through a
+// pointer. Copies are deep.
+
+class Value {
+public:
+    Value() noexcept : type_(Type::Invalid) { number_ = 0; }
+    // Any arithmetic type but bool is a Number, so `obj << "k" << 3` works.
+    template <typename N, std::enable_if_t<std::is_arithmetic<N>::value && !std::is_same<N, bool>::value, int> = 0>
+    Value(N number) noexcept : type_(Type::Number) {
+        number_ = static_cast<Number>(number);
+    }
+    // Only a real bool is a Boolean: a stray pointer must not turn into `true`.
+    template <typename B, std::enable_if_t<std::is_same<B, bool>::value, int> = 0>
+    Value(B boolean) noexcept : type_(Type::Boolean) {
+        number_ = 0;
+        boolean_ = boolean;
+    }
+    Value(Null) noexcept : type_(Type::Null) { number_ = 0; }
+    Value(const String& text);
+    Value(String&& text);
+    Value(const char* text);
+    Value(const Array& array);
+    Value(const Object& object);
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
+
+    void set(Number number);
+    void set(Boolean boolean);
+    void set(Null);
+    void set(const String& text);
+    void set(const char* text);
+    void set(const Array& array);
+    void set(const Object& object);
+
+    // Frees the payload; the value is Invalid afterwards.
+    void clear();
+
+    Type type() const { return type_; }
+    template <typename T>
+    bool is() const {
+        return type_ == detail::TypeWord<T>::tag;
+    }
+    // A value of another type reports the failure and yields a fresh default.
+    template <typename T>
+    T& get();
+    template <typename T>
+    const T& get() const;
+
+    void swap(Value& other) noexcept;
+
+private:
+    template <typename T>
+    T& payload() const;
+
+    Type type_;
+    union {
+        Number number_;
+        Boolean boolean_;
+        String* string_;
+        Array* array_;
+        Object* object_;
+    };
+};
+
+// ---------------------------------------------------------------------------
+// Array
+// ---------------------------------------------------------------------------
+
+class Array {
+public:
+    using container = std::vector<Value*>;
+
+    Array() = default;
+    Array(const Array& other);
+    Array(Array&& other) noexcept;
+    Array& operator=(const Array& other);
+    Array& operator=(Array&& other) noexcept;
+    ~Array();
+
+    std::size_t size() const { return values_.size(); }
+    bool empty() const { return values_.empty(); }
+    const container& values() const { return values_; }
+
+    template <typename T>
+    bool has(std::size_t i) const;
+    // An index past the end or an element of another type reports the
+    // failure and yields a fresh default.
+    template <typename T>
+    T& get(std::size_t i);
+    template <typename T>
+    const T& get(std::size_t i) const;
+
+    // Appends a deep copy.
+    Array& operator<<(const Value& value);
+    // Appends deep copies of the other array's elements; an array appended to
+    // itself ends up doubled.
+    void append(const Array& other);
+    void clear();
+
+    // Reads a bracketed array. On failure the elements read so far stay.
+    bool parse(std::istream& input);
+    bool parse(const String& text);
+
+private:
+    friend struct Reader;
+    container values_;
+};
+
+// ---------------------------------------------------------------------------
+// Object
+// ---------------------------------------------------------------------------
+// Members are kept in unsigned byte order of their keys and written so.
+// `operator<<` alternates keys and values: `obj << "width" << 1280`.
+
+class Object {
+public:
+    using container = std::map<String, Value*>;
+
+    Object() = default;
+    Object(const Object& other);
+    Object(Object&& other) noexcept;
+    Object& operator=(const Object& other);
+    Object& operator=(Object&& other) noexcept;
+    ~Object();
+
+    std::size_t size() const { return members_.size(); }
+    bool empty() const { return members_.empty(); }
+    const container& members() const { return members_; }
+
+    template <typename T>
+    bool has(const String& key) const;
+    // A missing key or a member of another type reports the failure and
+    // yields a fresh default.
+    template <typename T>
+    T& get(const String& key);
+    template <typename T>
+    const T& get(const String& key) const;
+
+    // Stores a deep copy under the key, replacing an earlier value.
+    void set(const String& key, const Value& value);
+    // Copies every member of the other object over this one's.
+    void merge(const Object& other);
+
+    Object& operator<<(const Value& value);
+    Object& operator<<(const char* text);
+    Object& operator<<(const String& text);
+    Object& operator<<(const Array& array);
+    Object& operator<<(const Object& object);
+
+    // Deletes every member; a pending key stays.
+    void clear();
+
+    // Reads a braced object; text after the closing brace is not read. On
+    // failure the members read so far stay, so the caller must not take the
+    // object for a complete document.
+    bool parse(const String& text);
+    bool parse(std::istream& input);
+
+    // The whole object in the document layout.
+    String json() const;
+
+private:
+    friend struct Reader;
+    void store(const String& key, Value* owned);
+
+    container members_;
+    String pendingKey_;
+    bool hasPendingKey_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Writer
+// ---------------------------------------------------------------------------
+
+// The text of one value at the given indent, with `"name": ` in front when the
+// name is not empty; ends with ",\n" (the caller settles the last comma).
+String write_value(int depth, const String& name, const Value& value);
+// The text of a string's contents inside its quotes.
+String escape_json(const String& text);
+
+// ---------------------------------------------------------------------------
+// Narrowing helpers
+// ---------------------------------------------------------------------------
+// Documents can hold any double; a plain cast of an out-of-range one to int or
+// float is undefined. These clamp instead, and NaN gives 0.
+
+// Truncates toward zero, clamped to [INT32_MIN, INT32_MAX].
+std::int32_t ToInt(double number);
+// Rounds to the nearest float, clamped to [-FLT_MAX, FLT_MAX].
+float ToFloat(double number);
+
+// ---------------------------------------------------------------------------
+// Typed access (template definitions)
+// ---------------------------------------------------------------------------
+
+template <typename T>
+T& Value::payload() const {
+    if constexpr (std::is_same<T, Number>::value) {
+        return const_cast<Number&>(number_);
+    } else if constexpr (std::is_same<T, Boolean>::value) {
+        return const_cast<Boolean&>(boolean_);
+    } else if constexpr (std::is_same<T, String>::value) {
+        return *string_;
+    } else if constexpr (std::is_same<T, Array>::value) {
+        return *array_;
+    } else if constexpr (std::is_same<T, Object>::value) {
+        return *object_;
+    } else {
+        static_assert(std::is_same<T, Null>::value, "not a jsonxx type word");
+        return detail::FreshDefault<Null>();
+    }
+}
+
+template <typename T>
+T& Value::get() {
+    if (!is<T>()) {
+        detail::ReportFailure(detail::TypeWord<T>::is, __FILE__, __LINE__, String());
+        return detail::FreshDefault<T>();
+    }
+    return payload<T>();
+}
+
+template <typename T>
+const T& Value::get() const {
+    if (!is<T>()) {
+        detail::ReportFailure(detail::TypeWord<T>::is, __FILE__, __LINE__, String());
+        return detail::FreshDefault<T>();
+    }
+    return payload<T>();
+}
+
+template <typename T>
+bool Array::has(std::size_t i) const {
+    return i < values_.size() && values_[i]->is<T>();
+}
+
+template <typename T>
+T& Array::get(std::size_t i) {
+    if (!(i < size())) {
+        detail::ReportFailure("i < size()", __FILE__, __LINE__, detail::IndexSubject(i));
+        return detail::FreshDefault<T>();
+    }
+    if (!values_[i]->is<T>()) {
+        detail::ReportFailure(detail::TypeWord<T>::is, __FILE__, __LINE__, detail::IndexSubject(i));
+        return detail::FreshDefault<T>();
+    }
+    return values_[i]->get<T>();
+}
+
+template <typename T>
+const T& Array::get(std::size_t i) const {
+    return const_cast<Array*>(this)->get<T>(i);
+}
+
+template <typename T>
+bool Object::has(const String& key) const {
+    auto it = members_.find(key);
+    return it != members_.end() && it->second->is<T>();
+}
+
+template <typename T>
+T& Object::get(const String& key) {
+    auto it = members_.find(key);
+    if (it == members_.end() || !it->second->is<T>()) {
+        detail::ReportFailure("has<T>(key)", __FILE__, __LINE__, detail::KeySubject(key));
+        return detail::FreshDefault<T>();
+    }
+    return it->second->get<T>();
+}
+
+template <typename T>
+const T& Object::get(const String& key) const {
+    return const_cast<Object*>(this)->get<T>(key);
+}
+
+}  // namespace jsonxx

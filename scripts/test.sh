@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs what is missing, builds, and runs every test.
+#   scripts/test.sh                 normal build in build/
+#   SANITIZE=1 scripts/test.sh      AddressSanitizer + UBSan build in build-asan/
+set -e
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+export ENGINE_NO_DIALOGS=1
+if [ -n "$SANITIZE" ]; then
+    BUILD_DIR=${BUILD_DIR:-build-asan}
+    scripts/build.sh "$BUILD_DIR" -DENGINE_SANITIZE=ON -DENGINE_BUILD_BENCH=OFF
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+else
+    BUILD_DIR=${BUILD_DIR:-build}
+    scripts/build.sh "$BUILD_DIR"
+fi
+scripts/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,168 @@
+// The application shell.
+//
+//   Callbacks      the host's init, load and render functions
+//   Start-up       enApplicationRun and its return codes
+//   Frame          enPreProcess, enPostProcess
+//   Editor hooks   the editor's log printer and key handler
+
+#include "engine/application.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <cstdio>
+
+#include <engine.h>
+#include "engine/engine.h"
+#include "log/log.h"
+#include "platform/counter.h"
+#include "window/window.h"
+
+bool gPlaying = false;
+
+// ---------------------------------------------------------------------------
+// Callbacks
+// ---------------------------------------------------------------------------
+
+static InitCallBack gInitCallBack = nullptr;
+static LoadCallBack gLoadCallBack = nullptr;
+static RenderCallBack gRenderCallBack = nullptr;
+
+EN_API void enApplicationSetInit(InitCallBack callback)
+{
+    gInitCallBack = callback;
+}
+
+EN_API void enApplicationSetLoad(LoadCallBack callback)
+{
+    gLoadCallBack = callback;
+}
+
+EN_API void enApplicationSetRender(RenderCallBack callback)
+{
+    gRenderCallBack = callback;
+}
+
+void ApplicationResetCallBacks()
+{
+    gInitCallBack = nullptr;
+    gLoadCallBack = nullptr;
+    gRenderCallBack = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+// ---------------------------------------------------------------------------
+
+EN_API int enApplicationRun(bool editor)
+{
+    if (!gInitCallBack || !gLoadCallBack || !gRenderCallBack) return 1;
+    gPlaying = !editor;
+
+    if (editor) {
+        enLogAddCallBack(EditorLogCallBack);
+        // The engine's own handler goes in once however often the host runs.
+        static bool keyHandlerAdded = false;
+        if (!keyHandlerAdded) {
+            enWindowAddKey(EditorOnKey);
+            keyHandlerAdded = true;
+        }
+    }
+
+    if (!gInitCallBack()) return 2;
+    if (!enWindowCreate(editor ? "editor" : "demo", 1280, 720, true, 0, 0, 60, false, true, !editor))
+        return 3;
+    if (!enNew(1280, 720)) return 4;
+    if (!gLoadCallBack()) return 5;
+
+    while (gWindow) {
+        if (enWindowShouldClose()) {
+            glfwDestroyWindow(gWindow);
+            gWindow = nullptr;
+            break;
+        }
+        enPreProcess(enTimeGetTime());
+        if (editor) glClear(GL_COLOR_BUFFER_BIT);
+        gRenderCallBack();
+        enPostProcess();
+    }
+    gWindow = nullptr;
+    glfwTerminate();
+    return 0;
+}
+
+EN_API bool enOpen(void)
+{
+    return gWindow && !glfwWindowShouldClose(gWindow);
+}
+
+EN_API int enDelete(void)
+{
+    enWindowTerminate();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+// ---------------------------------------------------------------------------
+
+EN_API void enPreProcess(int timeMs)
+{
+    if (!gEngine) return;
+    Sync& sync = gEngine->sync;
+    if (gEngine->justLoaded) {
+        // Null entries of the host's table are skipped, not called.
+        TimeControl* control = sync.timeControl;
+        if (gEngine->active && control) {
+            if (sync.pendingSeek > -1) {
+                sync.time = sync.pendingSeek;
+                sync.pendingSeek = -1;
+            }
+            if (control->OnLoad) control->OnLoad();
+            if (control->SetTime) control->SetTime(sync.time);
+            if (control->GetEnd) sync.length = control->GetEnd();
+        }
+        gEngine->justLoaded = false;
+    }
+    if (!gEngine->active) sync.time = timeMs;
+}
+
+// The mode keys are read and cleared, so one press makes one switch; a later
+// key in the same frame wins.
+static void SwitchGUIMode()
+{
+    static const int keys[3][2] = {{GLFW_KEY_F2, 2}, {GLFW_KEY_F3, 1}, {GLFW_KEY_F4, 0}};
+    for (const auto& key : keys) {
+        if (!enWindowGetKey(key[0])) continue;
+        gEngine->guiMode = key[1];
+        enWindowSetKey(key[0], false);
+    }
+}
+
+EN_API void enPostProcess(void)
+{
+    bool active = gEngine && gEngine->active;
+    if (active) {
+        // A player runs without a GUI context: modes 0 and 1 then draw nothing.
+        SwitchGUIMode();
+    }
+    enWindowSwapBuffers();
+    enWindowPollEvents();
+    PlatformSleepMs(1);
+    if (active && gEngine->guiMode != 2) gEngine->sync.fps = enTimeFPS();
+}
+
+// ---------------------------------------------------------------------------
+// Editor hooks
+// ---------------------------------------------------------------------------
+
+void EditorLogCallBack(const char* line)
+{
+    printf("%s\n", line ? line : "");
+    fflush(stdout);
+}
+
+void EditorOnKey(int key, int, int action, int)
+{
+    if (action != GLFW_PRESS) return;
+    if (key == GLFW_KEY_SPACE) gPlaying = !gPlaying;
+}

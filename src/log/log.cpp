@@ -1,0 +1,162 @@
+// Log lines, error boxes, the log store and the version strings.
+//
+//   Log lines       LogWrite, enLogAddCallBack
+//   Error boxes     LogError, LogErrorOnce, enErrBox
+//   Log store       the lines engine.log is written from
+//   Version         enGetVersion*
+
+#include "log/log.h"
+
+#include <cstdarg>
+#include <deque>
+#include <map>
+
+#include <engine.h>
+#include "log/strings.h"
+#include "platform/messagebox.h"
+
+// ---------------------------------------------------------------------------
+// Log lines
+// ---------------------------------------------------------------------------
+
+static LogCallBack gLogCallBack = nullptr;
+
+std::string LogFileName(const char* path)
+{
+    if (!path) return std::string();
+    std::string text(path);
+    size_t cut = text.rfind('\\');
+    if (cut == std::string::npos) cut = text.rfind('/');
+    if (cut == std::string::npos) return std::string();
+    return text.substr(cut + 1);
+}
+
+static std::string LogLine(bool error, const char* file, int line, const std::string& message)
+{
+    // The message goes in as an argument so a '%' in it stays literal.
+    return StringFormat(error ? "*** %s:%d %s" : "%s:%d %s", LogFileName(file).c_str(), line,
+                        message.c_str());
+}
+
+void LogWrite(bool error, const char* file, int line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string message = StringFormatV(format, args);
+    va_end(args);
+
+    std::string text = LogLine(error, file, line, message);
+    LogStoreAppend(text);
+    if (gLogCallBack) gLogCallBack(text.c_str());
+}
+
+EN_API void enLogAddCallBack(LogCallBack callback)
+{
+    gLogCallBack = callback;
+    LOG_INFO("START");
+}
+
+// ---------------------------------------------------------------------------
+// Error boxes
+// ---------------------------------------------------------------------------
+
+static std::map<std::string, bool>& ShownErrorPlaces()
+{
+    static std::map<std::string, bool> places;
+    return places;
+}
+
+void LogError(const char* file, int line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = StringFormatV(format, args);
+    va_end(args);
+    std::string caption = StringFormat("%s:%d", LogFileName(file).c_str(), line);
+    PlatformMessageBox(caption.c_str(), text.c_str());
+}
+
+void LogErrorOnce(const char* file, int line, const char* format, ...)
+{
+    std::string caption = StringFormat("%s:%d", LogFileName(file).c_str(), line);
+    bool& shown = ShownErrorPlaces()[caption];
+    if (shown) return;
+    va_list args;
+    va_start(args, format);
+    std::string text = StringFormatV(format, args);
+    va_end(args);
+    PlatformMessageBox(caption.c_str(), text.c_str());
+    shown = true;
+}
+
+EN_API void enErrBox(const char* caption, const char* text)
+{
+    PlatformMessageBox(caption, text);
+}
+
+// ---------------------------------------------------------------------------
+// Log store
+// ---------------------------------------------------------------------------
+
+static std::deque<std::string>& LogStore()
+{
+    static std::deque<std::string> store;
+    return store;
+}
+
+void LogStoreAppend(const std::string& line)
+{
+    std::deque<std::string>& store = LogStore();
+    store.push_back(line);
+    while (store.size() > kLogStoreLimit) store.pop_front();
+}
+
+std::vector<std::string> LogStoreLines()
+{
+    const std::deque<std::string>& store = LogStore();
+    return std::vector<std::string>(store.begin(), store.end());
+}
+
+void LogStoreClear()
+{
+    LogStore().clear();
+}
+
+// ---------------------------------------------------------------------------
+// Version
+// ---------------------------------------------------------------------------
+
+#define EN_STRINGIFY2(x) #x
+#define EN_STRINGIFY(x) EN_STRINGIFY2(x)
+
+EN_API const char* enGetVersionName(void)
+{
+    return "Tolvask engine.dll";
+}
+
+EN_API const char* enGetVersionCompiler(void)
+{
+#if defined(__clang__)
+    return "clang " __clang_version__;
+#elif defined(__GNUC__)
+    return "g++ " EN_STRINGIFY(__GNUC__) "." EN_STRINGIFY(__GNUC_MINOR__) "." EN_STRINGIFY(__GNUC_PATCHLEVEL__);
+#else
+    return "C++";
+#endif
+}
+
+EN_API const char* enGetVersionConfiguration(void)
+{
+#ifdef ENGINE_BUILD_TYPE
+    return ENGINE_BUILD_TYPE;
+#else
+    return "Release";
+#endif
+}
+
+EN_API const char* enGetVersionString(void)
+{
+    static const std::string version = std::string(enGetVersionName()) + " " + enGetVersionCompiler() +
+                                       " " + enGetVersionConfiguration();
+    return version.c_str();
+}

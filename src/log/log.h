@@ -1,0 +1,31 @@
+// Log lines, error boxes and the log store.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#define EN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+
+// The part of a path after its last backslash, else after its last slash,
+// else the empty string.
+std::string LogFileName(const char* path);
+
+// One line "file:line message" ("*** " in front for errors) to the host's log
+// callback, and always into the log store.
+void LogWrite(bool error, const char* file, int line, const char* format, ...) EN_PRINTF(4, 5);
+// A modal error box captioned "file:line"; nothing goes to the callback.
+void LogError(const char* file, int line, const char* format, ...) EN_PRINTF(3, 4);
+// As LogError, once per caption for the life of the process.
+void LogErrorOnce(const char* file, int line, const char* format, ...) EN_PRINTF(3, 4);
+
+// The store behind engine.log: every logged line, newest kept.
+constexpr size_t kLogStoreLimit = 10000;
+void LogStoreAppend(const std::string& line);
+std::vector<std::string> LogStoreLines();
+void LogStoreClear();
+
+#define LOG_INFO(...) LogWrite(false, __FILE__, __LINE__, __VA_ARGS__)
+#define LOG_ERROR(...) LogWrite(true, __FILE__, __LINE__, __VA_ARGS__)
+#define LOG_BOX(...) LogError(__FILE__, __LINE__, __VA_ARGS__)
+#define LOG_BOX_ONCE(...) LogErrorOnce(__FILE__, __LINE__, __VA_ARGS__)

@@ -1,0 +1,100 @@
+// The demo clock.
+//
+// A pausable clock on the monotonic counter, an end time and a frames-per-
+// second counter. Times are whole milliseconds.
+
+#include "time/time.h"
+
+#include <cstdint>
+
+#include <engine.h>
+#include "platform/counter.h"
+
+static int64_t gStart = 0;
+static int64_t gLast = 0;
+static bool gPlaying = false;
+static int gEnd = 0;
+
+static int gFrames = 0;
+static int gFPS = 0;
+static bool gFPSStarted = false;
+static double gFPSWindow = 0.0;
+
+void TimeReset()
+{
+    gStart = gLast = 0;
+    gPlaying = false;
+    gEnd = 0;
+    gFrames = gFPS = 0;
+    gFPSStarted = false;
+    gFPSWindow = 0.0;
+}
+
+static double CounterSeconds()
+{
+    return double(PlatformCounter()) / PlatformCounterFrequency();
+}
+
+EN_API void enTimeStart(void)
+{
+    gStart = PlatformCounter();
+    gLast = gStart;
+    gPlaying = true;
+}
+
+EN_API void enTimeStop(void)
+{
+    gPlaying = false;
+}
+
+EN_API void enTimePlay(void)
+{
+    // Moving the start over the paused span keeps that span out of the time.
+    gPlaying = true;
+    gStart += PlatformCounter() - gLast;
+}
+
+EN_API bool enTimeGetPlay(void)
+{
+    return gPlaying;
+}
+
+EN_API void enTimeSetTime(unsigned int ms)
+{
+    int64_t ticks = int64_t(double(ms) * PlatformCounterFrequency()) / 1000;
+    gStart = gLast - ticks;
+}
+
+EN_API int enTimeGetTime(void)
+{
+    if (gPlaying) gLast = PlatformCounter();
+    return int(double(gLast - gStart) / PlatformCounterFrequency() * 1000.0);
+}
+
+EN_API void enTimeSetEnd(int ms)
+{
+    gEnd = ms;
+}
+
+EN_API int enTimeGetEnd(void)
+{
+    return gEnd;
+}
+
+EN_API int enTimeFPS(void)
+{
+    double now = CounterSeconds();
+    if (!gFPSStarted) {
+        gFPSStarted = true;
+        gFPSWindow = now;
+    }
+    gFrames++;
+    // The window moves by exactly one second, so after a stall the figure is
+    // published once per call until it has caught up.
+    if (now - gFPSWindow >= 1.0) {
+        gFPS = gFrames;
+        gFrames = 0;
+        gFPSWindow += 1.0;
+    }
+    return gFPS;
+}

@@ -1,0 +1,251 @@
+// The window layer over GLFW.
+//
+//   State        the window, the key table, the callback lists
+//   Dispatch     the GLFW callbacks fanning out to the lists
+//   Exports      enWindow*
+//
+// The GLFW build here aborts on a null window, so every call that takes the
+// window checks for it first.
+
+#include "window/window.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "log/log.h"
+#include "log/strings.h"
+
+// ---------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------
+
+GLFWwindow* gWindow = nullptr;
+static bool gKeyState[kKeyStateCount];
+static bool gEscapeCloses = true;
+
+// Mouse-move and scroll handlers share one signature, so the lists are told
+// apart by a tag, not by the handler type.
+enum class List { Key, MouseMove, MouseButton, Scroll, Char };
+
+template <List L, typename T>
+static std::vector<T>& CallBacks()
+{
+    static std::vector<T> list;
+    return list;
+}
+
+// A handler may add handlers: iterate by index and re-read the size, so the
+// new ones run in this same dispatch.
+template <List L, typename T, typename... Args>
+static void Dispatch(Args... args)
+{
+    std::vector<T>& list = CallBacks<L, T>();
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i]) list[i](args...);
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+// ---------------------------------------------------------------------------
+
+void WindowOnKey(GLFWwindow* window, int key, int scancode, int action, int mods)
+{
+    if (key >= 0 && key < kKeyStateCount) gKeyState[key] = (action == GLFW_PRESS);
+    if (gEscapeCloses && key == GLFW_KEY_ESCAPE && action == GLFW_PRESS && window)
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
+    Dispatch<List::Key, KeyCallBack>(key, scancode, action, mods);
+}
+
+void WindowOnMouseMove(GLFWwindow*, double x, double y)
+{
+    Dispatch<List::MouseMove, MouseMoveCallBack>(x, y);
+    if (gEngine && gEngine->mouseDown && gEngine->width > 0 && gEngine->height > 0) {
+        gEngine->mouse[0] = float(x) / float(gEngine->width);
+        gEngine->mouse[1] = 1.0f - float(y) / float(gEngine->height);
+    }
+}
+
+void WindowOnMouseButton(GLFWwindow*, int button, int action, int mods)
+{
+    Dispatch<List::MouseButton, MouseButtonCallBack>(button, action, mods);
+    if (gEngine) gEngine->mouseDown = (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_PRESS);
+}
+
+void WindowOnScroll(GLFWwindow*, double xoffset, double yoffset)
+{
+    Dispatch<List::Scroll, ScrollCallBack>(xoffset, yoffset);
+}
+
+void WindowOnChar(GLFWwindow*, unsigned int codepoint)
+{
+    Dispatch<List::Char, CharCallBack>(codepoint);
+}
+
+void WindowOnError(int code, const char* description)
+{
+    LOG_BOX("GLFW error: %d\n%s\n", code, description ? description : "");
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+
+EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y,
+                           int refreshRate, bool fullscreen, bool vsync, bool escapeCloses)
+{
+    gEscapeCloses = escapeCloses;
+    LOG_INFO("enWindowCreate");
+    for (bool& down : gKeyState) down = false;
+
+    glfwSetErrorCallback(WindowOnError);
+    if (!glfwInit()) return false;
+
+    GLFWmonitor* monitor = fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_REFRESH_RATE, refreshRate);
+    gWindow = glfwCreateWindow(width, height, title ? title : "", monitor, nullptr);
+    if (!gWindow) {
+        glfwTerminate();
+        return false;
+    }
+
+    if (center) {
+        GLFWmonitor* primary = glfwGetPrimaryMonitor();
+        const GLFWvidmode* mode = primary ? glfwGetVideoMode(primary) : nullptr;
+        if (mode) glfwSetWindowPos(gWindow, mode->width / 2 - width / 2, mode->height / 2 - height / 2);
+    } else {
+        glfwSetWindowPos(gWindow, x, y);
+    }
+
+    glfwMakeContextCurrent(gWindow);
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) {
+        LOG_BOX("glewInit error!");
+        glfwTerminate();
+        gWindow = nullptr;
+        return false;
+    }
+    glfwSwapInterval(vsync ? 1 : 0);
+
+    glfwSetKeyCallback(gWindow, WindowOnKey);
+    glfwSetCursorPosCallback(gWindow, WindowOnMouseMove);
+    glfwSetMouseButtonCallback(gWindow, WindowOnMouseButton);
+    glfwSetScrollCallback(gWindow, WindowOnScroll);
+    glfwSetCharCallback(gWindow, WindowOnChar);
+    return true;
+}
+
+EN_API bool enWindowShouldClose(void)
+{
+    return !gWindow || glfwWindowShouldClose(gWindow);
+}
+
+EN_API void enWindowTitle(const char* title)
+{
+    if (gWindow) glfwSetWindowTitle(gWindow, title ? title : "");
+}
+
+EN_API void enWindowTitleInfo(void)
+{
+    if (!gWindow) return;
+    static std::string info;
+    if (info.empty()) {
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        info = std::string(renderer ? renderer : "") + " " + (version ? version : "");
+    }
+    std::string title = StringFormat("%s FPS=%d TIME=%f MUSIC=%s", info.c_str(), enTimeFPS(),
+                                     double(enTimeGetTime()), "OFF");
+    glfwSetWindowTitle(gWindow, title.c_str());
+}
+
+EN_API void enWindowProcess(void)
+{
+    if (gWindow) glfwSwapBuffers(gWindow);
+    glfwPollEvents();
+}
+
+EN_API void enWindowPollEvents(void)
+{
+    glfwPollEvents();
+}
+
+EN_API void enWindowSwapBuffers(void)
+{
+    if (gWindow) glfwSwapBuffers(gWindow);
+}
+
+EN_API void enWindowTerminate(void)
+{
+    if (gWindow) glfwDestroyWindow(gWindow);
+    gWindow = nullptr;
+    glfwTerminate();
+}
+
+EN_API bool enWindowKeyPress(int key)
+{
+    return gWindow && glfwGetKey(gWindow, key) == GLFW_PRESS;
+}
+
+EN_API bool enWindowGetKey(int key)
+{
+    return key >= 0 && key < kKeyStateCount && gKeyState[key];
+}
+
+EN_API void enWindowSetKey(int key, bool down)
+{
+    // 348 is the last key code, but the table takes writes only below it.
+    if (key >= 0 && key < kKeyStateCount - 1) gKeyState[key] = down;
+}
+
+EN_API void enWindowAddKey(KeyCallBack callback)
+{
+    CallBacks<List::Key, KeyCallBack>().push_back(callback);
+}
+
+EN_API void enWindowAddMouseMove(MouseMoveCallBack callback)
+{
+    CallBacks<List::MouseMove, MouseMoveCallBack>().push_back(callback);
+}
+
+EN_API void enWindowAddMouseButton(MouseButtonCallBack callback)
+{
+    CallBacks<List::MouseButton, MouseButtonCallBack>().push_back(callback);
+}
+
+EN_API void enWindowAddScroll(ScrollCallBack callback)
+{
+    CallBacks<List::Scroll, ScrollCallBack>().push_back(callback);
+}
+
+EN_API void enWindowAddChar(CharCallBack callback)
+{
+    CallBacks<List::Char, CharCallBack>().push_back(callback);
+}
+
+EN_API void enWindowGetPosition(int* x, int* y)
+{
+    if (!gWindow) return;
+    int px = 0, py = 0;
+    glfwGetWindowPos(gWindow, &px, &py);
+    if (x) *x = px;
+    if (y) *y = py;
+}
+
+EN_API GLFWwindow* enWindowGet(void)
+{
+    return gWindow;
+}
+
+EN_API void enWindowClose(void)
+{
+    if (gWindow) glfwSetWindowShouldClose(gWindow, GLFW_TRUE);
+}
+
+EN_API void enWindowDisableMouse(void)
+{
+    if (gWindow) glfwSetInputMode(gWindow, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+}

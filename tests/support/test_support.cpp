@@ -1,0 +1,123 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include <engine.h>
+#include "platform/messagebox.h"
+
+namespace fs = std::filesystem;
+
+// Tests never wait on a box, even when run by hand with a display.
+static const bool gNoDialogs = [] {
+    setenv("ENGINE_NO_DIALOGS", "1", 1);
+    return true;
+}();
+
+static std::vector<std::string> gLogLines;
+static void CaptureLine(const char* line)
+{
+    gLogLines.push_back(line);
+}
+
+LogCapture::LogCapture()
+{
+    gLogLines.clear();
+    enLogAddCallBack(CaptureLine);
+    gLogLines.clear();  // the "START" line of the registration
+}
+
+LogCapture::~LogCapture()
+{
+    enLogAddCallBack(nullptr);
+}
+
+const std::vector<std::string>& LogCapture::Lines() const
+{
+    return gLogLines;
+}
+
+bool LogCapture::Contains(const std::string& text) const
+{
+    for (const std::string& line : gLogLines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+int LogCapture::Errors() const
+{
+    int count = 0;
+    for (const std::string& line : gLogLines) count += line.rfind("*** ", 0) == 0;
+    return count;
+}
+
+void LogCapture::Clear()
+{
+    gLogLines.clear();
+}
+
+static std::vector<CapturedBox> gBoxes;
+static int gBoxResult = 1;
+static int CaptureBox(const char* caption, const char* text)
+{
+    gBoxes.push_back({caption, text});
+    return gBoxResult;
+}
+
+BoxCapture::BoxCapture(int result)
+{
+    gBoxes.clear();
+    gBoxResult = result;
+    PlatformSetMessageBoxHook(CaptureBox);
+}
+
+BoxCapture::~BoxCapture()
+{
+    PlatformSetMessageBoxHook(nullptr);
+}
+
+const std::vector<CapturedBox>& BoxCapture::Boxes() const
+{
+    return gBoxes;
+}
+
+void BoxCapture::Clear()
+{
+    gBoxes.clear();
+}
+
+TempDir::TempDir(bool enter)
+{
+    std::string pattern = (fs::temp_directory_path() / "engine-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    path_ = made ? made : "";
+    if (enter && !path_.empty()) {
+        previous_ = fs::current_path().string();
+        fs::current_path(path_);
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    if (!previous_.empty()) fs::current_path(previous_, ec);
+    if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& content) const
+{
+    fs::path file = fs::path(path_) / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string TempDir::Read(const std::string& name) const
+{
+    std::ifstream in(fs::path(path_) / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

@@ -1,0 +1,48 @@
+// Helpers shared by the engine's test programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Collects every log line while it lives (it owns the one log callback).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    const std::vector<std::string>& Lines() const;
+    // True when some line contains text.
+    bool Contains(const std::string& text) const;
+    // Number of error lines ("*** ").
+    int Errors() const;
+    void Clear();
+};
+
+struct CapturedBox {
+    std::string caption;
+    std::string text;
+};
+
+// Records every message box while it lives; boxes return `result`.
+class BoxCapture {
+public:
+    explicit BoxCapture(int result = 1);
+    ~BoxCapture();
+    const std::vector<CapturedBox>& Boxes() const;
+    void Clear();
+};
+
+// A temporary folder, removed with everything in it; optionally the working
+// folder while the object lives.
+class TempDir {
+public:
+    explicit TempDir(bool enter = false);
+    ~TempDir();
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    void Write(const std::string& name, const std::string& content) const;
+    std::string Read(const std::string& name) const;
+
+private:
+    std::string path_;
+    std::string previous_;
+};

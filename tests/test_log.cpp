@@ -1,0 +1,225 @@
+// Log lines, boxes, the log store, string helpers, string lists and versions.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <engine.h>
+#include <regex>
+
+#include "log/log.h"
+#include "log/strings.h"
+#include "test_support.h"
+
+TEST(Log, RegisteringACallbackDeliversOneStartLine)
+{
+    static std::vector<std::string> lines;
+    lines.clear();
+    enLogAddCallBack([](const char* line) { lines.push_back(line); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("log\\.cpp:[0-9]+ START"))) << lines[0];
+    enLogAddCallBack(nullptr);
+}
+
+TEST(Log, LinesCarryBaseNameLineAndErrorPrefix)
+{
+    LogCapture log;
+    LogWrite(false, "/x/src/fbo.cpp", 132, "delete  fbo %d %dx%d", 3, 1280, 720);
+    LogWrite(true, "a\\b/c.cpp", 7, "m");
+    LogWrite(false, "c.cpp", 1, "%s", "100%d");
+    LogWrite(false, "/x/y.cpp", 2, nullptr);
+    std::vector<std::string> expected = {"fbo.cpp:132 delete  fbo 3 1280x720", "*** b/c.cpp:7 m", ":1 100%d",
+                                         "y.cpp:2 "};
+    EXPECT_EQ(log.Lines(), expected);
+}
+
+TEST(Log, LinesWithoutCallbackStillReachTheStore)
+{
+    enLogAddCallBack(nullptr);
+    LogStoreClear();
+    LogWrite(true, "/src/x.cpp", 5, "lost %d", 1);
+    std::vector<std::string> store = LogStoreLines();
+    ASSERT_EQ(store.size(), 1u);
+    EXPECT_EQ(store[0], "*** x.cpp:5 lost 1");
+}
+
+TEST(Log, StoreKeepsTheNewestLines)
+{
+    LogStoreClear();
+    for (size_t i = 0; i < kLogStoreLimit + 5; i++) LogWrite(false, "/a.cpp", 1, "%zu", i);
+    std::vector<std::string> store = LogStoreLines();
+    ASSERT_EQ(store.size(), kLogStoreLimit);
+    EXPECT_EQ(store.front(), "a.cpp:1 5");
+    EXPECT_EQ(store.back(), StringFormat("a.cpp:1 %zu", kLogStoreLimit + 4));
+}
+
+TEST(Log, FileNameTable)
+{
+    struct Case {
+        const char* path;
+        const char* base;
+    } cases[] = {
+        {"dir1\\dir2/file.cpp", "dir2/file.cpp"},
+        {"/usr/src/window.cpp", "window.cpp"},
+        {"c:\\src\\music.cpp", "music.cpp"},
+        {"bare.cpp", ""},
+        {"", ""},
+        {nullptr, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LogFileName(c.path), c.base) << (c.path ? c.path : "null");
+}
+
+TEST(Boxes, ErrorBoxIsCaptionedWithPlaceAndNeverReachesTheCallback)
+{
+    LogCapture log;
+    BoxCapture boxes;
+    LogError("/src/music.cpp", 42, "BASS error %d", 7);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "music.cpp:42");
+    EXPECT_EQ(boxes.Boxes()[0].text, "BASS error 7");
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(Boxes, ErrorOnceShowsOneBoxPerCaption)
+{
+    BoxCapture boxes;
+    LogErrorOnce("/src/p.cpp", 10, "first");
+    LogErrorOnce("/src/p.cpp", 10, "second, other text");
+    LogErrorOnce("/other/p.cpp", 10, "same caption from another folder");
+    LogErrorOnce("/src/p.cpp", 11, "another line");
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "first");
+    EXPECT_EQ(boxes.Boxes()[1].caption, "p.cpp:11");
+}
+
+TEST(Boxes, BoxesGoToTheLogStoreAndAcceptNulls)
+{
+    BoxCapture boxes;
+    LogStoreClear();
+    enErrBox(nullptr, nullptr);
+    enErrBox("caption", "text");
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "");
+    std::vector<std::string> store = LogStoreLines();
+    ASSERT_EQ(store.size(), 2u);
+    EXPECT_EQ(store[1], "caption: text");
+}
+
+TEST(Boxes, ErrorWritesEngineLogThenShowsTheBox)
+{
+    TempDir dir(true);
+    BoxCapture boxes(7);
+    LogCapture log;
+    LogStoreClear();
+    LOG_INFO("first line");
+    LOG_ERROR("second %s", "line");
+    EXPECT_EQ(enError("boom"), 7);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "boom");
+    EXPECT_EQ(boxes.Boxes()[0].text, "Create engine.log");
+    std::string content = dir.Read("engine.log");
+    EXPECT_NE(content.find("first line\n"), std::string::npos);
+    EXPECT_NE(content.find("*** test_log.cpp:"), std::string::npos);
+    EXPECT_NE(content.find("second line\n"), std::string::npos);
+}
+
+TEST(Boxes, ErrorStillShowsTheBoxWhenTheLogCannotBeWritten)
+{
+    TempDir dir(true);
+    dir.Write("engine.log/blocker", "");  // a folder where the file would go
+    BoxCapture boxes(3);
+    EXPECT_EQ(enError(nullptr), 3);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Create engine.log");
+}
+
+TEST(Strings, FormatReturnsLongTextsWhole)
+{
+    for (size_t size : {4095u, 4096u, 4097u, 9000u, 70000u}) {
+        std::string big(size, 'x');
+        std::string text = StringFormat("%s|%d|%s", big.c_str(), 42, "end");
+        EXPECT_EQ(text, big + "|42|end") << size;
+    }
+    EXPECT_EQ(StringFormat(nullptr), "");
+}
+
+TEST(Strings, SplitTrimEnsureExtensionStartsWith)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(StringSplit("a,,b", ','), (V{"a", "", "b"}));
+    EXPECT_EQ(StringSplit("a,", ','), (V{"a"}));
+    EXPECT_EQ(StringSplit(",", ','), (V{""}));
+    EXPECT_EQ(StringSplit("", ','), V{});
+    EXPECT_EQ(StringSplit("a.b.c", '.'), (V{"a", "b", "c"}));
+
+    struct {
+        const char* in;
+        const char* out;
+    } trims[] = {{"  a b  ", "a b"}, {"   ", "   "}, {"", ""}, {"\ta", "\ta"}, {" a\n ", "a\n"}};
+    for (auto& c : trims) EXPECT_EQ(StringTrim(c.in), c.out) << '"' << c.in << '"';
+
+    struct {
+        const char* name;
+        const char* out;
+    } names[] = {{"graph", "graph.json"},
+                 {"graph.", "graph.json"},
+                 {"graph.json", "graph.json"},
+                 {"graph.JSON", "graph.JSON.json"},
+                 {"json", "json"},
+                 {"dir.v2/graph", "dir.v2/graph.json"},
+                 {"", ".json"}};
+    for (auto& c : names) EXPECT_EQ(StringEnsureExtension(c.name, "json"), c.out) << c.name;
+
+    EXPECT_TRUE(StringStartsWith("vertex: x", "vertex:"));
+    EXPECT_TRUE(StringStartsWith("abc", ""));
+    EXPECT_FALSE(StringStartsWith("xvertex:", "vertex:"));
+    EXPECT_FALSE(StringStartsWith("ab", "abc"));
+}
+
+TEST(Strings, FromData)
+{
+    const char bytes[] = {'a', 0, 'b'};
+    std::string plain = StringFromData(bytes, 3, false);
+    EXPECT_EQ(plain.size(), 3u);
+    EXPECT_EQ(plain[2], 'b');
+    std::string terminated = StringFromData(bytes, 3, true);
+    ASSERT_EQ(terminated.size(), 4u);
+    EXPECT_EQ(terminated[3], '\0');
+    EXPECT_EQ(StringFromData(nullptr, 5, false), "");
+}
+
+TEST(StringLists, CreateAndFree)
+{
+    StringList* list = StringListCreate({"ab", "", "xyz"});
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 3u);
+    EXPECT_EQ(list->maxLength, 3u);
+    EXPECT_STREQ(list->items[0], "ab");
+    EXPECT_STREQ(list->items[1], "");
+    EXPECT_STREQ(list->items[2], "xyz");
+    enStringListFree(&list);
+    EXPECT_EQ(list, nullptr);
+
+    StringList* empty = StringListCreate({});
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->count, 0u);
+    EXPECT_EQ(empty->maxLength, 0u);
+    enStringListFree(&empty);
+    EXPECT_EQ(empty, nullptr);
+
+    StringList* none = nullptr;
+    enStringListFree(&none);
+    enStringListFree(nullptr);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(Version, StringsAndTheirJoin)
+{
+    EXPECT_STREQ(enGetVersionName(), "Tolvask engine.dll");
+    EXPECT_GT(strlen(enGetVersionCompiler()), 0u);
+    EXPECT_GT(strlen(enGetVersionConfiguration()), 0u);
+    std::string joined =
+        std::string(enGetVersionName()) + " " + enGetVersionCompiler() + " " + enGetVersionConfiguration();
+    const char* first = enGetVersionString();
+    EXPECT_EQ(joined, first);
+    EXPECT_EQ(enGetVersionString(), first);
+}

@@ -1,0 +1,211 @@
+// The window, its key table and the input callback lists (needs a display).
+
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <engine.h>
+
+#include "engine/engine.h"
+#include "test_support.h"
+#include "window/window.h"
+
+namespace {
+
+struct Recorded {
+    std::vector<std::vector<double>> keys, moves, buttons, scrolls, chars;
+} gSeen;
+
+// Handlers append once per process (the lists never shrink), so they record
+// into one place that each test clears.
+void RecordKey(int key, int scancode, int action, int mods)
+{
+    gSeen.keys.push_back({double(key), double(scancode), double(action), double(mods)});
+}
+void RecordMove(double x, double y) { gSeen.moves.push_back({x, y}); }
+void RecordButton(int button, int action, int mods)
+{
+    gSeen.buttons.push_back({double(button), double(action), double(mods)});
+}
+void RecordScroll(double x, double y) { gSeen.scrolls.push_back({x, y}); }
+void RecordChar(unsigned int c) { gSeen.chars.push_back({double(c)}); }
+
+int gLateCalls = 0;
+void LateHandler(int, int, int, int) { gLateCalls++; }
+void AddingHandler(int key, int, int, int)
+{
+    if (key == GLFW_KEY_L) enWindowAddKey(LateHandler);
+}
+
+class Window : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        enWindowAddKey(RecordKey);
+        enWindowAddMouseMove(RecordMove);
+        enWindowAddMouseButton(RecordButton);
+        enWindowAddScroll(RecordScroll);
+        enWindowAddChar(RecordChar);
+    }
+    void SetUp() override { gSeen = Recorded(); }
+    void TearDown() override
+    {
+        if (enWindowGet()) enWindowTerminate();
+        delete gEngine;
+        gEngine = nullptr;
+    }
+    void Create(bool escapeCloses)
+    {
+        ASSERT_TRUE(enWindowCreate("t", 1280, 720, true, 0, 0, 60, false, true, escapeCloses));
+    }
+};
+
+}  // namespace
+
+TEST_F(Window, CreateCentresLoadsGLAndLogs)
+{
+    LogCapture log;
+    Create(true);
+    EXPECT_NE(enWindowGet(), nullptr);
+    EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    EXPECT_NE(glGenFramebuffers, nullptr);  // GLEW loaded entry points
+    int x = -1, y = -1;
+    enWindowGetPosition(&x, &y);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 180);
+    enWindowGetPosition(nullptr, nullptr);
+    int width = 0, height = 0;
+    glfwGetWindowSize(enWindowGet(), &width, &height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    EXPECT_TRUE(log.Contains("enWindowCreate"));
+    EXPECT_FALSE(enWindowShouldClose());
+    enWindowTitleInfo();
+    enWindowProcess();
+}
+
+TEST_F(Window, KeyTable)
+{
+    Create(true);
+    GLFWwindow* w = enWindowGet();
+    WindowOnKey(w, 65, 0, GLFW_PRESS, 0);
+    EXPECT_TRUE(enWindowGetKey(65));
+    WindowOnKey(w, 65, 0, GLFW_REPEAT, 0);
+    EXPECT_FALSE(enWindowGetKey(65));
+    WindowOnKey(w, 66, 0, GLFW_PRESS, 0);
+    WindowOnKey(w, 66, 0, GLFW_RELEASE, 0);
+    EXPECT_FALSE(enWindowGetKey(66));
+
+    WindowOnKey(w, -1, 9, GLFW_PRESS, 0);  // a key without a code reaches handlers only
+    ASSERT_EQ(gSeen.keys.size(), 5u);
+    EXPECT_EQ(gSeen.keys.back(), (std::vector<double>{-1, 9, GLFW_PRESS, 0}));
+
+    WindowOnKey(w, 348, 0, GLFW_PRESS, 0);
+    enWindowSetKey(348, false);  // 348 is outside what the host may write
+    EXPECT_TRUE(enWindowGetKey(348));
+    enWindowSetKey(347, true);
+    EXPECT_TRUE(enWindowGetKey(347));
+    enWindowSetKey(-3, true);
+    EXPECT_FALSE(enWindowGetKey(349));
+    EXPECT_FALSE(enWindowGetKey(-1));
+
+    // A new window starts with a clear table.
+    enWindowTerminate();
+    Create(true);
+    EXPECT_FALSE(enWindowGetKey(347));
+    EXPECT_FALSE(enWindowGetKey(348));
+}
+
+TEST_F(Window, EscapeClosesOnlyWhenAsked)
+{
+    Create(false);
+    WindowOnKey(enWindowGet(), GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    EXPECT_FALSE(enWindowShouldClose());
+    EXPECT_EQ(gSeen.keys.size(), 1u);
+    enWindowTerminate();
+
+    Create(true);
+    WindowOnKey(enWindowGet(), GLFW_KEY_ESCAPE, 0, GLFW_RELEASE, 0);
+    EXPECT_FALSE(enWindowShouldClose());
+    WindowOnKey(enWindowGet(), GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
+    EXPECT_TRUE(enWindowShouldClose());
+    EXPECT_EQ(gSeen.keys.size(), 3u);
+}
+
+TEST_F(Window, HandlerAddedDuringDispatchRunsInThatDispatch)
+{
+    static bool added = false;
+    if (!added) enWindowAddKey(AddingHandler), added = true;
+    gLateCalls = 0;
+    WindowOnKey(nullptr, GLFW_KEY_L, 1, GLFW_PRESS, 2);
+    EXPECT_EQ(gLateCalls, 1);
+    EXPECT_EQ(gSeen.keys.back(), (std::vector<double>{GLFW_KEY_L, 1, GLFW_PRESS, 2}));
+}
+
+TEST_F(Window, OtherListsReceiveTheirArgumentsUnchanged)
+{
+    WindowOnMouseMove(nullptr, 1.5, 2.5);
+    WindowOnMouseButton(nullptr, 1, GLFW_PRESS, 4);
+    WindowOnScroll(nullptr, -1.0, 0.25);
+    WindowOnChar(nullptr, 0x20AC);
+    EXPECT_EQ(gSeen.moves, (std::vector<std::vector<double>>{{1.5, 2.5}}));
+    EXPECT_EQ(gSeen.buttons, (std::vector<std::vector<double>>{{1, GLFW_PRESS, 4}}));
+    EXPECT_EQ(gSeen.scrolls, (std::vector<std::vector<double>>{{-1.0, 0.25}}));
+    EXPECT_EQ(gSeen.chars, (std::vector<std::vector<double>>{{0x20AC}}));
+}
+
+TEST_F(Window, MouseIsNormalisedWhileTheLeftButtonIsHeld)
+{
+    gEngine = new Engine(1280, 720);
+    WindowOnMouseMove(nullptr, 640, 180);
+    EXPECT_FLOAT_EQ(gEngine->mouse[0], 0.5f);  // not held: unchanged
+    WindowOnMouseButton(nullptr, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    EXPECT_TRUE(gEngine->mouseDown);
+    WindowOnMouseMove(nullptr, 640, 180);
+    EXPECT_FLOAT_EQ(gEngine->mouse[0], 0.5f);
+    EXPECT_FLOAT_EQ(gEngine->mouse[1], 0.75f);
+    WindowOnMouseButton(nullptr, GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+    EXPECT_FALSE(gEngine->mouseDown);
+    WindowOnMouseMove(nullptr, 0, 0);
+    EXPECT_FLOAT_EQ(gEngine->mouse[0], 0.5f);
+    EXPECT_FLOAT_EQ(gEngine->mouse[1], 0.75f);
+
+    // A zero-sized engine never divides by zero.
+    delete gEngine;
+    gEngine = new Engine(0, 0);
+    WindowOnMouseButton(nullptr, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    WindowOnMouseMove(nullptr, 10, 10);
+    EXPECT_FLOAT_EQ(gEngine->mouse[0], 0.5f);
+}
+
+TEST_F(Window, EveryCallIsSafeWithoutAWindow)
+{
+    Create(true);  // installs the error callback
+    enWindowTerminate();
+    BoxCapture boxes;
+    ASSERT_EQ(enWindowGet(), nullptr);
+    EXPECT_TRUE(enWindowShouldClose());
+    enWindowTitle("x");
+    enWindowTitleInfo();
+    enWindowSwapBuffers();
+    enWindowClose();
+    enWindowDisableMouse();
+    EXPECT_FALSE(enWindowKeyPress(GLFW_KEY_A));
+    int x = 7, y = 8;
+    enWindowGetPosition(&x, &y);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 8);
+    enWindowProcess();  // polls: the window system reports it is not initialised
+    enWindowPollEvents();
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes()[0].text, "GLFW error: 65537\nThe GLFW library is not initialized\n");
+}
+
+TEST_F(Window, InvalidKeyQueryIsReported)
+{
+    Create(true);
+    BoxCapture boxes;
+    EXPECT_FALSE(enWindowKeyPress(5));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "GLFW error: 65539\nInvalid key 5\n");
+}
