@@ -145,6 +145,41 @@ EN_API int enTimeFPS(void);
  * File
  * ------------------------------------------------------------------------- */
 
+/* A whole file read by enFileLoad; release it with enFileClose. Lookups go to
+ * the disk (the name, then each search path + name), then per search path its
+ * archive path + ".dat" (a zip; entry path + "/" + name, any letter case) or
+ * the disk file path + "/" + name, then the resource modules. A "\\" in a
+ * name is read as "/". */
+typedef struct File File;
+
+/* Appends a search path, a prefix used as it stands ("./data/"); null is ignored. */
+EN_API void enFileAddPath(const char* path);
+/* Removes every search path. */
+EN_API void enFileClearPath(void);
+/* Appends a resource module by name; the built-in "engine.dll" is there from
+ * start-up. Null is ignored. */
+EN_API void enFileAddRes(const char* module);
+/* Removes every resource module. */
+EN_API void enFileClearRes(void);
+/* Loads a file; null for a null name or when nothing holds it (with
+ * reportMissing, logged as "not found!"). */
+EN_API File* enFileLoad(const char* name, bool reportMissing);
+/* The file's size in bytes; 0 for null. */
+EN_API unsigned int enFileSize(const File* file);
+/* The file's bytes, no terminating zero added; null for null, never null for a
+ * loaded file (an empty one included). */
+EN_API const char* enFileData(const File* file);
+/* Frees the file and sets *file to null; a null handle or a null *file does nothing. */
+EN_API void enFileClose(File** file);
+/* An open dialog for extensions such as "*.png;*.jpg": the chosen path, to be
+ * released with free(), or null on cancel or for a null list. */
+EN_API char* enFileOpen(const char* title, const char* extensions);
+/* A save dialog, as enFileOpen. */
+EN_API char* enFileSave(const char* title, const char* extensions);
+/* Sorted names of the regular files in folder matching pattern (any letter
+ * case); null when none. Free the list with enStringListFree. */
+EN_API StringList* enFileGetFiles(const char* folder, const char* pattern);
+
 /* ---------------------------------------------------------------------------
  * Texture
  * ------------------------------------------------------------------------- */

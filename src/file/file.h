@@ -1,0 +1,46 @@
+// The engine's file loader: disk, search paths, their ".dat" archives and the
+// registered resource modules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <engine.h>
+
+// One loaded file. The data belongs to the record; a loaded file always has a
+// data buffer, also when it is empty, so a null data pointer never means
+// "missing". No terminating zero is added.
+struct File {
+    std::string name;  // as it was asked for, not where it was found
+    uint32_t size = 0;
+    char* data = nullptr;
+
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Reads one regular disk file whole; false (no data, size 0) otherwise.
+    bool LoadFromOS(const std::string& path);
+    // The name itself, then each search path + name.
+    bool LoadFromOSPaths(const std::string& name);
+    // Every source in order; see file.cpp.
+    bool Load(const std::string& name, bool reportMissing);
+
+    void Release();
+};
+
+// The search paths and resource modules, in lookup order.
+const std::vector<std::string>& FileSearchPaths();
+const std::vector<std::string>& FileResourceModules();
+
+// A name or path as the disk and archives spell it: "\\" becomes "/".
+std::string FileSystemPath(const std::string& name);
+
+// The dialog filter for an extension list such as "*.png;*.jpg": display text
+// and patterns for all of them, then for each one alone.
+std::vector<std::string> FileDialogFilter(const char* extensions);
+
+// The open (open) or save dialog; a malloc'd path or null.
+char* FileSelect(const char* title, const char* extensions, bool open);
