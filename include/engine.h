@@ -9,6 +9,7 @@
  * Sections:
  *   Types
  *   Application
+ *   Input
  *   Window
  *   Time
  *   Music
@@ -90,6 +91,25 @@ EN_API bool enNew(int width, int height);
  * ------------------------------------------------------------------------- */
 
 /* Creates the one window with its GL context and loads GL entry points. */
+/* Loads a project document from memory. A text that is empty or does not parse
+ * leaves the project as it was (only the active flag changes). */
+EN_API void enLoad(const char* text, int size, bool active, bool hideCursor);
+/* Starts without a document. */
+EN_API void enEmpty(bool active);
+/* Saves "demo-autosave.json" when the project is active. */
+EN_API void enExit(void);
+/* Installs the host's time source (the table must outlive the engine); null is ignored. */
+EN_API void enTimeControl(TimeControl* table);
+
+/* ---------------------------------------------------------------------------
+ * Input
+ * ------------------------------------------------------------------------- */
+
+/* Sets the named host input (created when absent) to 1..4 values, the rest 0. */
+EN_API void enInput1(const char* name, float x);
+EN_API void enInput2(const char* name, float x, float y);
+EN_API void enInput3(const char* name, float x, float y, float z);
+EN_API void enInput4(const char* name, float x, float y, float z, float w);
 EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y,
                            int refreshRate, bool fullscreen, bool vsync, bool escapeCloses);
 /* The close flag; true when there is no window. */

@@ -27,8 +27,16 @@ static bool Init()
     return true;
 }
 
+// The demo follows the engine's clock (the music once one plays).
+static int TimeEnd() { return enTimeGetEnd(); }
+static int TimeGet() { return enTimeGetTime(); }
+static void TimeSet(int ms) { enTimeSetTime(ms < 0 ? 0u : unsigned(ms)); }
+static void TimeOnLoad() {}
+static TimeControl gTimeControl = {TimeEnd, TimeGet, TimeSet, TimeOnLoad};
+
 static bool Load()
 {
+    enTimeControl(&gTimeControl);
     return true;
 }
 
@@ -57,6 +65,7 @@ int main(int argc, char** argv)
     enApplicationSetInit(Init);
     enApplicationSetLoad(Load);
     enApplicationSetRender(Render);
+    enTimeSetEnd(60000);  // the music's length replaces it once music plays
     enTimeStart();
     int code = enApplicationRun(editor);
     printf("enApplicationRun returned %d after %d frames\n", code, gFrame);

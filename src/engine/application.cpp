@@ -71,7 +71,17 @@ EN_API int enApplicationRun(bool editor)
     if (!gInitCallBack()) return 2;
     if (!enWindowCreate(editor ? "editor" : "demo", 1280, 720, true, 0, 0, 60, false, true, !editor))
         return 3;
+    enFileAddPath("./data/");
     if (!enNew(1280, 720)) return 4;
+
+    // A missing document is no error: the project starts empty.
+    if (File* document = enFileLoad("demo.json", false)) {
+        if (gEngine) {
+            gEngine->Load(enFileData(document), int(enFileSize(document)), true, "demo.json");
+            gEngine->hideCursor = false;
+        }
+        enFileClose(&document);
+    }
     if (!gLoadCallBack()) return 5;
 
     while (gWindow) {

@@ -1,21 +1,163 @@
+// The root engine object and the project document.
+//
+//   Engine        construction and the parts list
+//   Document      Load, Save with its history copy
+//   Exports       enNew, enLoad, enEmpty, enExit, enTimeControl, enError
+
 #include "engine/engine.h"
 
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
 #include <cstdio>
+#include <ctime>
 #include <new>
 
 #include <engine.h>
+
+#include "file/file.h"
 #include "log/log.h"
+#include "log/strings.h"
+#include "platform/files.h"
 #include "platform/messagebox.h"
+#include "window/window.h"
 
 Engine* gEngine = nullptr;
+const std::string gProjectName = "demo";
 
-Engine::Engine(int width, int height) : width(width), height(height) {}
+// ---------------------------------------------------------------------------
+// Engine
+// ---------------------------------------------------------------------------
+
+Engine::Engine(int width, int height) : width(width), height(height)
+{
+    // Load order: inputs, cameras, parameters, renderTargets, postProcesses, sync.
+    parts = {&inputs, &sync};
+}
+
+Engine::~Engine()
+{
+    parts.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Document
+// ---------------------------------------------------------------------------
+
+void Engine::Load(const char* text, int size, bool active, const char* name)
+{
+    this->active = active;
+    if (!text || size <= 0) return;
+
+    jsonxx::Object document;
+    if (!document.parse(std::string(text, size_t(size)))) {
+        LOG_ERROR("%s could not be read: not a JSON object (%d bytes); the project is unchanged", name, size);
+        return;
+    }
+    DataLoadAll(parts, document);
+
+    // The first frame of every graph needs a context; without a window the
+    // document is loaded and the warm-up is left to the first real frame.
+    if (gWindow) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glfwSwapBuffers(gWindow);
+    }
+    justLoaded = true;
+}
+
+// A search path names a folder: one without a trailing separator gets one.
+static std::string AsFolder(const std::string& path)
+{
+    if (path.empty() || path.back() == '/' || path.back() == '\\') return path;
+    return path + "/";
+}
+
+std::string EngineSavePath(const std::string& name)
+{
+    const std::string file = name.empty() ? gProjectName + ".json" : name;
+    const std::vector<std::string>& paths = FileSearchPaths();
+    if (paths.empty()) return file;
+    const std::string folder = AsFolder(paths.front());
+    if (!folder.empty() && folder[0] == '/') return folder + file;
+    return PlatformExecutableFolder() + "/" + folder + file;
+}
+
+std::string EngineHistoryFolder()
+{
+    const std::vector<std::string>& paths = FileSearchPaths();
+    return (paths.empty() ? std::string("./") : AsFolder(paths.front())) + "history";
+}
+
+jsonxx::Object Engine::Document()
+{
+    jsonxx::Object document;
+    document << "time" << sync.CurrentTime();
+    DataSaveAll(parts, document);
+    return document;
+}
+
+bool Engine::Save(const std::string& name)
+{
+    const std::string path = EngineSavePath(name);
+
+    // Written whole beside the target and renamed over it: a failed save
+    // leaves the previous document as it was, and makes no history copy.
+    if (!PlatformWriteFile(path, Document().json())) {
+        LOG_BOX("%s write error!", path.c_str());
+        return false;
+    }
+    LOG_INFO("saved %s", path.c_str());
+
+    char stamp[32];
+    time_t now = ::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%S", &local);
+    const std::string historyName = gProjectName + "_" + stamp + ".json";
+    LOG_INFO("%s", historyName.c_str());
+
+    const std::string folder = EngineHistoryFolder();
+    PlatformCreateDirectory(folder);
+    if (!PlatformCopyFile(path, folder + "/" + historyName))
+        LOG_ERROR("history copy %s/%s could not be written", folder.c_str(), historyName.c_str());
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
 
 EN_API bool enNew(int width, int height)
 {
     delete gEngine;
     gEngine = new (std::nothrow) Engine(width, height);
     return gEngine != nullptr;
+}
+
+EN_API void enLoad(const char* text, int size, bool active, bool hideCursor)
+{
+    if (!gEngine) return;
+    gEngine->Load(text, size, active);
+    gEngine->hideCursor = hideCursor;
+    if (!active && hideCursor && gWindow) glfwSetInputMode(gWindow, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+}
+
+EN_API void enEmpty(bool active)
+{
+    if (!gEngine) return;
+    gEngine->active = active;
+    gEngine->justLoaded = true;
+}
+
+EN_API void enExit(void)
+{
+    if (gEngine && gEngine->active) gEngine->Save(gProjectName + "-autosave.json");
+}
+
+EN_API void enTimeControl(TimeControl* table)
+{
+    if (!table || !gEngine) return;
+    gEngine->sync.timeControl = table;
+    if (table->GetEnd) gEngine->sync.length = table->GetEnd();
 }
 
 EN_API int enError(const char* message)

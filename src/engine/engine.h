@@ -1,14 +1,28 @@
 // The root object of a running project.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "data/data.h"
+#include "parameters/inputs.h"
 #include "parameters/sync.h"
 
-struct Engine {
+class Engine {
+public:
     Engine(int width, int height);
+    ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
+
+    // Loads a project document from memory. A text that is empty or does not
+    // parse changes nothing but active; name is only for the log.
+    void Load(const char* text, int size, bool active, const char* name = "project document");
+    // Writes the document (beside the executable, under the first search
+    // path) and its history copy; false when it could not be written.
+    bool Save(const std::string& name);
+    // The project document as Save writes it.
+    jsonxx::Object Document();
 
     int width;
     int height;
@@ -21,7 +35,21 @@ struct Engine {
     float mouse[2] = {0.5f, 0.5f};
     bool mouseDown = false;
 
+    // The project's parts, constructed in this order and destroyed in
+    // reverse: cameras, parameters, inputs, renderTargets, postProcesses,
+    // sync, then the measurements.
+    Inputs inputs;
     Sync sync;
+
+    // The parts in load order: inputs first, so parameters find their inputs.
+    std::vector<Data*> parts;
 };
 
 extern Engine* gEngine;
+
+// The stem of the default document and of the history copies.
+extern const std::string gProjectName;
+
+// Where a document of that name is saved, and the folder of history copies.
+std::string EngineSavePath(const std::string& name);
+std::string EngineHistoryFolder();

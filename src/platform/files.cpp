@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fnmatch.h>
 #include <system_error>
@@ -43,4 +44,26 @@ bool PlatformCopyFile(const std::string& from, const std::string& to)
     std::error_code ec;
     if (!fs::is_regular_file(from, ec)) return false;
     return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+static WriteFailureHook gWriteFailureHook = nullptr;
+
+void PlatformSetWriteFailureHook(WriteFailureHook hook)
+{
+    gWriteFailureHook = hook;
+}
+
+bool PlatformWriteFile(const std::string& path, const std::string& data)
+{
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    FILE* file = fopen(temporary.c_str(), "wb");
+    if (!file) return false;
+    bool ok = fwrite(data.data(), 1, data.size(), file) == data.size();
+    ok = fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    ok = fclose(file) == 0 && ok;
+    if (ok && gWriteFailureHook && gWriteFailureHook(path)) ok = false;
+    if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) remove(temporary.c_str());
+    return ok;
 }

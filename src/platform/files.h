@@ -16,3 +16,13 @@ bool PlatformCreateDirectory(const std::string& path);
 
 // Copies a regular file, replacing an existing target; false on any failure.
 bool PlatformCopyFile(const std::string& from, const std::string& to);
+
+// Replaces path with data without ever leaving a partial file: writes a
+// temporary file beside it, checks every write and the close, then renames it
+// over the target. On failure the target is untouched and false returned.
+bool PlatformWriteFile(const std::string& path, const std::string& data);
+
+// Tests make writes fail: the hook sees each target path and returns true to
+// fail that write (null restores normal writes).
+typedef bool (*WriteFailureHook)(const std::string& path);
+void PlatformSetWriteFailureHook(WriteFailureHook hook);

@@ -1,0 +1,104 @@
+#include "data/data.h"
+
+#include <GLFW/glfw3.h>
+#include <cmath>
+#include <imgui.h>
+
+std::set<GUIWindow*>& GUIWindows()
+{
+    // Never destroyed: windows of objects that outlive static destruction
+    // still find the set when they go.
+    static std::set<GUIWindow*>* windows = new std::set<GUIWindow*>;
+    return *windows;
+}
+
+GUIWindow::GUIWindow(bool autoResize) : autoResize(autoResize)
+{
+    GUIWindows().insert(this);
+}
+
+GUIWindow::~GUIWindow()
+{
+    GUIWindows().erase(this);
+}
+
+void GUIWindow::Load(const jsonxx::Object& owner, const std::string& suffix)
+{
+    const std::string key = "gui" + suffix;
+    if (!owner.has<jsonxx::Object>(key)) return;
+    const jsonxx::Object& state = owner.get<jsonxx::Object>(key);
+    open = state.get<jsonxx::Number>("open") != 0;
+    if (!state.has<jsonxx::Array>("data")) return;
+
+    const jsonxx::Array& data = state.get<jsonxx::Array>("data");
+    std::array<float, 4> loaded = {};
+    for (size_t i = 0; i < 4; i++) loaded[i] = jsonxx::ToFloat(data.get<jsonxx::Number>(i));
+    // A place that is not a number would travel to the GUI and back into
+    // the next save, where it could not be read again.
+    for (float v : loaded)
+        if (!std::isfinite(v)) return;
+    rect = loaded;
+}
+
+void GUIWindow::Save(jsonxx::Object& owner, const std::string& suffix) const
+{
+    jsonxx::Object state;
+    state << "open" << jsonxx::Number(open ? 1 : 0);
+    if (rect) {
+        jsonxx::Array data;
+        for (float v : *rect) data << jsonxx::Number(v);
+        state << "data" << data;
+    }
+    owner.set("gui" + suffix, state);
+}
+
+bool GUIWindow::Begin(const char* name, int flags)
+{
+    title = name ? name : "";
+    if (autoResize) flags |= ImGuiWindowFlags_AlwaysAutoResize;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    if (rect) {
+        const std::array<float, 4>& r = *rect;
+        ImGui::SetNextWindowPos(ImVec2(r[0], r[1]), ImGuiCond_FirstUseEver);
+        if (recenter) {
+            ImGui::SetNextWindowPos(ImVec2(r[0], r[1]), ImGuiCond_Always);
+            ImGui::SetNextWindowFocus();
+            recenter = false;
+        }
+        if (!autoResize) ImGui::SetNextWindowSize(ImVec2(r[2], r[3]), ImGuiCond_FirstUseEver);
+    } else {
+        ImGui::SetNextWindowPos(ImVec2(display.x * 0.25f, display.y * 0.25f), ImGuiCond_FirstUseEver);
+        if (!autoResize) ImGui::SetNextWindowSize(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_FirstUseEver);
+    }
+    return ImGui::Begin(title.c_str(), &open, flags);
+}
+
+void GUIWindow::End()
+{
+    const ImVec2 pos = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    rect = std::array<float, 4>{pos.x, pos.y, size.x, size.y};
+    if (ImGui::IsWindowFocused() && ImGui::IsKeyPressed(GLFW_KEY_ESCAPE)) open = false;
+    ImGui::End();
+}
+
+void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root)
+{
+    for (Data* data : list) {
+        const std::string name = data->GetName();
+        if (!root.has<jsonxx::Object>(name)) continue;
+        const jsonxx::Object& object = root.get<jsonxx::Object>(name);
+        data->window.Load(object, "");
+        data->Load(object);
+    }
+}
+
+void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root)
+{
+    for (Data* data : list) {
+        jsonxx::Object object;
+        data->window.Save(object, "");
+        data->Save(object);
+        root.set(data->GetName(), object);
+    }
+}

@@ -1,0 +1,63 @@
+// The base of every persisted part, and the state of every editor window.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "jsonxx.h"
+
+// One editor window: where it was, whether it is open. Stored under
+// "gui" + suffix as {"open": 0|1, "data": [x, y, width, height]}.
+class GUIWindow {
+public:
+    explicit GUIWindow(bool autoResize);
+    ~GUIWindow();
+    // The set of live windows holds addresses: a window never moves.
+    GUIWindow(const GUIWindow&) = delete;
+    GUIWindow& operator=(const GUIWindow&) = delete;
+
+    void Load(const jsonxx::Object& owner, const std::string& suffix);
+    void Save(jsonxx::Object& owner, const std::string& suffix) const;
+
+    // Wraps the GUI's Begin: first-use placement from the stored rect (or a
+    // quarter into the display), one-shot recentring. Always pair with End.
+    bool Begin(const char* name, int flags);
+    // Records the window's place and closes it on Escape when focused.
+    void End();
+
+    std::string title;
+    bool open = false;
+    std::optional<std::array<float, 4>> rect;  // x, y, width, height
+    bool autoResize;
+    bool recenter = false;
+};
+
+// Every live window, for the Window menu (ordered by address).
+std::set<GUIWindow*>& GUIWindows();
+
+// A part of the project stored in the document under GetName().
+class Data {
+public:
+    explicit Data(bool autoResize) : window(autoResize) {}
+    virtual ~Data() = default;
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+
+    virtual std::string GetName() const = 0;
+    virtual void Load(const jsonxx::Object& object) = 0;
+    virtual void Save(jsonxx::Object& object) = 0;
+    virtual void Clear() = 0;
+    virtual void GUI() = 0;
+    virtual void Render() {}
+
+    GUIWindow window;
+};
+
+// Each part loads from root[GetName()] when that is an object; parts missing
+// from the document keep what they hold.
+void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root);
+// Each part saves into a new root[GetName()].
+void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root);

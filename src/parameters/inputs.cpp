@@ -1,0 +1,137 @@
+#include "parameters/inputs.h"
+
+#include <imgui.h>
+
+#include <engine.h>
+
+#include "engine/engine.h"
+
+void Inputs::Load(const jsonxx::Object& object)
+{
+    const jsonxx::Array& names = object.get<jsonxx::Array>("values");
+    for (size_t i = 0; i < names.size(); i++) {
+        if (!names.has<jsonxx::String>(i)) continue;
+        inputs[names.get<jsonxx::String>(i)] = Input();
+    }
+}
+
+void Inputs::Save(jsonxx::Object& object)
+{
+    // Bound names are kept too: a binding must survive a run in which the
+    // host did not send its input.
+    jsonxx::Array names;
+    for (const auto& [name, input] : inputs)
+        if (input.used || input.bound) names << name;
+    object << "values" << names;
+}
+
+void Inputs::Clear()
+{
+    inputs.clear();
+    generation++;
+}
+
+void Inputs::Set(const std::string& name, int count, const float* values)
+{
+    Input& input = inputs[name];
+    for (int i = 0; i < 4; i++) input.values[i] = i < count ? values[i] : 0.0f;
+    input.used = true;
+}
+
+Input* Inputs::Find(const std::string& name)
+{
+    auto it = inputs.find(name);
+    return it == inputs.end() ? nullptr : &it->second;
+}
+
+Input* Inputs::Bind(const std::string& name)
+{
+    Input* input = Find(name);
+    if (input) input->bound = true;
+    return input;
+}
+
+std::vector<std::string> Inputs::Names() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : inputs) names.push_back(entry.first);
+    return names;
+}
+
+void Inputs::ClearNotUsed()
+{
+    for (auto it = inputs.begin(); it != inputs.end();)
+        it = it->second.used ? std::next(it) : inputs.erase(it);
+    generation++;
+}
+
+void Inputs::GUI()
+{
+    if (!window.open) return;
+    if (!window.Begin("Inputs", 0)) {
+        window.End();
+        return;
+    }
+    if (ImGui::Button("Clear not used inputs")) ClearNotUsed();
+
+    ImGui::Columns(7, nullptr, true);
+    ImGui::SetColumnWidth(0, 32);
+    const ImVec4 grey(0.5f, 0.5f, 0.5f, 1);
+    for (const char* title : {"seq", "name", "v1", "v2", "v3", "v4", "used"}) {
+        ImGui::TextColored(grey, "%s", title);
+        ImGui::NextColumn();
+    }
+    ImGui::Separator();
+    int seq = 1;
+    for (const auto& [name, input] : inputs) {
+        ImGui::TextColored(ImVec4(1, 1, 0, 1), "%d", seq++);
+        ImGui::NextColumn();
+        ImGui::Text("%s", name.c_str());
+        ImGui::NextColumn();
+        for (float v : input.values) {
+            ImGui::TextColored(grey, "%f", v);
+            ImGui::NextColumn();
+        }
+        if (input.used)
+            ImGui::TextColored(ImVec4(0.5f, 1, 0.5f, 1), "TRUE");
+        else
+            ImGui::TextColored(ImVec4(1, 0.5f, 0.5f, 1), "FALSE");
+        ImGui::NextColumn();
+    }
+    ImGui::Columns(1);
+    window.End();
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+
+static void SetInput(const char* name, int count, const float* values)
+{
+    if (!gEngine || !name) return;
+    gEngine->inputs.Set(name, count, values);
+}
+
+EN_API void enInput1(const char* name, float x)
+{
+    const float v[] = {x};
+    SetInput(name, 1, v);
+}
+
+EN_API void enInput2(const char* name, float x, float y)
+{
+    const float v[] = {x, y};
+    SetInput(name, 2, v);
+}
+
+EN_API void enInput3(const char* name, float x, float y, float z)
+{
+    const float v[] = {x, y, z};
+    SetInput(name, 3, v);
+}
+
+EN_API void enInput4(const char* name, float x, float y, float z, float w)
+{
+    const float v[] = {x, y, z, w};
+    SetInput(name, 4, v);
+}

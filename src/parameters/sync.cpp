@@ -1,0 +1,235 @@
+// The music timeline.
+//
+//   Tempo         row and order lengths, the one place that divides by bpm
+//   Conversions   time <-> order:row
+//   Document      "sync" in the project document
+//   Window        the Sync editor window and its part form
+
+#include "parameters/sync.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <imgui.h>
+
+#include "log/strings.h"
+
+// ---------------------------------------------------------------------------
+// Tempo
+// ---------------------------------------------------------------------------
+
+Tempo::Tempo(int bpm) : valid(bpm >= 1 && bpm <= 15000)
+{
+    rowMs = valid ? 15000 / bpm : 0;
+    orderMs = rowMs * Sync::kRowsPerOrder;
+}
+
+Sync::Sync() : Data(false) {}
+
+// ---------------------------------------------------------------------------
+// Conversions
+// ---------------------------------------------------------------------------
+
+int Sync::CurrentTime() const
+{
+    if (timeControl && timeControl->GetTime) return timeControl->GetTime();
+    return time;
+}
+
+int Sync::EndTime() const
+{
+    if (timeControl && timeControl->GetEnd) return timeControl->GetEnd();
+    return length;
+}
+
+int Sync::GetRow(int t) const
+{
+    Tempo tempo = GetTempo();
+    if (!tempo.valid) return 0;
+    double orders = double(t) / double(tempo.orderMs);
+    double fraction = orders - std::trunc(orders);  // keeps the sign of a negative time
+    return int(std::floor(fraction * kRowsPerOrder));
+}
+
+int Sync::OrderOf(int t) const
+{
+    Tempo tempo = GetTempo();
+    return tempo.valid ? int(GetOrder(t / tempo.orderMs)) : 0;
+}
+
+int Sync::TimeAt(int order, int row) const
+{
+    Tempo tempo = GetTempo();
+    if (!tempo.valid) return 0;
+    int64_t t = (int64_t(order) * kRowsPerOrder + row) * tempo.rowMs;
+    if (t > INT32_MAX) return INT32_MAX;
+    if (t < INT32_MIN) return INT32_MIN;
+    return int(t);
+}
+
+std::string Sync::AddPart(const std::string& name, const SyncPart& part)
+{
+    if (name.empty()) return "Empty name!";
+    if (parts.count(name)) return "Duplicate name!";
+    if (part.beginOrder < 0 || part.beginRow < 0) return "Invalid begin!";
+    if (part.endOrder < 0 || part.endRow < 0) return "Invalid end!";
+    parts[name] = part;
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// Document
+// ---------------------------------------------------------------------------
+
+void Sync::Load(const jsonxx::Object& object)
+{
+    if (!object.has<jsonxx::Object>("sync")) return;
+    const jsonxx::Object& sync = object.get<jsonxx::Object>("sync");
+
+    bpm = jsonxx::ToInt(sync.get<jsonxx::Number>("bpm"));
+    if (sync.has<jsonxx::Boolean>("orderRow")) orderRow = sync.get<jsonxx::Boolean>("orderRow");
+    if (sync.has<jsonxx::Boolean>("saveTime")) saveTime = sync.get<jsonxx::Boolean>("saveTime");
+    if (saveTime && sync.has<jsonxx::Number>("time")) pendingSeek = jsonxx::ToInt(sync.get<jsonxx::Number>("time"));
+
+    if (!sync.has<jsonxx::Array>("parts")) return;
+    const jsonxx::Array& list = sync.get<jsonxx::Array>("parts");
+    for (size_t i = 0; i < list.size(); i++) {
+        const jsonxx::Object& entry = list.get<jsonxx::Object>(i);
+        SyncPart part;
+        part.beginOrder = jsonxx::ToInt(entry.get<jsonxx::Number>("begin.x"));
+        part.beginRow = jsonxx::ToInt(entry.get<jsonxx::Number>("begin.y"));
+        part.endOrder = jsonxx::ToInt(entry.get<jsonxx::Number>("end.x"));
+        part.endRow = jsonxx::ToInt(entry.get<jsonxx::Number>("end.y"));
+        part.color[0] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.r"));
+        part.color[1] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.g"));
+        part.color[2] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.b"));
+        parts[entry.get<jsonxx::String>("name")] = part;
+    }
+}
+
+void Sync::Save(jsonxx::Object& object)
+{
+    jsonxx::Array list;
+    for (const auto& [name, part] : parts) {
+        jsonxx::Object entry;
+        entry << "name" << name;
+        entry << "begin.x" << part.beginOrder << "begin.y" << part.beginRow;
+        entry << "end.x" << part.endOrder << "end.y" << part.endRow;
+        entry << "color.r" << part.color[0] << "color.g" << part.color[1] << "color.b" << part.color[2];
+        list << entry;
+    }
+    jsonxx::Object sync;
+    sync << "bpm" << bpm;
+    sync << "orderRow" << orderRow;
+    sync << "saveTime" << saveTime;
+    sync << "time" << CurrentTime();
+    sync << "parts" << list;
+    object << "sync" << sync;
+}
+
+// ---------------------------------------------------------------------------
+// Window
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The one part form, shared by every use and kept for the program's life.
+struct PartForm {
+    char name[128] = {};
+    int begin[2] = {-1, -1};
+    int end[2] = {-1, -1};
+    float color[3] = {0, 0, 0};
+    std::string message;
+    bool open = false;
+
+    void Reset()
+    {
+        *this = PartForm();
+    }
+} gPartForm;
+
+}  // namespace
+
+void Sync::GUI()
+{
+    if (!window.open) return;
+    if (!window.Begin("Sync", ImGuiWindowFlags_AlwaysAutoResize)) {
+        window.End();
+        return;
+    }
+
+    ImGui::BeginChild("consts", ImVec2(200, 80), false);
+    ImGui::Text("time   : %d\n", time);
+    ImGui::Text("length : %d\n", length);
+    ImGui::Text("fps    : %d\n", fps);
+    if (ImGui::Button("Add part")) {
+        gPartForm.Reset();
+        snprintf(gPartForm.name, sizeof(gPartForm.name), "part%02d", int(parts.size()) + 1);
+        gPartForm.open = true;
+        ImGui::OpenPopup("Add part");
+    }
+    if (ImGui::BeginPopupModal("Add part", &gPartForm.open)) {
+        ImGui::Text("name ");
+        ImGui::SameLine();
+        ImGui::InputText("##name", gPartForm.name, sizeof(gPartForm.name));
+        ImGui::Text("begin");
+        ImGui::SameLine();
+        ImGui::InputInt2("##begin", gPartForm.begin);
+        ImGui::Text("end  ");
+        ImGui::SameLine();
+        ImGui::InputInt2("##end", gPartForm.end);
+        ImGui::Text("color");
+        ImGui::SameLine();
+        ImGui::ColorEdit3("##color", gPartForm.color, ImGuiColorEditFlags_NoAlpha);
+        if (ImGui::Button("Save")) {
+            SyncPart part;
+            part.beginOrder = gPartForm.begin[0];
+            part.beginRow = gPartForm.begin[1];
+            part.endOrder = gPartForm.end[0];
+            part.endRow = gPartForm.end[1];
+            memcpy(part.color, gPartForm.color, sizeof(part.color));
+            gPartForm.message = AddPart(gPartForm.name, part);
+            if (gPartForm.message.empty()) ImGui::CloseCurrentPopup();
+        }
+        if (!gPartForm.message.empty())
+            ImGui::TextColored(ImVec4(1, 0, 0, 1), "%s", gPartForm.message.c_str());
+        ImGui::EndPopup();
+    }
+    ImGui::EndChild();
+
+    ImGui::SameLine();
+    ImGui::BeginChild("inputs", ImVec2(200, 80), false);
+    ImGui::InputInt("bpm", &bpm, 1, 100);
+    ImGui::Checkbox("order:row", &orderRow);
+    ImGui::Checkbox("save time", &saveTime);
+    ImGui::EndChild();
+
+    if (!parts.empty()) {
+        ImGui::BeginChild("parts", ImVec2(400, 400), false);
+        ImGui::Columns(5, nullptr, true);
+        const ImVec4 header(0, 1, 1, 1);
+        for (const char* title : {"name", "begin", "end", "color", ""}) {
+            ImGui::TextColored(header, "%s", title);
+            ImGui::NextColumn();
+        }
+        ImGui::Separator();
+        std::string erase;
+        for (auto& [name, part] : parts) {
+            ImGui::Text("%s", name.c_str());
+            ImGui::NextColumn();
+            ImGui::Text("%d:%d", part.beginOrder, part.beginRow);
+            ImGui::NextColumn();
+            ImGui::Text("%d:%d", part.endOrder, part.endRow);
+            ImGui::NextColumn();
+            ImGui::ColorEdit3(StringFormat("##%s_color", name.c_str()).c_str(), part.color,
+                              ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoInputs);
+            ImGui::NextColumn();
+            if (ImGui::Button(StringFormat("del##%s", name.c_str()).c_str())) erase = name;
+            ImGui::NextColumn();
+        }
+        if (!erase.empty()) parts.erase(erase);
+        ImGui::Columns(1);
+        ImGui::EndChild();
+    }
+    window.End();
+}

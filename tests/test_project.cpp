@@ -1,0 +1,588 @@
+// The persisted-object base, the music timeline, host inputs and the project
+// document of the root engine object.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <engine.h>
+#include <imgui_internal.h>
+
+#include "data/data.h"
+#include "engine/engine.h"
+#include "file/file.h"
+#include "imgui_fixture.h"
+#include "platform/files.h"
+#include "test_support.h"
+
+using jsonxx::Array;
+using jsonxx::Number;
+using jsonxx::Object;
+
+static std::array<float, 2> XY(ImVec2 v)
+{
+    return {v.x, v.y};
+}
+
+static Object Parse(const std::string& text)
+{
+    Object o;
+    EXPECT_TRUE(o.parse(text)) << text;
+    return o;
+}
+
+// ---------------------------------------------------------------------------
+// Window states
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A part that records what happens to it.
+class FakePart : public Data {
+public:
+    FakePart(std::string name, std::vector<std::string>* calls) : Data(false), name(std::move(name)), calls(calls) {}
+    std::string GetName() const override { return name; }
+    void Load(const Object& o) override
+    {
+        calls->push_back("Load " + name);
+        value = o.has<Number>("value") ? o.get<Number>("value") : -1;
+    }
+    void Save(Object& o) override { o << "value" << value; }
+    void Clear() override { calls->push_back("Clear " + name); }
+    void GUI() override {}
+    std::string name;
+    std::vector<std::string>* calls;
+    double value = 0;
+};
+
+class Windows : public HeadlessGUI {};
+
+}  // namespace
+
+TEST_F(Windows, ANeverDrawnWindowSavesOnlyItsClosedFlag)
+{
+    GUIWindow window(false);
+    Object owner;
+    window.Save(owner, "");
+    EXPECT_EQ(owner.json(), "{\n\t\"gui\": {\n\t\t\"open\": 0 \n\t} \n} \n");
+    window.Save(owner, "CPU");
+    EXPECT_TRUE(owner.has<Object>("guiCPU"));
+}
+
+TEST_F(Windows, LoadedPlaceTakesEffectOnFirstUseOnly)
+{
+    GUIWindow window(false);
+    window.Load(Parse(R"({"gui": {"open": 1, "data": [10, 20, 300, 200]}})"), "");
+    EXPECT_TRUE(window.open);
+    auto draw = [&] {
+        window.Begin("placed", 0);
+        window.End();
+    };
+    Frame(draw);
+    ImGuiWindow* shown = ImGui::FindWindowByName("placed");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(XY(shown->Pos), (std::array<float, 2>{10, 20}));
+    EXPECT_EQ(XY(shown->Size), (std::array<float, 2>{300, 200}));
+    EXPECT_EQ(window.title, "placed");
+    EXPECT_EQ(*window.rect, (std::array<float, 4>{10, 20, 300, 200}));
+
+    // A later load does not move a window already shown; End writes the real place back.
+    window.Load(Parse(R"({"gui": {"open": 1, "data": [50, 60, 100, 100]}})"), "");
+    Frame(draw);
+    EXPECT_EQ(XY(shown->Pos), (std::array<float, 2>{10, 20}));
+    EXPECT_EQ(*window.rect, (std::array<float, 4>{10, 20, 300, 200}));
+
+    Object saved;
+    window.Save(saved, "");
+    EXPECT_EQ(saved.json(), Parse(R"({"gui": {"open": 1, "data": [10, 20, 300, 200]}})").json());
+}
+
+TEST_F(Windows, WithoutAPlaceAWindowOpensAQuarterIn)
+{
+    GUIWindow window(false);
+    Frame([&] {
+        window.Begin("fresh", 0);
+        window.End();
+    });
+    ImGuiWindow* shown = ImGui::FindWindowByName("fresh");
+    EXPECT_EQ(XY(shown->Pos), (std::array<float, 2>{320, 180}));
+    EXPECT_EQ(XY(shown->Size), (std::array<float, 2>{640, 360}));
+}
+
+TEST_F(Windows, AutoResizeNeverTakesAStoredSizeButRecordsItsOwn)
+{
+    GUIWindow window(true);
+    window.Load(Parse(R"({"gui": {"open": 1, "data": [5, 6, 300, 200]}})"), "");
+    for (int i = 0; i < 3; i++)
+        Frame([&] {
+            window.Begin("fits", 0);
+            ImGui::Text("x");
+            window.End();
+        });
+    ImGuiWindow* shown = ImGui::FindWindowByName("fits");
+    EXPECT_NE(XY(shown->Size), (std::array<float, 2>{300, 200}));
+    EXPECT_EQ(window.rect->at(2), shown->Size.x);
+    EXPECT_EQ(window.rect->at(3), shown->Size.y);
+}
+
+TEST_F(Windows, EscapeClosesOnlyTheFocusedWindow)
+{
+    GUIWindow a(false), b(false);
+    a.open = b.open = true;
+    auto draw = [&] {
+        if (a.open) {
+            a.Begin("A", 0);
+            a.End();
+        }
+        if (b.open) {
+            b.Begin("B", 0);
+            b.End();
+        }
+    };
+    Frame(draw);
+    Frame([&] {
+        ImGui::SetWindowFocus("B");
+        draw();
+    });
+    ImGui::GetIO().KeysDown[256] = true;
+    Frame(draw);
+    ImGui::GetIO().KeysDown[256] = false;
+    EXPECT_TRUE(a.open);
+    EXPECT_FALSE(b.open);
+}
+
+TEST_F(Windows, BadStatesAreIgnoredAndPlacesStayFinite)
+{
+    GUIWindow window(false);
+    testing::internal::CaptureStderr();
+    window.Load(Parse(R"({"gui": 5})"), "");
+    EXPECT_FALSE(window.open);
+    EXPECT_FALSE(window.rect);
+    window.Load(Parse(R"({"gui": {"open": true, "data": [1, 2]}})"), "");
+    window.Load(Parse(R"({"gui": {"open": 1, "data": [1e39, -1e300, 3, 4]}})"), "");
+    std::string diagnostics = testing::internal::GetCapturedStderr();
+    EXPECT_NE(diagnostics.find("[JSONXX]"), std::string::npos);
+    EXPECT_TRUE(window.open);
+    ASSERT_TRUE(window.rect);
+    for (float v : *window.rect) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(WindowSet, HoldsExactlyTheLiveWindows)
+{
+    size_t before = GUIWindows().size();
+    {
+        GUIWindow a(false);
+        std::vector<std::string> calls;
+        FakePart part("P", &calls);
+        EXPECT_EQ(GUIWindows().size(), before + 2);
+        EXPECT_TRUE(GUIWindows().count(&a));
+        EXPECT_TRUE(GUIWindows().count(&part.window));
+    }
+    EXPECT_EQ(GUIWindows().size(), before);
+}
+
+TEST(DataLists, LoadInListOrderSaveInKeyOrder)
+{
+    std::vector<std::string> calls;
+    FakePart inputs("Inputs", &calls), params("Parameters", &calls), absent("Zeta", &calls);
+    absent.value = 42;
+    std::vector<Data*> list = {&inputs, &params, &absent};
+    DataLoadAll(list, Parse(R"({"Parameters": {"value": 2, "gui": {"open": 1}}, "Inputs": {"value": 1}, "Zeta": 7})"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Load Inputs", "Load Parameters"}));
+    EXPECT_EQ(params.value, 2);
+    EXPECT_TRUE(params.window.open);
+    EXPECT_EQ(absent.value, 42);  // not an object: untouched
+
+    Object root;
+    std::vector<Data*> reversed = {&absent, &params, &inputs};
+    DataSaveAll(reversed, root);
+    std::string text = root.json();
+    EXPECT_LT(text.find("\"Inputs\""), text.find("\"Parameters\""));
+    EXPECT_LT(text.find("\"Parameters\""), text.find("\"Zeta\""));
+}
+
+// ---------------------------------------------------------------------------
+// Music timeline
+// ---------------------------------------------------------------------------
+
+TEST(SyncTimeline, Conversions)
+{
+    struct Case {
+        int bpm, time, order, row;
+    } cases[] = {
+        {120, 8125, 1, 1}, {120, 7999, 0, 63}, {120, -1, 0, -1}, {140, 6848, 1, 0},
+        {140, 6847, 0, 63}, {125, 1000, 0, 8}, {125, 7680 * 3 + 120 * 5, 3, 5},
+    };
+    Sync sync;
+    for (const Case& c : cases) {
+        sync.bpm = c.bpm;
+        EXPECT_EQ(sync.OrderOf(c.time), c.order) << c.bpm << " " << c.time;
+        EXPECT_EQ(sync.GetRow(c.time), c.row) << c.bpm << " " << c.time;
+    }
+    sync.bpm = 140;
+    EXPECT_EQ(sync.GetTempo().rowMs, 107);
+    EXPECT_EQ(sync.GetTempo().orderMs, 6848);
+    EXPECT_EQ(sync.TimeAt(1, 0), 6848);
+    EXPECT_EQ(sync.TimeAt(0, 3), 321);
+}
+
+TEST(SyncTimeline, TemposWithoutTimelineNeverDivideByZero)
+{
+    Sync sync;
+    for (int bpm : {0, -1, -5, 15001, 20000, INT32_MIN}) {
+        sync.bpm = bpm;
+        EXPECT_FALSE(sync.GetTempo().valid) << bpm;
+        EXPECT_EQ(sync.GetRow(12345), 0);
+        EXPECT_EQ(sync.OrderOf(12345), 0);
+        EXPECT_EQ(sync.TimeAt(3, 4), 0);
+    }
+    sync.bpm = 15000;
+    EXPECT_EQ(sync.GetTempo().rowMs, 1);
+    EXPECT_EQ(sync.OrderOf(130), 2);
+    sync.bpm = 1;
+    EXPECT_EQ(sync.TimeAt(INT32_MAX, 63), INT32_MAX);  // clamped, not wrapped
+}
+
+TEST(SyncTimeline, LoadRules)
+{
+    Sync sync;
+    sync.time = 77;
+    sync.Load(Parse(R"({"sync": {"bpm": 120, "orderRow": false, "saveTime": true, "time": 5000}})"));
+    EXPECT_EQ(sync.bpm, 120);
+    EXPECT_FALSE(sync.orderRow);
+    EXPECT_EQ(sync.pendingSeek, 5000);
+    EXPECT_EQ(sync.time, 77);
+
+    Sync ignored;
+    ignored.Load(Parse(R"({"sync": {"bpm": 90, "saveTime": false, "time": 5000, "orderRow": 3}})"));
+    EXPECT_EQ(ignored.pendingSeek, -1);
+    EXPECT_TRUE(ignored.orderRow);  // not a boolean: kept
+
+    Sync none;
+    none.Load(Parse(R"({"gui": {"open": 1}})"));
+    EXPECT_EQ(none.bpm, -1);
+
+    Sync merged;
+    merged.parts["keep"] = SyncPart();
+    merged.Load(Parse(R"({"sync": {"bpm": 1e12, "parts": [
+        {"name": "a", "begin.x": 1, "begin.y": 2, "end.x": 3, "end.y": 4, "color.r": 0.5, "color.g": 0.25, "color.b": 1},
+        {"name": "a", "begin.x": 9, "begin.y": 9, "end.x": 9, "end.y": 9, "color.r": 0, "color.g": 0, "color.b": 0}]}})"));
+    EXPECT_EQ(merged.bpm, INT32_MAX);  // saturated
+    EXPECT_EQ(merged.parts.size(), 2u);
+    EXPECT_EQ(merged.parts["a"].beginOrder, 9);
+}
+
+TEST(SyncTimeline, SaveWritesTheCurrentTimeAndRoundTrips)
+{
+    Sync sync;
+    sync.bpm = 125;
+    sync.time = 4321;
+    sync.saveTime = false;
+    sync.parts["intro"] = {0, 0, 4, 0, {1, 0.5f, 0}};
+    sync.parts["drop"] = {4, 0, 8, 32, {0, 0, 1}};
+    Object saved;
+    sync.Save(saved);
+    const Object& block = saved.get<Object>("sync");
+    EXPECT_EQ(block.get<Number>("time"), 4321);
+    const Array& parts = block.get<Array>("parts");
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts.get<Object>(0).get<jsonxx::String>("name"), "drop");  // name order
+    EXPECT_EQ(parts.get<Object>(0).size(), 8u);
+
+    static int hostTime = 999;
+    TimeControl control = {nullptr, [] { return hostTime; }, nullptr, nullptr};
+    sync.timeControl = &control;
+    Object withHost;
+    sync.Save(withHost);
+    EXPECT_EQ(withHost.get<Object>("sync").get<Number>("time"), 999);
+
+    Sync loaded;
+    loaded.Load(saved);
+    Object again;
+    loaded.time = 4321;
+    loaded.Save(again);
+    EXPECT_EQ(again.json(), saved.json());
+}
+
+TEST(SyncTimeline, PartForm)
+{
+    Sync sync;
+    sync.parts["a"] = SyncPart();
+    struct Case {
+        const char* name;
+        SyncPart part;
+        const char* message;
+    } cases[] = {
+        {"", {0, 0, 1, 0, {}}, "Empty name!"},
+        {"a", {0, 0, 1, 0, {}}, "Duplicate name!"},
+        {"b", {-1, 0, 1, 0, {}}, "Invalid begin!"},
+        {"b", {0, -1, 1, 0, {}}, "Invalid begin!"},
+        {"b", {0, 0, 0, -1, {}}, "Invalid end!"},
+        {"b", {5, 0, 1, 100, {}}, ""},  // end before begin and row 100 are fine
+        {"b", {0, 0, 0, 0, {}}, "Duplicate name!"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sync.AddPart(c.name, c.part), c.message) << c.name;
+    EXPECT_EQ(sync.parts.size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// Host inputs
+// ---------------------------------------------------------------------------
+
+class HostInputs : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(enNew(1280, 720)); }
+    void TearDown() override
+    {
+        delete gEngine;
+        gEngine = nullptr;
+    }
+    Inputs& inputs() { return gEngine->inputs; }
+    std::vector<std::string> SavedNames()
+    {
+        Object o;
+        inputs().Save(o);
+        std::vector<std::string> names;
+        const Array& values = o.get<Array>("values");
+        for (size_t i = 0; i < values.size(); i++) names.push_back(values.get<jsonxx::String>(i));
+        return names;
+    }
+};
+
+TEST_F(HostInputs, LoadedNamesAreUnusedUntilTheHostSetsThem)
+{
+    inputs().Load(Parse(R"({"values": ["b", "a"]})"));
+    ASSERT_EQ(inputs().Names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(inputs().Find("a")->used);
+    EXPECT_TRUE(SavedNames().empty());
+
+    enInput1("a", 0.5f);
+    const Input* a = inputs().Find("a");
+    EXPECT_EQ(std::vector<float>(a->values, a->values + 4), (std::vector<float>{0.5f, 0, 0, 0}));
+    EXPECT_TRUE(a->used);
+    EXPECT_EQ(SavedNames(), std::vector<std::string>{"a"});
+
+    enInput4("c", 1, 2, 3, 4);
+    enInput2("c", 1, 2);
+    const Input* c = inputs().Find("c");
+    EXPECT_EQ(std::vector<float>(c->values, c->values + 4), (std::vector<float>{1, 2, 0, 0}));
+    enInput3(nullptr, 1, 2, 3);  // ignored
+    EXPECT_EQ(inputs().inputs.size(), 3u);
+}
+
+TEST_F(HostInputs, ReloadResetsListedEntriesOnly)
+{
+    enInput2("x", 3, 4);
+    enInput1("y", 7);
+    inputs().Load(Parse(R"({"values": ["x"]})"));
+    EXPECT_FALSE(inputs().Find("x")->used);
+    EXPECT_EQ(inputs().Find("x")->values[0], 0);
+    EXPECT_TRUE(inputs().Find("y")->used);
+    EXPECT_EQ(inputs().Find("y")->values[0], 7);
+}
+
+TEST_F(HostInputs, ClearNotUsedKeepsWhatTheHostSetAndBumpsTheGeneration)
+{
+    inputs().Load(Parse(R"({"values": ["loaded", "set"]})"));
+    enInput1("set", 1);
+    uint64_t generation = inputs().Generation();
+    inputs().ClearNotUsed();
+    EXPECT_EQ(inputs().Names(), std::vector<std::string>{"set"});
+    EXPECT_NE(inputs().Generation(), generation);
+}
+
+TEST_F(HostInputs, BoundNamesSurviveARunWithoutTheHost)
+{
+    inputs().Load(Parse(R"({"values": ["beat", "other"]})"));
+    EXPECT_NE(inputs().Bind("beat"), nullptr);
+    EXPECT_EQ(inputs().Bind("missing"), nullptr);
+    EXPECT_EQ(inputs().Find("missing"), nullptr);  // binding creates nothing
+    EXPECT_EQ(SavedNames(), std::vector<std::string>{"beat"});
+}
+
+// ---------------------------------------------------------------------------
+// The project document
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class Project : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        enFileClearPath();
+        enFileAddPath((dir.Path() + "/").c_str());
+        ASSERT_TRUE(enNew(1280, 720));
+    }
+    void TearDown() override
+    {
+        enFileClearPath();
+        PlatformSetWriteFailureHook(nullptr);
+        delete gEngine;
+        gEngine = nullptr;
+    }
+    std::string LoadSaved(const std::string& name)
+    {
+        std::string text = dir.Read(name);
+        enLoad(text.data(), int(text.size()), true, false);
+        return text;
+    }
+    TempDir dir{true};
+};
+
+std::vector<std::string> HistoryFiles(const TempDir& dir)
+{
+    return PlatformListFiles(dir.File("history"), "*.json");
+}
+
+}  // namespace
+
+TEST_F(Project, SaveWritesEveryPartAndAHistoryCopy)
+{
+    LogCapture log;
+    gEngine->sync.bpm = 125;
+    gEngine->sync.parts["intro"] = {0, 0, 2, 0, {1, 0, 0}};
+    gEngine->sync.time = 2500;
+    time_t before = time(nullptr);
+    ASSERT_TRUE(gEngine->Save(""));
+
+    std::string text = dir.Read("demo.json");
+    Object document = Parse(text);
+    EXPECT_TRUE(document.has<Object>("Inputs"));
+    EXPECT_TRUE(document.has<Object>("Sync"));
+    EXPECT_EQ(document.get<Number>("time"), 2500);
+
+    std::vector<std::string> copies = HistoryFiles(dir);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(dir.Read("history/" + copies[0]), text);
+    // demo_YYYYmmddHHMMSS.json, stamped with the local time of the save
+    ASSERT_EQ(copies[0].size(), std::string("demo_20190421153000.json").size());
+    struct tm stamp = {};
+    ASSERT_NE(strptime(copies[0].c_str(), "demo_%Y%m%d%H%M%S.json", &stamp), nullptr);
+    EXPECT_LE(std::abs(difftime(timegm(&stamp), before)), 2.0);
+    EXPECT_TRUE(log.Contains(copies[0]));
+
+    ASSERT_TRUE(enNew(1280, 720));
+    LoadSaved("demo.json");
+    EXPECT_EQ(gEngine->sync.bpm, 125);
+    ASSERT_EQ(gEngine->sync.parts.count("intro"), 1u);
+    EXPECT_EQ(gEngine->sync.parts["intro"].endOrder, 2);
+    EXPECT_TRUE(gEngine->active);
+    EXPECT_TRUE(gEngine->justLoaded);
+
+    // Loading then saving again gives the same document.
+    gEngine->sync.time = 2500;
+    ASSERT_TRUE(gEngine->Save("again.json"));
+    EXPECT_EQ(dir.Read("again.json"), text);
+}
+
+TEST_F(Project, FailedSaveKeepsThePreviousDocumentAndMakesNoCopy)
+{
+    ASSERT_TRUE(gEngine->Save(""));
+    std::string previous = dir.Read("demo.json");
+    std::filesystem::remove_all(dir.File("history"));
+
+    gEngine->sync.bpm = 99;
+    BoxCapture boxes;
+    PlatformSetWriteFailureHook([](const std::string&) { return true; });
+    EXPECT_FALSE(gEngine->Save(""));
+    PlatformSetWriteFailureHook(nullptr);
+
+    EXPECT_EQ(dir.Read("demo.json"), previous);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, dir.Path() + "/demo.json write error!");
+    EXPECT_TRUE(HistoryFiles(dir).empty());
+    EXPECT_EQ(PlatformListFiles(dir.Path(), "*tmp*"), std::vector<std::string>{});  // no leftovers
+
+    // A folder that does not exist cannot be written either.
+    enFileClearPath();
+    enFileAddPath(dir.File("missing/").c_str());
+    EXPECT_FALSE(gEngine->Save(""));
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+}
+
+TEST_F(Project, SavePathsFromSearchPaths)
+{
+    enFileClearPath();
+    EXPECT_EQ(EngineSavePath(""), "demo.json");
+    EXPECT_EQ(EngineHistoryFolder(), "./history");
+
+    enFileAddPath("./data/");
+    EXPECT_EQ(EngineSavePath(""), PlatformExecutableFolder() + "/./data/demo.json");
+    EXPECT_EQ(EngineHistoryFolder(), "./data/history");
+
+    enFileClearPath();
+    enFileAddPath("data");  // no trailing separator: one is added
+    EXPECT_EQ(EngineSavePath("x.json"), PlatformExecutableFolder() + "/data/x.json");
+    EXPECT_EQ(EngineHistoryFolder(), "data/history");
+
+    enFileClearPath();
+    enFileAddPath("/abs/folder");
+    EXPECT_EQ(EngineSavePath(""), "/abs/folder/demo.json");
+}
+
+TEST_F(Project, AutosaveOnlyWhenActive)
+{
+    enExit();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("demo-autosave.json")));
+    enEmpty(true);
+    enExit();
+    EXPECT_TRUE(std::filesystem::exists(dir.File("demo-autosave.json")));
+    EXPECT_EQ(HistoryFiles(dir).size(), 1u);
+}
+
+TEST_F(Project, EmptyBadAndPartialDocuments)
+{
+    gEngine->sync.bpm = 140;
+    LogCapture log;
+    enLoad("", 0, true, false);
+    EXPECT_TRUE(gEngine->active);
+    enLoad(nullptr, 10, false, false);
+    EXPECT_FALSE(gEngine->active);
+    enLoad("{\"Sync\": {\"sync\": {\"bpm\": 1", -3, true, false);
+    EXPECT_EQ(log.Errors(), 0);
+
+    const char bad[] = "{\"Sync\": {\"sync\": {\"bpm\": 1";
+    enLoad(bad, int(sizeof(bad) - 1), true, false);
+    EXPECT_EQ(gEngine->sync.bpm, 140);
+    EXPECT_EQ(log.Errors(), 1);
+
+    // Only some parts: the rest keep their state; the top-level "time" is ignored.
+    enInput1("kept", 1);
+    const char partial[] = R"({"Sync": {"sync": {"bpm": 100}}, "time": 12345})";
+    enLoad(partial, int(sizeof(partial) - 1), true, false);
+    EXPECT_EQ(gEngine->sync.bpm, 100);
+    EXPECT_EQ(gEngine->sync.time, 0);
+    EXPECT_NE(gEngine->inputs.Find("kept"), nullptr);
+}
+
+TEST_F(Project, TimeControlAndTheFirstFrameAfterALoad)
+{
+    static std::vector<std::string> calls;
+    calls.clear();
+    TimeControl control = {
+        [] { return calls.push_back("GetEnd"), 90000; },
+        [] { return calls.push_back("GetTime"), 0; },
+        [](int ms) { calls.push_back("SetTime " + std::to_string(ms)); },
+        [] { calls.push_back("OnLoad"); },
+    };
+    enTimeControl(nullptr);
+    EXPECT_EQ(gEngine->sync.timeControl, nullptr);
+    enTimeControl(&control);
+    EXPECT_EQ(gEngine->sync.length, 90000);
+    enTimeControl(nullptr);  // keeps the table
+    EXPECT_EQ(gEngine->sync.timeControl, &control);
+
+    calls.clear();
+    const char doc[] = R"({"Sync": {"sync": {"bpm": 120, "saveTime": true, "time": 5000}}})";
+    enLoad(doc, int(sizeof(doc) - 1), true, false);
+    enPreProcess(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"OnLoad", "SetTime 5000", "GetEnd"}));
+    EXPECT_EQ(gEngine->sync.pendingSeek, -1);
+    calls.clear();
+    enPreProcess(0);
+    EXPECT_TRUE(calls.empty());
+}
