@@ -161,6 +161,29 @@ EN_API int enTimeFPS(void);
  * Music
  * ------------------------------------------------------------------------- */
 
+/* Opens the sound output (the default device, else a silent one that keeps
+ * time) and loads the music file through enFileLoad (WAV, AIFF, FLAC,
+ * OGG/Vorbis, MP3). An empty or null name only opens the output. A new music
+ * replaces the old one. False (with an error box) on failure. From the first
+ * music loaded on, the enTime* clock is the music's position. */
+EN_API bool enMusicLoad(const char* file);
+/* Plays on from the current position. */
+EN_API void enMusicPlay(void);
+/* Pauses; enMusicPlay resumes at the same place. */
+EN_API void enMusicStop(void);
+/* Unmutes (true) or mutes (false). */
+EN_API void enMusicSetMusic(bool on);
+/* False when muted or without a sound output. */
+EN_API bool enMusicGetMusic(void);
+/* The position in seconds; 0 without music. */
+EN_API float enMusicGetTime(void);
+/* Seeks; a time past the end is refused. */
+EN_API void enMusicSetTime(float seconds);
+/* The music's length in seconds; -1 before any music was loaded. */
+EN_API float enMusicEnd(void);
+/* Closes the sound output; the clock then reads 0 until music is loaded again. */
+EN_API void enMusicDelete(void);
+
 /* ---------------------------------------------------------------------------
  * File
  * ------------------------------------------------------------------------- */

@@ -1,10 +1,17 @@
-// The demo clock on a hand-driven counter.
+// The demo clock on a hand-driven counter, alone and with music.
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <engine.h>
+#include <sndfile.h>
+#include <string>
+#include <vector>
 
+#include "music/music.h"
 #include "platform/counter.h"
+#include "test_support.h"
 #include "time/time.h"
 
 namespace {
@@ -94,4 +101,104 @@ TEST_F(Clock, FramesPerSecondPublishedOncePerSecond)
     EXPECT_EQ(enTimeFPS(), 1);
     EXPECT_EQ(enTimeFPS(), 1);
     EXPECT_EQ(enTimeFPS(), 1);  // window caught up: holds
+}
+
+TEST_F(Clock, TimesBeyondAnIntStayAtItsEnd)
+{
+    // A host passing a negative int seeks to about 4.29e9 ms.
+    enTimeSetTime(unsigned(-5));
+    EXPECT_EQ(enTimeGetTime(), INT_MAX);
+}
+
+// ---------------------------------------------------------------------------
+// The clock with music: the music's position is the time
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class ClockWithMusic : public Clock {
+protected:
+    void SetUp() override
+    {
+        Clock::SetUp();
+        // The silent device, also on a machine with a sound card.
+        setenv("SDL_AUDIODRIVER", "engine-test-no-such-driver", 1);
+        MusicReset();
+    }
+    void TearDown() override
+    {
+        MusicReset();
+        unsetenv("SDL_AUDIODRIVER");
+        Clock::TearDown();
+    }
+
+    // A silent 3 s music loaded by absolute path.
+    void LoadMusic()
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        std::string path = dir.File("three.wav");
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(file);
+        std::vector<short> silence(3 * 44100 * 2);
+        sf_writef_short(file, silence.data(), 3 * 44100);
+        sf_close(file);
+        ASSERT_TRUE(enMusicLoad(path.c_str()));
+    }
+
+    TempDir dir;
+    BoxCapture boxes;
+};
+
+}  // namespace
+
+TEST_F(ClockWithMusic, WithoutAStreamTheCounterRuns)
+{
+    ASSERT_TRUE(enMusicLoad(""));
+    enTimeStart();
+    AdvanceMs(700);
+    EXPECT_EQ(enTimeGetTime(), 700);
+    enTimeSetEnd(1234);
+    EXPECT_EQ(enTimeGetEnd(), 1234);
+}
+
+TEST_F(ClockWithMusic, TimeSeekAndEndAreTheMusics)
+{
+    enTimeStart();
+    AdvanceMs(400);
+    LoadMusic();
+    // The music is paused at 0, whatever the counter and its playing flag say.
+    EXPECT_EQ(enTimeGetTime(), 0);
+    enTimeSetEnd(10);
+    EXPECT_EQ(enTimeGetEnd(), 3000);
+    enTimeSetEnd(10);
+    EXPECT_EQ(enTimeGetEnd(), 3000);
+
+    enTimeSetTime(1200);
+    EXPECT_EQ(enTimeGetTime(), 1200);
+    EXPECT_NEAR(enMusicGetTime(), 1.2f, 1.0f / 44100.0f);
+    // Milliseconds to float seconds to frames may lose one.
+    enTimeSetTime(1001);
+    EXPECT_NEAR(enTimeGetTime(), 1001, 1);
+
+    enTimeStop();
+    enMusicPlay();
+    AdvanceMs(500);
+    EXPECT_NEAR(enTimeGetTime(), 1501, 1);
+    // Past the end the music refuses the seek.
+    enTimeSetTime(5000);
+    EXPECT_NEAR(enTimeGetTime(), 1501, 1);
+}
+
+TEST_F(ClockWithMusic, AfterDeleteTheClockReadsZero)
+{
+    LoadMusic();
+    enTimeSetTime(2000);
+    enMusicDelete();
+    EXPECT_EQ(enTimeGetTime(), 0);
+    enTimeSetTime(1000);
+    EXPECT_EQ(enTimeGetTime(), 0);
+    EXPECT_EQ(enTimeGetEnd(), 3000);
 }

@@ -37,6 +37,8 @@ static TimeControl gTimeControl = {TimeEnd, TimeGet, TimeSet, TimeOnLoad};
 static bool Load()
 {
     enTimeControl(&gTimeControl);
+    // The player starts it once this returns; without it the demo runs silent.
+    enMusicLoad("music.ogg");
     return true;
 }
 

@@ -83,6 +83,7 @@ EN_API int enApplicationRun(bool editor)
         enFileClose(&document);
     }
     if (!gLoadCallBack()) return 5;
+    if (gPlaying) enMusicPlay();
 
     while (gWindow) {
         if (enWindowShouldClose()) {
@@ -174,5 +175,10 @@ void EditorLogCallBack(const char* line)
 void EditorOnKey(int key, int, int action, int)
 {
     if (action != GLFW_PRESS) return;
-    if (key == GLFW_KEY_SPACE) gPlaying = !gPlaying;
+    if (key == GLFW_KEY_SPACE) {
+        gPlaying = !gPlaying;
+        if (gPlaying) enMusicPlay();
+        else enMusicStop();
+    }
+    if (key == GLFW_KEY_M) enMusicSetMusic(!enMusicGetMusic());
 }

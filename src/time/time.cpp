@@ -1,13 +1,18 @@
 // The demo clock.
 //
 // A pausable clock on the monotonic counter, an end time and a frames-per-
-// second counter. Times are whole milliseconds.
+// second counter. Times are whole milliseconds. Once a music stream exists
+// the music is the clock: its position is the time, seeking seeks it, and its
+// length is the end.
 
 #include "time/time.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include <engine.h>
+#include "music/music.h"
 #include "platform/counter.h"
 
 static int64_t gStart = 0;
@@ -28,6 +33,15 @@ void TimeReset()
     gFrames = gFPS = 0;
     gFPSStarted = false;
     gFPSWindow = 0.0;
+}
+
+// Times far beyond an int (weeks of run time, a wrapped seek) stay at its ends.
+static int ClampMs(double ms)
+{
+    if (std::isnan(ms)) return 0;
+    if (ms <= double(INT_MIN)) return INT_MIN;
+    if (ms >= double(INT_MAX)) return INT_MAX;
+    return int(ms);
 }
 
 static double CounterSeconds()
@@ -61,6 +75,10 @@ EN_API bool enTimeGetPlay(void)
 
 EN_API void enTimeSetTime(unsigned int ms)
 {
+    if (MusicStreamExists()) {
+        if (MusicLoaded()) enMusicSetTime(float(ms) / 1000.0f);
+        return;
+    }
     int64_t ticks = int64_t(double(ms) * PlatformCounterFrequency()) / 1000;
     gStart = gLast - ticks;
 }
@@ -68,7 +86,8 @@ EN_API void enTimeSetTime(unsigned int ms)
 EN_API int enTimeGetTime(void)
 {
     if (gPlaying) gLast = PlatformCounter();
-    return int(double(gLast - gStart) / PlatformCounterFrequency() * 1000.0);
+    if (MusicStreamExists()) return ClampMs(enMusicGetTime() * 1000.0f);
+    return ClampMs(double(gLast - gStart) / PlatformCounterFrequency() * 1000.0);
 }
 
 EN_API void enTimeSetEnd(int ms)
@@ -78,6 +97,7 @@ EN_API void enTimeSetEnd(int ms)
 
 EN_API int enTimeGetEnd(void)
 {
+    if (MusicStreamExists()) gEnd = ClampMs(enMusicEnd() * 1000.0f);
     return gEnd;
 }
 

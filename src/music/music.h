@@ -1,0 +1,17 @@
+// The demo's one music, played through the audio layer (platform/audio.h).
+#pragma once
+
+#include <string>
+
+// The text of the audio layer's last error on this thread; "" for none or an
+// unknown code; "bass.dll not found!" while the layer is not loaded.
+std::string MusicErrorText();
+
+// True from the first music stream made on, for the life of the process: the
+// clock then follows the music (and reads 0 once the output is closed).
+bool MusicStreamExists();
+// True from a load that found the audio layer until enMusicDelete.
+bool MusicLoaded();
+
+// For tests: closes the output, frees the music and forgets every state.
+void MusicReset();
