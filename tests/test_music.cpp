@@ -53,7 +53,7 @@ bool WriteTone(const std::string& path, int format, double seconds, int rate = 4
     return sf_close(file) == 0 && written;
 }
 
-// Half a frame of 44.1 kHz in seconds: positions are whole frames.
+// One frame of 44.1 kHz in seconds: positions are whole frames.
 constexpr float kFrame = 1.0f / 44100.0f;
 
 // Every test starts from a closed output on the silent device with a frozen
