@@ -4,12 +4,13 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 pkg_check_modules(ENGINE_PKG REQUIRED IMPORTED_TARGET glfw3 glew sdl2 sndfile minizip zlib stb)
 
 find_library(GLU_LIBRARY GLU REQUIRED)
+find_library(SOIL_LIBRARY SOIL REQUIRED)  # libsoil-dev ships no pkg-config file
 find_path(IMGUI_INCLUDE_DIR imgui.h PATH_SUFFIXES imgui REQUIRED)
 find_file(IMGUI_ARCHIVE libimgui.a PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib REQUIRED)
 
 add_library(engine_deps INTERFACE)
 target_include_directories(engine_deps INTERFACE ${IMGUI_INCLUDE_DIR} /usr/include/glm)
-target_link_libraries(engine_deps INTERFACE PkgConfig::ENGINE_PKG OpenGL::GL ${GLU_LIBRARY} dl pthread)
+target_link_libraries(engine_deps INTERFACE PkgConfig::ENGINE_PKG OpenGL::GL ${GLU_LIBRARY} ${SOIL_LIBRARY} dl pthread)
 
 # Only Dear ImGui's core objects go into the library (the archive also carries
 # backends for other platforms whose symbols would stay unresolved). They keep

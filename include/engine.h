@@ -16,6 +16,8 @@
  *   File
  *   Texture
  *   Program
+ *   RenderTarget
+ *   SmallFont
  *   Log
  *   Version
  */
@@ -48,6 +50,10 @@ typedef void (*MouseMoveCallBack)(double x, double y);
 typedef void (*MouseButtonCallBack)(int button, int action, int mods);
 typedef void (*ScrollCallBack)(double xoffset, double yoffset);
 typedef void (*CharCallBack)(unsigned int codepoint);
+
+/* Engine records handed to the host by pointer. */
+typedef struct GLTexture GLTexture;
+typedef struct Program Program;
 
 /* The host's own time source, when it has one (for example its music). */
 typedef struct TimeControl {
@@ -227,9 +233,74 @@ EN_API StringList* enFileGetFiles(const char* folder, const char* pattern);
  * Texture
  * ------------------------------------------------------------------------- */
 
+/* GL enums and names are passed as unsigned int (GLenum, GLuint), filters and
+ * formats as int (GLint). Every setter does nothing for a null texture or one
+ * whose id is 0; those that bind leave GL_TEXTURE0 the active unit. */
+
+/* Loads an image file (DXT-compressed when the driver can), cached by name:
+ * the same name gives the same record. Null when empty, missing or undecodable. */
+EN_API GLTexture* enTextureLoad(const char* file);
+/* A new empty texture, cached under its id. */
+EN_API GLTexture* enTextureCreate(int width, int height, int filter, int internalFormat, unsigned int format,
+                                  unsigned int type);
+/* Binds on a unit (GL_TEXTURE0 + n). */
+EN_API void enTextureBind(GLTexture* texture, unsigned int unit);
+EN_API void enTextureUnBind(GLTexture* texture);
+EN_API void enTextureSetNearest(GLTexture* texture);
+EN_API void enTextureSetLinear(GLTexture* texture);
+EN_API void enTextureSetClampToEdge(GLTexture* texture);
+/* Linear, clamped, with depth comparison for shadow lookups. */
+EN_API void enTextureSetShadow(GLTexture* texture);
+/* Anisotropic filtering, clamped to 1..the driver's maximum; nothing without
+ * the extension. */
+EN_API void enTextureSetAnsio(GLTexture* texture, int level);
+EN_API void enTextureGenerateMipmap(GLTexture* texture);
+/* Copies the current read buffer into the texture (RGB, alpha dropped). */
+EN_API void enTextureCopyFromFramebuffer(GLTexture* texture);
+/* The GL name; 0 for null. */
+EN_API unsigned int enTextureID(GLTexture* texture);
+
 /* ---------------------------------------------------------------------------
  * Program
  * ------------------------------------------------------------------------- */
+
+/* Each argument is a file name or the GLSL text itself; null or "" leaves the
+ * stage out. Null when a stage fails to compile or the program fails to link
+ * (an error box says why). Programs live for the life of the process. */
+EN_API Program* enProgramLoadFromShaders(const char* vertex, const char* geometry, const char* fragment);
+/* One file or text: a shared header, then "vertex:" and "fragment:" sections. */
+EN_API Program* enProgramLoadFromGLSL(const char* glsl);
+/* The GL program name for glUseProgram and uniforms; 0 for null. */
+EN_API unsigned int enProgramGetId(Program* program);
+
+/* ---------------------------------------------------------------------------
+ * RenderTarget
+ * ------------------------------------------------------------------------- */
+
+/* Targets are numbered from 0 in the project's order; an index out of range
+ * does nothing and gives 0. */
+
+/* Draws into the target (its own viewport; the caller's is kept). */
+EN_API void enRenderTargetBind(unsigned int index);
+/* Ends drawing: restores the viewport, resolves multisampling, builds mipmaps. */
+EN_API void enRenderTargetUnBind(unsigned int index);
+/* The GL names of the colour and depth textures (0 when there is no depth). */
+EN_API unsigned int enRenderTargetGetTextureColor(unsigned int index);
+EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index);
+
+/* ---------------------------------------------------------------------------
+ * SmallFont
+ * ------------------------------------------------------------------------- */
+
+/* A 4 x 6 pixel font of the printable ASCII characters for text overlays. */
+
+/* Sets the viewport to width x height and the state for printing. */
+EN_API void enSmallFontBind(int width, int height);
+/* One line of text. Not absolute: x is a column from 1 and y a row on a grid of
+ * 0.01 x 0.02 clip-space cells from the top left; absolute: clip-space x, y of
+ * the text's top left (the first glyph starts one cell left of x). */
+EN_API void enSmallFontPrint(const char* text, float x, float y, bool absolute);
+EN_API void enSmallFontUnBind(void);
 
 /* ---------------------------------------------------------------------------
  * Log

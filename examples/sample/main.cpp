@@ -6,6 +6,7 @@
 // window after N frames (used by the tests).
 
 #include <GL/gl.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +43,79 @@ static bool Load()
     return true;
 }
 
+// Frames drawn in the last whole second of wall time.
+static int FramesPerSecond()
+{
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point start = Clock::now();
+    static int frames = 0, fps = 0;
+    frames++;
+    if (Clock::now() - start >= std::chrono::seconds(1)) {
+        fps = frames;
+        frames = 0;
+        start = Clock::now();
+    }
+    return fps;
+}
+
+// A spinning triangle over a slowly changing background.
+static void DrawScene(float t)
+{
+    glClearColor(0.5f + 0.5f * sinf(t), 0.2f, 0.5f + 0.5f * cosf(t), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < 3; i++) {
+        float angle = t + float(i) * 2.0943951f;
+        glColor3f(i == 0, i == 1, i == 2);
+        glVertex2f(0.5f * cosf(angle), 0.5f * sinf(angle));
+    }
+    glEnd();
+    glColor3f(1, 1, 1);
+}
+
+// The render target's colour texture over the whole viewport.
+static void DrawTexture(unsigned int texture)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 static void Render()
 {
-    float t = float(enTimeGetTime()) / 1000.0f;
-    glClearColor(0.5f + 0.5f * sinf(t), 0.2f, 0.5f + 0.5f * cosf(t), 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    int ms = enTimeGetTime();
+    float t = float(ms) / 1000.0f;
+
+    // The scene goes into render target 0 of demo.json, then onto the screen.
+    enRenderTargetBind(0);
+    DrawScene(t);
+    enRenderTargetUnBind(0);
+    unsigned int scene = enRenderTargetGetTextureColor(0);
+    if (scene) DrawTexture(scene);
+    else DrawScene(t);
+
+    GLint viewport[4] = {0, 0, 1280, 720};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    char line[64];
+    snprintf(line, sizeof(line), "time %d.%03d  fps %d", ms / 1000, ms % 1000, FramesPerSecond());
+    // The font's blank pixels are transparent: blend them away.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    enSmallFontBind(viewport[2], viewport[3]);
+    enSmallFontPrint(line, 2, 2, false);
+    enSmallFontUnBind();
+    glDisable(GL_BLEND);
 
     if (gFrameLimit > 0 && ++gFrame >= gFrameLimit) enWindowClose();
 }

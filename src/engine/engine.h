@@ -7,6 +7,7 @@
 #include "data/data.h"
 #include "parameters/inputs.h"
 #include "parameters/sync.h"
+#include "rendertargets/rendertargets.h"
 
 class Engine {
 public:
@@ -39,6 +40,7 @@ public:
     // reverse: cameras, parameters, inputs, renderTargets, postProcesses,
     // sync, then the measurements.
     Inputs inputs;
+    RenderTargets renderTargets;
     Sync sync;
 
     // The parts in load order: inputs first, so parameters find their inputs.

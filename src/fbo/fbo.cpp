@@ -1,0 +1,196 @@
+// Framebuffers.
+//
+//   Sample counts    the step-down list
+//   Create           plain framebuffer, then multisampling as far as it goes
+//   Bind             bind, unbind with resolve and mipmaps
+//   Release          ids logged and freed
+
+#include "fbo/fbo.h"
+
+#include <GL/glew.h>
+#include <cstdio>
+
+#include "log/log.h"
+
+// ---------------------------------------------------------------------------
+// Sample counts
+// ---------------------------------------------------------------------------
+
+int FBOSampleStepDown(int samples)
+{
+    int below = 0;
+    for (int count : kFBOSampleCounts)
+        if (count < samples && count > below) below = count;
+    return below;
+}
+
+const char* FBOStatusName(GLenum status, char* buffer, int size)
+{
+    static const struct {
+        GLenum status;
+        const char* name;
+    } names[] = {
+        {0x8CD6, "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT"},
+        {0x8CD7, "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT"},
+        {0x8CD9, "GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT"},
+        {0x8CDA, "GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT"},
+        {0x8CDB, "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER"},
+        {0x8CDC, "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER"},
+        {0x8CDD, "GL_FRAMEBUFFER_UNSUPPORTED"},
+        {0x8D56, "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE"},
+        {0x8DA8, "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS"},
+    };
+    for (const auto& entry : names)
+        if (entry.status == status) return entry.name;
+    snprintf(buffer, size_t(size), "0x%04X", status);
+    return buffer;
+}
+
+// Refused attempts leave errors queued; later checks must start clean.
+static void DrainErrors()
+{
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; i++) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Create
+// ---------------------------------------------------------------------------
+
+bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMipmap)
+{
+    width = w;
+    height = h;
+    mipmap = withMipmap;
+    glGenFramebuffers(1, &fbo);
+    if (!fbo) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+
+    color.Create(width, height, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (mipmap) color.GenerateMipmap();
+    color.SetClampToEdge();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.id, 0);
+
+    if (withDepth) {
+        depth.Create(width, height, GL_LINEAR, GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        depth.Bind(GL_TEXTURE0);
+        glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_INTENSITY);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth.id, 0);
+        depth.UnBind();
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Only a complete framebuffer works; an unknown status (or 0 after an
+    // error) is a failure too.
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        DrainErrors();
+        char buffer[16];
+        LOG_BOX("%s", FBOStatusName(status, buffer, sizeof(buffer)));
+        return false;
+    }
+    LOG_INFO("create fbo %u %dx%d", fbo, width, height);
+
+    samples = requestedSamples;
+    if (samples <= 0) {
+        samples = 0;
+        return true;
+    }
+    if (!glRenderbufferStorageMultisample || !glBlitFramebuffer) {
+        LOG_INFO("no multisampling on this driver");
+        samples = 0;
+        return true;
+    }
+
+    for (;;) {
+        LOG_INFO("try samples=%d mfbo", samples);
+        glGenRenderbuffers(1, &colorBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        // The same format as the depth texture: a resolve blit between
+        // different depth formats fails, and takes the colour with it.
+        glGenRenderbuffers(1, &depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT32, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+
+        glGenFramebuffers(1, &mfbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, mfbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, mfbo);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+        if (status == GL_FRAMEBUFFER_COMPLETE) {
+            LOG_INFO("create mfbo %u %dx%d samples=%d", mfbo, width, height, samples);
+            return true;
+        }
+        DrainErrors();
+        samples = FBOSampleStepDown(samples);
+        DeleteMultisample();
+        if (samples == 0) return true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bind
+// ---------------------------------------------------------------------------
+
+void FBO::Bind()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, samples > 0 ? mfbo : fbo);
+    if (saveViewport) glPushAttrib(GL_VIEWPORT_BIT);
+    glViewport(0, 0, width, height);
+}
+
+void FBO::UnBind()
+{
+    if (saveViewport) glPopAttrib();
+    if (samples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, mfbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        // Separate blits: a depth resolve the driver refuses must not cost
+        // the colour.
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (depth.id)
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (mipmap) color.GenerateMipmap();
+}
+
+// ---------------------------------------------------------------------------
+// Release
+// ---------------------------------------------------------------------------
+
+void FBO::DeleteMultisample()
+{
+    LOG_INFO("delete mfbo %u %dx%d", mfbo, width, height);
+    if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
+    if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
+    if (mfbo) glDeleteFramebuffers(1, &mfbo);
+    colorBuffer = 0;
+    depthBuffer = 0;
+    mfbo = 0;
+}
+
+void FBO::Release()
+{
+    LOG_INFO("delete  fbo %u %dx%d", fbo, width, height);
+    depth.Release();
+    color.Release();
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    fbo = 0;
+    DeleteMultisample();
+    samples = 0;
+}
+
+FBO::~FBO()
+{
+    Release();
+}

@@ -1,0 +1,350 @@
+// GLSL programs.
+//
+//   Sources      file-or-text reading, include splicing
+//   Compiling    one stage, a sectioned source
+//   Program      load, delete, uniform setters
+//   Exports      enProgram*
+
+#include "program/program.h"
+
+#include <GL/glew.h>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+#include "log/log.h"
+#include "log/strings.h"
+
+// ---------------------------------------------------------------------------
+// Sources
+// ---------------------------------------------------------------------------
+
+std::string ProgramReadSource(const std::string& source, bool& fromFile)
+{
+    fromFile = false;
+    File* file = enFileLoad(source.c_str(), false);
+    if (!file) return source;
+    // The file's bytes carry no terminating zero: take exactly size bytes.
+    std::string text(static_cast<const char*>(static_cast<const void*>(enFileData(file))), enFileSize(file));
+    enFileClose(&file);
+    fromFile = true;
+    return text;
+}
+
+static bool LoadIncludeFile(const std::string& name, std::string& text)
+{
+    File* file = enFileLoad(name.c_str(), true);
+    if (!file) return false;
+    text.assign(static_cast<const char*>(static_cast<const void*>(enFileData(file))), enFileSize(file));
+    enFileClose(&file);
+    return true;
+}
+
+std::string ProgramSpliceIncludes(const std::string& source, const std::string& fileName,
+                                  ProgramIncludeLoader loadFile)
+{
+    // The files whose spliced text the scan is inside, outermost first, each
+    // with the position where its text ends. A name already on this chain
+    // would include itself for ever.
+    struct Link {
+        std::string name;
+        size_t end;
+    };
+    std::vector<Link> chain;
+    if (!fileName.empty()) chain.push_back({fileName, std::string::npos});
+    const size_t base = chain.size();
+
+    std::string text = source;
+    size_t position = 0;
+    for (;;) {
+        size_t pragma = text.find("#pragma", position);
+        if (pragma == std::string::npos) break;
+        size_t include = text.find("include", pragma + 1);
+        if (include == std::string::npos) break;
+        size_t open = text.find('"', include + 1);
+        if (open == std::string::npos) break;
+        size_t close = text.find('"', open + 1);
+        if (close == std::string::npos) break;
+        std::string name = text.substr(open + 1, close - open - 1);
+        position = close + 1;
+
+        while (chain.size() > base && chain.back().end <= pragma) chain.pop_back();
+        bool cycle = false;
+        for (const Link& link : chain) cycle = cycle || strcasecmp(link.name.c_str(), name.c_str()) == 0;
+        if (cycle) {
+            LOG_ERROR("%s includes itself, skipped", name.c_str());
+            continue;
+        }
+        if (int(chain.size() - base) >= kProgramIncludeDepth) {
+            LOG_ERROR("%s nested more than %d includes deep, skipped", name.c_str(), kProgramIncludeDepth);
+            continue;
+        }
+
+        std::string content;
+        if (!loadFile(name, content) || content.empty()) continue;
+        content.insert(0, "\n");
+        text.insert(position, content);
+        for (Link& link : chain)
+            if (link.end != std::string::npos) link.end += content.size();
+        chain.push_back({name, position + content.size()});
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Compiling
+// ---------------------------------------------------------------------------
+
+// baseFile names the file a section came from, so that it heads the include chain.
+static GLuint CompileShader(GLuint program, const std::string& source, GLenum stage, const std::string& baseFile)
+{
+    if (source.empty()) return 0;
+    GLuint shader = glCreateShader(stage);
+    if (!shader) return 0;
+
+    bool fromFile = false;
+    std::string text = ProgramReadSource(source, fromFile);
+    if (text.empty()) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    text = ProgramSpliceIncludes(text, fromFile ? source : baseFile, LoadIncludeFile);
+
+    const GLchar* string = text.c_str();
+    GLint length = GLint(text.size());
+    glShaderSource(shader, 1, &string, &length);
+    glCompileShader(shader);
+
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled) {
+        glAttachShader(program, shader);
+        return shader;
+    }
+
+    GLint logLength = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+    std::string info(logLength > 0 ? size_t(logLength) : 0, '\0');
+    if (logLength > 0) glGetShaderInfoLog(shader, logLength, nullptr, &info[0]);
+    info.resize(info.find('\0') == std::string::npos ? info.size() : info.find('\0'));
+    LOG_BOX("SAHDER COMPILE ERROR : %s\n\n%s\n%s", source.c_str(), info.c_str(), text.c_str());
+    glDeleteShader(shader);
+    return 0;
+}
+
+GLuint ProgramCompileShader(GLuint program, const std::string& source, GLenum stage)
+{
+    return CompileShader(program, source, stage, std::string());
+}
+
+bool ProgramCompileGLSL(GLuint program, const std::string& source, GLuint& vertexShader, GLuint& fragmentShader)
+{
+    static const std::string vertexMarker = "vertex:";
+    static const std::string fragmentMarker = "fragment:";
+
+    bool fromFile = false;
+    std::string text = ProgramReadSource(source, fromFile);
+    size_t vertex = text.find(vertexMarker);
+    if (vertex == std::string::npos) {
+        LOG_BOX("No %s!", vertexMarker.c_str());
+        return false;
+    }
+    // The fragment section follows the vertex section; a "fragment:" in the
+    // header would otherwise end the vertex section before it begins.
+    size_t vertexStart = vertex + vertexMarker.size();
+    size_t fragment = text.find(fragmentMarker, vertexStart);
+    if (fragment == std::string::npos) {
+        LOG_BOX("No %s!", fragmentMarker.c_str());
+        return false;
+    }
+
+    std::string header = text.substr(0, vertex);
+    std::string vertexText = header + text.substr(vertexStart, fragment - vertexStart);
+    std::string fragmentText = header + text.substr(fragment + fragmentMarker.size());
+    std::string baseFile = fromFile ? source : std::string();
+    vertexShader = CompileShader(program, vertexText, GL_VERTEX_SHADER, baseFile);
+    fragmentShader = CompileShader(program, fragmentText, GL_FRAGMENT_SHADER, baseFile);
+    // This driver links a program whose fragment stage is missing, so a failed
+    // section has to fail here.
+    return vertexShader != 0 && fragmentShader != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Program
+// ---------------------------------------------------------------------------
+
+Program::~Program()
+{
+    Delete();
+}
+
+bool Program::Load()
+{
+    program = glCreateProgram();
+    if (!program) return false;
+
+    if (glsl.empty()) {
+        if (vertex.empty() && geometry.empty() && fragment.empty()) {
+            LOG_ERROR("program %u has no shader", program);
+            Delete();
+            return false;
+        }
+        vertexShader = ProgramCompileShader(program, vertex, GL_VERTEX_SHADER);
+        geometryShader = ProgramCompileShader(program, geometry, GL_GEOMETRY_SHADER);
+        fragmentShader = ProgramCompileShader(program, fragment, GL_FRAGMENT_SHADER);
+        if ((!vertex.empty() && !vertexShader) || (!geometry.empty() && !geometryShader) ||
+            (!fragment.empty() && !fragmentShader)) {
+            Delete();
+            return false;
+        }
+    } else if (!ProgramCompileGLSL(program, glsl, vertexShader, fragmentShader)) {
+        Delete();
+        return false;
+    }
+
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked) {
+        LOG_INFO("load %u (%u,%u,%u)", program, vertexShader, geometryShader, fragmentShader);
+        return true;
+    }
+
+    GLint logLength = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
+    std::string info(logLength > 0 ? size_t(logLength) : 0, '\0');
+    if (logLength > 0) glGetProgramInfoLog(program, logLength, nullptr, &info[0]);
+    info.resize(info.find('\0') == std::string::npos ? info.size() : info.find('\0'));
+    LOG_BOX("%s", info.c_str());
+    Delete();
+    return false;
+}
+
+void Program::Delete()
+{
+    LOG_INFO("delete %u (%u,%u,%u)", program, vertexShader, geometryShader, fragmentShader);
+    for (GLuint* shader : {&vertexShader, &geometryShader, &fragmentShader}) {
+        if (!*shader) continue;
+        glDetachShader(program, *shader);
+        glDeleteShader(*shader);
+        *shader = 0;
+    }
+    if (program) {
+        glDeleteProgram(program);
+        program = 0;
+    }
+    missingUniforms.clear();
+}
+
+GLint Program::Location(const char* name)
+{
+    if (!name) name = "";
+    GLint location = glGetUniformLocation(program, name);
+    if (location != -1) return location;
+    // Setters run every frame and the driver drops unused uniforms: one
+    // report per name is enough.
+    if (missingUniforms.insert(name).second) {
+        LOG_ERROR("%s name shader texture location not found!", name);
+        LOG_BOX("%s name shader texture location not found!", name);
+    }
+    return -1;
+}
+
+bool Program::SetUniform1f(const char* name, float x)
+{
+    GLint location = Location(name);
+    if (location == -1) return false;
+    glUniform1f(location, x);
+    return true;
+}
+
+bool Program::SetUniform2f(const char* name, float x, float y)
+{
+    GLint location = Location(name);
+    if (location == -1) return false;
+    glUniform2f(location, x, y);
+    return true;
+}
+
+bool Program::SetUniform2fv(const char* name, const float* values, int count)
+{
+    GLint location = Location(name);
+    if (location == -1) return false;
+    glUniform2fv(location, count, values);
+    return true;
+}
+
+bool Program::SetUniform3fv(const char* name, const float* xyz)
+{
+    GLint location = Location(name);
+    if (location == -1) return false;
+    glUniform3fv(location, 1, xyz);
+    return true;
+}
+
+bool Program::SetUniform4f(const char* name, float x, float y, float z, float w)
+{
+    GLint location = Location(name);
+    if (location == -1) return false;
+    glUniform4f(location, x, y, z, w);
+    return true;
+}
+
+bool Program::SetUniform4fv(const char* name, const float* xyzw)
+{
+    GLint location = Location(name);
+    if (location == -1) return false;
+    glUniform4fv(location, 1, xyzw);
+    return true;
+}
+
+bool Program::SetUniform1i(const char* name, int x)
+{
+    GLint location = Location(name);
+    if (location == -1) return false;
+    glUniform1i(location, x);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+
+// The host keeps these pointers for the life of the process: never freed, and
+// never destroyed from a static destructor (no context there).
+static std::vector<Program*>& ProgramList()
+{
+    static std::vector<Program*>* list = new std::vector<Program*>;
+    return *list;
+}
+
+static Program* ProgramLoadExported(Program* program)
+{
+    if (!program->Load()) {
+        delete program;
+        return nullptr;
+    }
+    ProgramList().push_back(program);
+    return program;
+}
+
+EN_API Program* enProgramLoadFromShaders(const char* vertex, const char* geometry, const char* fragment)
+{
+    Program* program = new Program;
+    program->vertex = vertex ? vertex : "";
+    program->geometry = geometry ? geometry : "";
+    program->fragment = fragment ? fragment : "";
+    return ProgramLoadExported(program);
+}
+
+EN_API Program* enProgramLoadFromGLSL(const char* glsl)
+{
+    Program* program = new Program;
+    program->glsl = glsl ? glsl : "";
+    return ProgramLoadExported(program);
+}
+
+EN_API unsigned int enProgramGetId(Program* program)
+{
+    return program ? program->program : 0;
+}

@@ -1,0 +1,67 @@
+// GLSL programs: three stage sources or one sectioned source, with includes.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include <engine.h>
+
+// Each source string is a file name or the GLSL text itself; a file of that
+// name wins. An empty string leaves the stage out.
+struct Program {
+    Program() = default;
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    std::string vertex;
+    std::string geometry;
+    std::string fragment;
+    std::string glsl;  // when set, the three strings above are ignored
+
+    unsigned int program = 0;
+    unsigned int vertexShader = 0;
+    unsigned int geometryShader = 0;
+    unsigned int fragmentShader = 0;
+
+    // Compiles, attaches and links; false (with everything released) on failure.
+    bool Load();
+    void Delete();
+
+    // Set a uniform of the current program by name; false when the program
+    // has no such uniform (reported once per name).
+    bool SetUniform1f(const char* name, float x);
+    bool SetUniform2f(const char* name, float x, float y);
+    bool SetUniform2fv(const char* name, const float* values, int count);
+    bool SetUniform3fv(const char* name, const float* xyz);
+    bool SetUniform4f(const char* name, float x, float y, float z, float w);
+    bool SetUniform4fv(const char* name, const float* xyzw);
+    bool SetUniform1i(const char* name, int x);
+
+private:
+    int Location(const char* name);
+    std::set<std::string> missingUniforms;
+};
+
+// Includes nest at most this deep.
+constexpr int kProgramIncludeDepth = 16;
+
+// One stage from a file name or text, attached to program; 0 on failure.
+unsigned int ProgramCompileShader(unsigned int program, const std::string& source, unsigned int stage);
+// A source with a shared header, then "vertex:" and "fragment:" sections. The
+// ids of the stages made are stored even when the other one fails; false when
+// a marker is missing or a stage did not compile.
+bool ProgramCompileGLSL(unsigned int program, const std::string& source, unsigned int& vertexShader,
+                        unsigned int& fragmentShader);
+
+// The text of a source string: the file's bytes when such a file exists, else
+// the string itself. fromFile tells which.
+std::string ProgramReadSource(const std::string& source, bool& fromFile);
+
+// Splices every #pragma include "file" of text right after its directive.
+// fileName names the file text came from ("" for inline text), so that it
+// counts as the first link of the include chain. loadFile returns false for a
+// missing file.
+typedef bool (*ProgramIncludeLoader)(const std::string& name, std::string& text);
+std::string ProgramSpliceIncludes(const std::string& text, const std::string& fileName,
+                                  ProgramIncludeLoader loadFile);

@@ -1,0 +1,287 @@
+// Textures.
+//
+//   GLTexture    load, create, release, bind, parameters
+//   Draw         the full-viewport quad through "texture.glsl"
+//   Cache        the host's textures by name
+//   Exports      enTexture*
+
+#include "texture/texture.h"
+
+#include <GL/glew.h>
+#include <SOIL/SOIL.h>
+#include <algorithm>
+#include <climits>
+
+#include "log/log.h"
+#include "log/strings.h"
+#include "program/program.h"
+
+// ---------------------------------------------------------------------------
+// GLTexture
+// ---------------------------------------------------------------------------
+
+GLTexture::~GLTexture()
+{
+    Release();
+}
+
+void GLTexture::Release()
+{
+    LOG_INFO("delete %s:%u %dx%d", name.c_str(), id, width, height);
+    if (id) glDeleteTextures(1, &id);
+    id = 0;
+    width = 0;
+    height = 0;
+    unit = 0;
+}
+
+bool GLTexture::Load(const std::string& file, bool dxt)
+{
+    File* data = enFileLoad(file.c_str(), false);
+    if (!data) return false;
+    unsigned int size = enFileSize(data);
+    unsigned char* pixels = nullptr;
+    int imageWidth = 0, imageHeight = 0, channels = 0;
+    // The decoder takes an int length.
+    if (size <= unsigned(INT_MAX)) {
+        pixels = SOIL_load_image_from_memory(static_cast<const unsigned char*>(static_cast<const void*>(enFileData(data))),
+                                             int(size), &imageWidth, &imageHeight, &channels, SOIL_LOAD_AUTO);
+    }
+    enFileClose(&data);
+
+    id = 0;
+    if (pixels) {
+        // SOIL uploads tightly packed rows but leaves the unpack alignment as it
+        // is; with the default of 4 an odd-width RGB image comes out skewed.
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        unsigned int flags = SOIL_FLAG_INVERT_Y | (dxt ? SOIL_FLAG_COMPRESS_TO_DXT : 0);
+        id = SOIL_create_OGL_texture(pixels, imageWidth, imageHeight, channels, SOIL_CREATE_NEW_ID, flags);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        SOIL_free_image_data(pixels);
+    }
+    if (!id) return false;
+
+    name = file;
+    Bind(GL_TEXTURE0);
+    GLint w = -1, h = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    width = w;
+    height = h;
+    UnBind();
+    LOG_INFO("load %s:%u %dx%d", name.c_str(), id, width, height);
+    return true;
+}
+
+std::string GLTexture::Create(int w, int h, GLint filter, GLint internalFormat, GLenum format, GLenum type,
+                              const void* pixels)
+{
+    glGenTextures(1, &id);
+    name = StringFormat("%u", id);
+    width = w;
+    height = h;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    LOG_INFO("create %s:%u %dx%d", name.c_str(), id, width, height);
+    return name;
+}
+
+void GLTexture::Bind(GLenum textureUnit)
+{
+    if (!id) return;
+    unit = textureUnit;
+    glActiveTexture(unit);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, id);
+}
+
+void GLTexture::UnBind()
+{
+    if (!unit) return;
+    glActiveTexture(unit);
+    unit = 0;
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GLTexture::SetClampToEdge()
+{
+    if (!id) return;
+    Bind(GL_TEXTURE0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    UnBind();
+}
+
+void GLTexture::GenerateMipmap()
+{
+    if (!id || !glGenerateMipmapEXT) return;
+    Bind(GL_TEXTURE0);
+    glGenerateMipmapEXT(GL_TEXTURE_2D);
+    UnBind();
+}
+
+// ---------------------------------------------------------------------------
+// Draw
+// ---------------------------------------------------------------------------
+
+// Built once and kept for the life of the process; no static destructor may
+// touch GL, so it is never destroyed.
+static GLuint TextureDrawProgram()
+{
+    static bool tried = false;
+    static Program* program = nullptr;
+    if (!tried) {
+        tried = true;
+        program = new Program;
+        program->glsl = "texture.glsl";
+        if (program->Load()) {
+            glUseProgram(program->program);
+            program->SetUniform1i("texture", 0);
+            glUseProgram(0);
+        } else {
+            LOG_BOX_ONCE("texture.glsl load error");
+        }
+    }
+    return program->program;
+}
+
+void GLTexture::Draw()
+{
+    glUseProgram(TextureDrawProgram());
+    Bind(GL_TEXTURE0);
+    glBegin(GL_QUADS);
+    glVertex2f(-1.0f, 1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glVertex2f(1.0f, -1.0f);
+    glVertex2f(-1.0f, -1.0f);
+    glEnd();
+    UnBind();
+    glUseProgram(0);
+}
+
+// ---------------------------------------------------------------------------
+// Cache
+// ---------------------------------------------------------------------------
+
+std::map<std::string, GLTexture*>& TextureCache()
+{
+    // Never destroyed: its textures would need a context at exit.
+    static std::map<std::string, GLTexture*>* cache = new std::map<std::string, GLTexture*>;
+    return *cache;
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+
+EN_API GLTexture* enTextureLoad(const char* file)
+{
+    if (!file || !*file) return nullptr;
+    std::map<std::string, GLTexture*>& cache = TextureCache();
+    auto found = cache.find(file);
+    if (found != cache.end()) return found->second;
+    GLTexture* texture = new GLTexture;
+    if (!texture->Load(file, true)) {
+        delete texture;
+        return nullptr;
+    }
+    cache[file] = texture;
+    return texture;
+}
+
+EN_API GLTexture* enTextureCreate(int width, int height, int filter, int internalFormat, unsigned int format,
+                                  unsigned int type)
+{
+    GLTexture* texture = new GLTexture;
+    std::string name = texture->Create(width, height, filter, internalFormat, format, type, nullptr);
+    TextureCache()[name] = texture;
+    return texture;
+}
+
+EN_API void enTextureBind(GLTexture* texture, unsigned int unit)
+{
+    if (texture) texture->Bind(unit);
+}
+
+EN_API void enTextureUnBind(GLTexture* texture)
+{
+    if (texture) texture->UnBind();
+}
+
+static bool Usable(GLTexture* texture)
+{
+    return texture && texture->id;
+}
+
+static void SetFilter(GLTexture* texture, GLint filter)
+{
+    if (!Usable(texture)) return;
+    texture->Bind(GL_TEXTURE0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    texture->UnBind();
+}
+
+EN_API void enTextureSetNearest(GLTexture* texture)
+{
+    SetFilter(texture, GL_NEAREST);
+}
+
+EN_API void enTextureSetLinear(GLTexture* texture)
+{
+    SetFilter(texture, GL_LINEAR);
+}
+
+EN_API void enTextureSetClampToEdge(GLTexture* texture)
+{
+    if (texture) texture->SetClampToEdge();
+}
+
+EN_API void enTextureSetShadow(GLTexture* texture)
+{
+    if (!Usable(texture)) return;
+    texture->Bind(GL_TEXTURE0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    texture->UnBind();
+}
+
+EN_API void enTextureSetAnsio(GLTexture* texture, int level)
+{
+    if (!Usable(texture) || !GLEW_EXT_texture_filter_anisotropic) return;
+    GLfloat maximum = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+    // Below 1 is an error for GL.
+    GLfloat value = std::max(1.0f, std::min(GLfloat(level), maximum));
+    texture->Bind(GL_TEXTURE0);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, value);
+    texture->UnBind();
+}
+
+EN_API void enTextureGenerateMipmap(GLTexture* texture)
+{
+    if (texture) texture->GenerateMipmap();
+}
+
+EN_API void enTextureCopyFromFramebuffer(GLTexture* texture)
+{
+    if (!Usable(texture)) return;
+    texture->Bind(GL_TEXTURE0);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, texture->width, texture->height, 0);
+    texture->UnBind();
+}
+
+EN_API unsigned int enTextureID(GLTexture* texture)
+{
+    return texture ? texture->id : 0;
+}

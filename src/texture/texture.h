@@ -1,0 +1,42 @@
+// Textures: the GL texture record, the cache by name and the full-screen draw.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <engine.h>
+
+// One GL 2D texture. It owns its id: never copied, and released (with a
+// "delete" line) by its owner while a context is current.
+struct GLTexture {
+    GLTexture() = default;
+    ~GLTexture();
+    GLTexture(const GLTexture&) = delete;
+    GLTexture& operator=(const GLTexture&) = delete;
+
+    std::string name;  // the file name, or the id in decimal for created textures
+    unsigned int id = 0;
+    int width = 0;
+    int height = 0;
+    unsigned int unit = 0;  // the unit it is bound on, 0 when not bound
+
+    // Decodes an image file (flipped so row 0 is the bottom), DXT-compressed
+    // when dxt. False when the file is missing or undecodable.
+    bool Load(const std::string& file, bool dxt);
+    // An empty (or filled, with pixels) texture; returns its name.
+    std::string Create(int width, int height, int filter, int internalFormat, unsigned int format, unsigned int type,
+                       const void* pixels);
+    // Logs "delete", deletes the GL texture and zeroes the record; the
+    // destructor does the same.
+    void Release();
+
+    void Bind(unsigned int unit);
+    void UnBind();
+    void SetClampToEdge();
+    void GenerateMipmap();
+    // Draws the texture over the whole viewport.
+    void Draw();
+};
+
+// The host's textures by name; entries live until the process ends.
+std::map<std::string, GLTexture*>& TextureCache();

@@ -1,0 +1,255 @@
+// Render targets: the project part, its window and the exported calls
+// (needs a display).
+
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <cstdint>
+#include <cstring>
+#include <engine.h>
+#include <imgui.h>
+
+#include "engine/engine.h"
+#include "gl_fixture.h"
+#include "imgui_fixture.h"
+#include "rendertargets/rendertargets.h"
+#include "test_support.h"
+
+using jsonxx::Object;
+
+namespace {
+
+Object Parse(const std::string& text)
+{
+    Object object;
+    EXPECT_TRUE(object.parse(text)) << text;
+    return object;
+}
+
+// GL for the framebuffers, a headless GUI for the window, an Engine of
+// 1280 x 720 for the targets that follow its size.
+class RenderTargetsTest : public HeadlessGUI {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(EnsureGLContext()) << "no GL context (is a display set?)"; }
+    void SetUp() override
+    {
+        HeadlessGUI::SetUp();
+        ASSERT_TRUE(enNew(1280, 720));
+    }
+};
+
+const char* kTwoTargets = R"({"RenderTargets": {"gui": {"open": 1}, "vector": [
+    {"width": 0, "height": 0, "depth": true, "samples": 0, "mipmap": false},
+    {"width": 320, "height": 200, "depth": false, "samples": 4, "mipmap": true}]}})";
+
+}  // namespace
+
+TEST_F(RenderTargetsTest, LoadCreatesEveryTargetAndSavesTheDocumentBackExactly)
+{
+    RenderTargets targets;
+    Object document = Parse(kTwoTargets);
+    DataLoadAll({&targets}, document);
+    ASSERT_EQ(targets.Count(), 2u);
+    const RenderTarget* full = targets.Get(0);
+    const RenderTarget* small = targets.Get(1);
+    EXPECT_EQ(full->fbo.width, 1280);
+    EXPECT_EQ(full->fbo.height, 720);
+    EXPECT_NE(full->fbo.depth.id, 0u);
+    EXPECT_TRUE(full->fbo.saveViewport);
+    EXPECT_EQ(small->fbo.width, 320);
+    EXPECT_EQ(small->fbo.height, 200);
+    EXPECT_EQ(small->fbo.depth.id, 0u);
+    EXPECT_EQ(small->fbo.samples, 4);
+    EXPECT_EQ(targets.Get(2), nullptr);
+
+    // 0 x 0 is written back as 0 x 0, not as the size it took.
+    Object saved;
+    DataSaveAll({&targets}, saved);
+    EXPECT_EQ(saved.json(), document.json());
+}
+
+TEST_F(RenderTargetsTest, TargetsThatCannotBeCreatedAreDroppedAndTheRestMoveUp)
+{
+    LogCapture log;
+    BoxCapture boxes;
+    RenderTargets targets;
+    targets.Load(Parse(R"({"vector": [
+        {"width": -5, "height": 10, "depth": true, "samples": 0, "mipmap": false},
+        {"width": 64, "height": 32, "depth": true, "samples": 0, "mipmap": false},
+        7,
+        {"width": 20000, "height": 10, "depth": true, "samples": 0, "mipmap": false},
+        {"width": 16, "height": 8}]})"));
+    ASSERT_EQ(targets.Count(), 2u);
+    EXPECT_EQ(targets.Get(0)->fbo.width, 64);
+    EXPECT_EQ(targets.Get(1)->fbo.width, 16);
+    // Keys that are missing keep the defaults: depth on.
+    EXPECT_TRUE(targets.Get(1)->depth);
+    EXPECT_NE(targets.Get(1)->fbo.depth.id, 0u);
+    EXPECT_EQ(log.Errors(), 3);
+    EXPECT_TRUE(log.Contains("render target size -5x10 is outside 1..16384"));
+    EXPECT_TRUE(log.Contains("render target size 20000x10 is outside 1..16384"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(RenderTargetsTest, VectorThatIsMissingOrNotAnArrayChangesNothing)
+{
+    RenderTargets targets;
+    targets.Load(Parse(kTwoTargets).get<Object>("RenderTargets"));
+    for (const char* text : {R"({})", R"({"vector": 3})", R"({"vector": {"width": 1}})", R"({"vector": []})"}) {
+        targets.Load(Parse(text));
+        EXPECT_EQ(targets.Count(), 2u) << text;
+    }
+    RenderTargets empty;
+    empty.Load(Parse(R"({"vector": []})"));
+    EXPECT_EQ(empty.Count(), 0u);
+    Object saved;
+    empty.Save(saved);
+    EXPECT_EQ(saved.json(), Parse(R"({"vector": []})").json());
+}
+
+TEST_F(RenderTargetsTest, EditsRecreateAndAFailedEditCanBeRepaired)
+{
+    RenderTargets targets;
+    ASSERT_TRUE(targets.Append());
+    RenderTarget* target = targets.Get(0);
+    GLuint before = target->fbo.fbo;
+    EXPECT_EQ(target->fbo.width, 1280);
+
+    EXPECT_TRUE(targets.SetSamples(0, 4));
+    EXPECT_EQ(target->fbo.samples, 4);
+    EXPECT_FALSE(glIsFramebuffer(before));
+
+    LogCapture log;
+    EXPECT_FALSE(targets.SetSize(0, -1, 10));
+    ASSERT_EQ(targets.Count(), 1u);
+    EXPECT_EQ(target->fbo.fbo, 0u);
+    EXPECT_TRUE(targets.SetSize(0, 32, 0));
+    EXPECT_EQ(target->fbo.width, 32);
+    EXPECT_EQ(target->fbo.height, 720);
+    EXPECT_TRUE(targets.SetMipmap(0, true));
+    EXPECT_TRUE(target->fbo.mipmap);
+}
+
+namespace {
+
+// True when the last frame drew the texture somewhere.
+bool FrameDrew(GLuint texture)
+{
+    ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; data && list < data->CmdListsCount; list++)
+        for (const ImDrawCmd& command : data->CmdLists[list]->CmdBuffer)
+            if (command.GetTexID() == reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture))) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(RenderTargetsTest, ViewersFollowTheirTargetAndKeepTheirZoom)
+{
+    RenderTargets targets;
+    targets.Load(Parse(R"({"vector": [{"width": 64, "height": 32, "depth": true, "samples": 3, "mipmap": false},
+                                      {"width": 16, "height": 16, "depth": false, "samples": 0, "mipmap": false}]})"));
+    ASSERT_EQ(targets.Count(), 2u);
+    targets.window.open = true;
+    targets.OpenViewer(0);
+    targets.OpenViewer(1);
+    ASSERT_EQ(targets.viewers.size(), 2u);
+    TextureViewer& viewer = targets.viewers.at("RenderTargert[0].color");
+    EXPECT_FLOAT_EQ(viewer.zoom, 0.5f);
+    viewer.zoom = 2.0f;
+    targets.OpenViewer(0);
+    EXPECT_EQ(targets.viewers.size(), 2u);
+    EXPECT_FLOAT_EQ(viewer.zoom, 2.0f);
+
+    for (int frame = 0; frame < 3; frame++) Frame([&] { targets.GUI(); });
+    EXPECT_TRUE(FrameDrew(targets.Get(0)->fbo.color.id));
+    // A count the combo does not offer stays as stored while nobody chooses.
+    EXPECT_EQ(targets.Get(0)->samples, 3);
+
+    // An edit makes new GL names; the viewer shows the new texture.
+    GLuint old = targets.Get(0)->fbo.color.id;
+    ASSERT_TRUE(targets.SetMipmap(0, true));
+    ASSERT_NE(targets.Get(0)->fbo.color.id, old);
+    Frame([&] { targets.GUI(); });
+    EXPECT_TRUE(FrameDrew(targets.Get(0)->fbo.color.id));
+
+    targets.Clear();
+    EXPECT_EQ(targets.Count(), 0u);
+    EXPECT_TRUE(targets.viewers.empty());
+    Frame([&] { targets.GUI(); });
+}
+
+// ---------------------------------------------------------------------------
+// Exported calls on the Engine's targets
+// ---------------------------------------------------------------------------
+
+TEST_F(RenderTargetsTest, TextureNamesByIndex)
+{
+    gEngine->Load(kTwoTargets, int(strlen(kTwoTargets)), false);
+    ASSERT_EQ(gEngine->renderTargets.Count(), 2u);
+    EXPECT_EQ(enRenderTargetGetTextureColor(0), gEngine->renderTargets.Get(0)->fbo.color.id);
+    EXPECT_NE(enRenderTargetGetTextureDepth(0), 0u);
+    EXPECT_NE(enRenderTargetGetTextureColor(1), 0u);
+    EXPECT_EQ(enRenderTargetGetTextureDepth(1), 0u);
+    EXPECT_EQ(enRenderTargetGetTextureColor(2), 0u);
+    EXPECT_EQ(enRenderTargetGetTextureDepth(2), 0u);
+    enRenderTargetBind(2);  // out of range: nothing bound
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+}
+
+TEST_F(RenderTargetsTest, BindDrawsIntoTheTargetAndUnBindRestoresTheViewport)
+{
+    gEngine->renderTargets.Load(Parse(R"({"vector": [{"width": 32, "height": 16, "depth": true, "samples": 4, "mipmap": false}]})"));
+    ASSERT_EQ(gEngine->renderTargets.Count(), 1u);
+    glViewport(3, 4, 50, 60);
+    enRenderTargetBind(0);
+    GLint inside[4] = {};
+    glGetIntegerv(GL_VIEWPORT, inside);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    enRenderTargetUnBind(0);
+    GLint after[4] = {};
+    glGetIntegerv(GL_VIEWPORT, after);
+    EXPECT_EQ(std::vector<GLint>(inside, inside + 4), (std::vector<GLint>{0, 0, 32, 16}));
+    EXPECT_EQ(std::vector<GLint>(after, after + 4), (std::vector<GLint>{3, 4, 50, 60}));
+
+    std::vector<unsigned char> pixels(32 * 16 * 4, 0);
+    glBindTexture(GL_TEXTURE_2D, enRenderTargetGetTextureColor(0));
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ(std::vector<unsigned char>(pixels.begin() + long(i), pixels.begin() + long(i) + 4),
+                  (std::vector<unsigned char>{255, 0, 0, 255}));
+}
+
+TEST_F(RenderTargetsTest, ANewEngineReleasesEveryTarget)
+{
+    gEngine->Load(kTwoTargets, int(strlen(kTwoTargets)), false);
+    std::vector<GLuint> framebuffers, textures, renderbuffers;
+    for (unsigned i = 0; i < 2; i++) {
+        const FBO& fbo = gEngine->renderTargets.Get(i)->fbo;
+        framebuffers.push_back(fbo.fbo);
+        if (fbo.mfbo) framebuffers.push_back(fbo.mfbo);
+        for (GLuint id : {fbo.colorBuffer, fbo.depthBuffer})
+            if (id) renderbuffers.push_back(id);
+        for (GLuint id : {fbo.color.id, fbo.depth.id})
+            if (id) textures.push_back(id);
+    }
+    ASSERT_EQ(framebuffers.size(), 3u);
+    ASSERT_EQ(renderbuffers.size(), 2u);
+    ASSERT_EQ(textures.size(), 3u);
+
+    ASSERT_TRUE(enNew(640, 480));
+    for (GLuint id : framebuffers) EXPECT_FALSE(glIsFramebuffer(id)) << id;
+    for (GLuint id : renderbuffers) EXPECT_FALSE(glIsRenderbuffer(id)) << id;
+    for (GLuint id : textures) EXPECT_FALSE(glIsTexture(id)) << id;
+    EXPECT_EQ(enRenderTargetGetTextureColor(0), 0u);
+
+    delete gEngine;
+    gEngine = nullptr;
+    enRenderTargetBind(0);
+    enRenderTargetUnBind(0);
+    EXPECT_EQ(enRenderTargetGetTextureDepth(0), 0u);
+}
