@@ -91,12 +91,6 @@ EN_API bool enOpen(void);
 EN_API int enDelete(void);
 /* Destroys the current engine object and builds an empty one; false on failure. */
 EN_API bool enNew(int width, int height);
-
-/* ---------------------------------------------------------------------------
- * Window
- * ------------------------------------------------------------------------- */
-
-/* Creates the one window with its GL context and loads GL entry points. */
 /* Loads a project document from memory. A text that is empty or does not parse
  * leaves the project as it was (only the active flag changes). */
 EN_API void enLoad(const char* text, int size, bool active, bool hideCursor);
@@ -116,6 +110,12 @@ EN_API void enInput1(const char* name, float x);
 EN_API void enInput2(const char* name, float x, float y);
 EN_API void enInput3(const char* name, float x, float y, float z);
 EN_API void enInput4(const char* name, float x, float y, float z, float w);
+
+/* ---------------------------------------------------------------------------
+ * Window
+ * ------------------------------------------------------------------------- */
+
+/* Creates the one window with its GL context and loads GL entry points. */
 EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y,
                            int refreshRate, bool fullscreen, bool vsync, bool escapeCloses);
 /* The close flag; true when there is no window. */
