@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "log/log.h"
+#include "platform/messagebox.h"
 
 extern char** environ;
 
@@ -23,19 +24,6 @@ FileDialogHook PlatformSetFileDialogHook(FileDialogHook hook)
     FileDialogHook previous = gFileDialogHook;
     gFileDialogHook = hook;
     return previous;
-}
-
-static bool HasDisplay()
-{
-    const char* x11 = getenv("DISPLAY");
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
-static bool DialogsAllowed()
-{
-    const char* off = getenv("ENGINE_NO_DIALOGS");
-    return !(off && *off && std::string(off) != "0");
 }
 
 // The first executable regular file called name in a folder of PATH, or "".
@@ -135,8 +123,8 @@ char* PlatformFileDialog(const char* title, const std::vector<std::string>& filt
 
     const char* reason = nullptr;
     std::string zenity;
-    if (!DialogsAllowed()) reason = "ENGINE_NO_DIALOGS is set";
-    else if (!HasDisplay()) reason = "no display";
+    if (!PlatformDialogsAllowed()) reason = "ENGINE_NO_DIALOGS is set";
+    else if (!PlatformHasDisplay()) reason = "no display";
     else if ((zenity = FindOnPath("zenity")).empty()) reason = "zenity not found";
     if (reason) {
         LOG_INFO("file dialog \"%s\" cancelled: %s", title, reason);

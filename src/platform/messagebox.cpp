@@ -16,14 +16,14 @@ MessageBoxHook PlatformSetMessageBoxHook(MessageBoxHook hook)
     return previous;
 }
 
-static bool HasDisplay()
+bool PlatformHasDisplay()
 {
     const char* x11 = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-static bool DialogsAllowed()
+bool PlatformDialogsAllowed()
 {
     const char* off = getenv("ENGINE_NO_DIALOGS");
     return !(off && *off && std::string(off) != "0");
@@ -39,7 +39,7 @@ int PlatformMessageBox(const char* caption, const char* text)
     LogStoreAppend(std::string(caption) + ": " + text);
 
     if (gMessageBoxHook) return gMessageBoxHook(caption, text);
-    if (!HasDisplay() || !DialogsAllowed()) return 1;
+    if (!PlatformHasDisplay() || !PlatformDialogsAllowed()) return 1;
 
     // SDL needs no initialisation for this one call and owns no window here.
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0)

@@ -11,3 +11,9 @@ int PlatformMessageBox(const char* caption, const char* text);
 
 // Installs a hook (null restores the default); returns the previous one.
 MessageBoxHook PlatformSetMessageBoxHook(MessageBoxHook hook);
+
+// A display to show windows on (X11 or Wayland).
+bool PlatformHasDisplay();
+// False when ENGINE_NO_DIALOGS is set (to anything but "0"): no box or dialog
+// may then wait for a person.
+bool PlatformDialogsAllowed();
