@@ -17,7 +17,9 @@
  *   Texture
  *   Program
  *   RenderTarget
+ *   PostProcess
  *   SmallFont
+ *   Marker
  *   Log
  *   Version
  */
@@ -289,6 +291,14 @@ EN_API unsigned int enRenderTargetGetTextureColor(unsigned int index);
 EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index);
 
 /* ---------------------------------------------------------------------------
+ * PostProcess
+ * ------------------------------------------------------------------------- */
+
+/* The GL name of the texture deployed under that name in the editor; 0 for a
+ * null or unknown name, or one whose layer has not deployed since the load. */
+EN_API unsigned int enPostProcessGetTexture(const char* name);
+
+/* ---------------------------------------------------------------------------
  * SmallFont
  * ------------------------------------------------------------------------- */
 
@@ -301,6 +311,23 @@ EN_API void enSmallFontBind(int width, int height);
  * the text's top left (the first glyph starts one cell left of x). */
 EN_API void enSmallFontPrint(const char* text, float x, float y, bool absolute);
 EN_API void enSmallFontUnBind(void);
+
+/* ---------------------------------------------------------------------------
+ * Marker
+ * ------------------------------------------------------------------------- */
+
+/* Named timers shown in the editor's measurement windows. They run only in the
+ * editor's GUI mode 0 and only while that kind of timing is switched on there;
+ * otherwise they cost a test and return. A timer is made by its first Begin;
+ * an End of a name never begun does nothing. */
+EN_API void enGPUMarkerBegin(const char* name);
+EN_API void enGPUMarkerEnd(const char* name);
+EN_API void enCPUMarkerBegin(const char* name);
+EN_API void enCPUMarkerEnd(const char* name);
+/* name followed by n ("Layer3") in one shared buffer (cut at 255 bytes), valid
+ * until the next call; null unless markers are running (or for a null name),
+ * so a host builds numbered names only while they are measured. */
+EN_API const char* enMarkerNameFromInt(const char* name, int n);
 
 /* ---------------------------------------------------------------------------
  * Log

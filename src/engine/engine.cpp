@@ -54,6 +54,9 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
         return;
     }
     DataLoadAll(parts, document);
+    measurements.Load(document);
+    // Live layers deploy their textures again here (DeployTextures::Redeploy)
+    // once the post-processing graphs exist.
 
     // The first frame of every graph needs a context; without a window the
     // document is loaded and the warm-up is left to the first real frame.
@@ -92,6 +95,7 @@ jsonxx::Object Engine::Document()
     jsonxx::Object document;
     document << "time" << sync.CurrentTime();
     DataSaveAll(parts, document);
+    measurements.Save(document);
     return document;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "measurements/measurements.h"
 #include "parameters/inputs.h"
 #include "parameters/sync.h"
 #include "rendertargets/rendertargets.h"
@@ -42,6 +43,7 @@ public:
     Inputs inputs;
     RenderTargets renderTargets;
     Sync sync;
+    Measurements measurements;
 
     // The parts in load order: inputs first, so parameters find their inputs.
     std::vector<Data*> parts;

@@ -1,0 +1,245 @@
+// Deployed textures.
+//
+//   Sources     the live-source set and its serials
+//   List        deploy, redeploy, naming, deleting, lookup
+//   Document    load and save
+//   GUI         the naming dialog and the list window
+//   Exports     enPostProcessGetTexture
+
+#include "measurements/deploytextures.h"
+
+#include <cstdint>
+#include <cstring>
+#include <imgui.h>
+
+#include <engine.h>
+#include "engine/engine.h"
+#include "log/strings.h"
+
+// ---------------------------------------------------------------------------
+// Sources
+// ---------------------------------------------------------------------------
+
+static std::set<DeploySource*>& LiveSources()
+{
+    // Never destroyed: sources that outlive static destruction still find it.
+    static std::set<DeploySource*>* sources = new std::set<DeploySource*>;
+    return *sources;
+}
+
+const std::set<DeploySource*>& DeploySources()
+{
+    return LiveSources();
+}
+
+static uint64_t NextSourceSerial()
+{
+    static uint64_t serial = 0;
+    return ++serial;
+}
+
+DeploySource::DeploySource() : serial(NextSourceSerial())
+{
+    LiveSources().insert(this);
+}
+
+DeploySource::~DeploySource()
+{
+    LiveSources().erase(this);
+}
+
+// ---------------------------------------------------------------------------
+// List
+// ---------------------------------------------------------------------------
+
+DeployTextures::DeployTextures() : window(false) {}
+
+void DeployTextures::Deploy(DeploySource* source, unsigned int texture)
+{
+    lastTexture = texture;
+    if (loading) return;
+    lastLayer = source;
+    lastSerial = source ? source->serial : 0;
+    request = source != nullptr;
+}
+
+DeploySource* DeployTextures::LastSource() const
+{
+    if (!lastLayer || !LiveSources().count(lastLayer) || lastLayer->serial != lastSerial) return nullptr;
+    return lastLayer;
+}
+
+void DeployTextures::Redeploy()
+{
+    loading = true;
+    // A copy: a source may make or drop other sources while it deploys.
+    const std::set<DeploySource*> sources = LiveSources();
+    for (DeploySource* source : sources) {
+        if (!LiveSources().count(source)) continue;
+        auto entry = textures.find(source->deployTexture);
+        if (entry == textures.end()) continue;
+        // A source without a texture must not inherit the one before it.
+        lastTexture = 0;
+        source->DeployColorTexture();
+        entry->second = lastTexture;
+    }
+    loading = false;
+}
+
+bool DeployTextures::SaveName(const std::string& name)
+{
+    DeploySource* source = LastSource();
+    if (!source || name.empty()) return false;
+    // The texture keeps one name. Entries at 0 are names waiting for their
+    // redeploy, not this texture's.
+    if (lastTexture != 0) {
+        for (auto entry = textures.rbegin(); entry != textures.rend(); ++entry) {
+            if (entry->second != lastTexture) continue;
+            textures.erase(std::next(entry).base());
+            break;
+        }
+    }
+    textures[name] = lastTexture;
+    source->deployTexture = name;
+    return true;
+}
+
+void DeployTextures::DeleteEntry(const std::string& name)
+{
+    for (DeploySource* source : LiveSources())
+        if (source->deployTexture == name) source->deployTexture.clear();
+    textures.erase(name);
+}
+
+void DeployTextures::TextureGone(unsigned int texture)
+{
+    if (texture == 0) return;
+    for (auto& entry : textures)
+        if (entry.second == texture) entry.second = 0;
+    if (lastTexture == texture) lastTexture = 0;
+}
+
+unsigned int DeployTextures::Lookup(const std::string& name) const
+{
+    auto entry = textures.find(name);
+    return entry == textures.end() ? 0 : entry->second;
+}
+
+// ---------------------------------------------------------------------------
+// Document
+// ---------------------------------------------------------------------------
+
+void DeployTextures::Load(const jsonxx::Object& document)
+{
+    window.Load(document, "guiDeployTextureList");
+    if (!document.has<jsonxx::Array>("deployTextureList")) return;
+    const jsonxx::Array& names = document.get<jsonxx::Array>("deployTextureList");
+    textures.clear();
+    for (size_t i = 0; i < names.size(); i++) {
+        // Anything but a string would become an entry named "".
+        if (!names.has<jsonxx::String>(i)) continue;
+        textures[names.get<jsonxx::String>(i)] = 0;
+    }
+}
+
+void DeployTextures::Save(jsonxx::Object& document) const
+{
+    window.Save(document, "guiDeployTextureList");
+    jsonxx::Array names;
+    for (const auto& entry : textures) names << entry.first;
+    document.set("deployTextureList", names);
+}
+
+// ---------------------------------------------------------------------------
+// GUI
+// ---------------------------------------------------------------------------
+
+static ImTextureID TextureId(unsigned int texture)
+{
+    return (ImTextureID)(intptr_t)texture;
+}
+
+void DeployTextures::NamingDialog()
+{
+    if (!lastLayer) return;
+    if (request) {
+        ImGui::OpenPopup("DeployTextureWindow");
+        nameBuffer[0] = 0;
+        if (lastTexture != 0) {
+            for (const auto& entry : textures) {
+                if (entry.second != lastTexture) continue;
+                snprintf(nameBuffer, sizeof(nameBuffer), "%s", entry.first.c_str());
+                break;
+            }
+        }
+        request = false;
+    }
+    bool open = true;
+    if (!ImGui::BeginPopupModal("DeployTextureWindow", &open, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    // The layer may have gone since it deployed: then there is nothing to name.
+    if (!LastSource()) {
+        lastLayer = nullptr;
+        ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return;
+    }
+    ImGui::Text("ID : %d", int(lastTexture));
+    ImGui::InputText("##name_text", nameBuffer, sizeof(nameBuffer));
+    if (nameBuffer[0] && ImGui::Button("Save")) {
+        SaveName(nameBuffer);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+void DeployTextures::ListWindow()
+{
+    if (!window.open) return;
+    if (window.Begin("DeployTextureList", 0)) {
+        const std::string* doomed = nullptr;
+        ImGui::Columns(3, "deployTextureColumns", true);
+        for (const auto& entry : textures) {
+            const unsigned int texture = entry.second;
+            // Entries share texture numbers (every one is 0 after a load):
+            // the name keeps each row's buttons apart.
+            ImGui::PushID(entry.first.c_str());
+            ImGui::TextUnformatted(entry.first.c_str());
+            ImGui::NextColumn();
+            ImGui::Button(StringFormat("%d##dt_button", int(texture)).c_str());
+            if (ImGui::IsItemHovered() && texture != 0) {
+                ImGui::PushStyleColor(ImGuiCol_PopupBg, ImVec4(0, 0, 0, 1));
+                ImGui::BeginTooltip();
+                ImGui::Image(TextureId(texture), ImVec2(320, 180), ImVec2(0, 1), ImVec2(1, 0));
+                ImGui::EndTooltip();
+                ImGui::PopStyleColor();
+            }
+            ImGui::NextColumn();
+            ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.25f, 0, 0, 1));
+            ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.5f, 0, 0, 1));
+            ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.75f, 0, 0, 1));
+            if (ImGui::Button(StringFormat("del##%ddel_button", int(texture)).c_str())) doomed = &entry.first;
+            ImGui::PopStyleColor(3);
+            ImGui::NextColumn();
+            ImGui::PopID();
+        }
+        ImGui::Columns(1);
+        if (doomed) DeleteEntry(std::string(*doomed));
+    }
+    window.End();
+}
+
+void DeployTextures::GUI()
+{
+    NamingDialog();
+    ListWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+
+EN_API unsigned int enPostProcessGetTexture(const char* name)
+{
+    if (!gEngine || !name) return 0;
+    return gEngine->measurements.deployTextures->Lookup(name);
+}
