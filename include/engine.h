@@ -112,6 +112,11 @@ EN_API void enInput1(const char* name, float x);
 EN_API void enInput2(const char* name, float x, float y);
 EN_API void enInput3(const char* name, float x, float y, float z);
 EN_API void enInput4(const char* name, float x, float y, float z, float w);
+/* Output: the four values of the project's parameter of that name, animated
+ * every frame. The pointer may be kept; it stays valid until the next enNew,
+ * across reloads of the project. An unknown or null name gives one shared
+ * dummy array (the name is listed for the editor's schema window). */
+EN_API float* enOutput(const char* name);
 
 /* ---------------------------------------------------------------------------
  * Window

@@ -135,6 +135,7 @@ EN_API void enPreProcess(int timeMs)
         gEngine->justLoaded = false;
     }
     if (!gEngine->active) sync.time = timeMs;
+    gEngine->parameters.CalcAnimations();
 }
 
 // The mode keys are read and cleared, so one press makes one switch; a later

@@ -7,6 +7,7 @@
 #include "data/data.h"
 #include "measurements/measurements.h"
 #include "parameters/inputs.h"
+#include "parameters/parameters.h"
 #include "parameters/sync.h"
 #include "rendertargets/rendertargets.h"
 
@@ -40,6 +41,7 @@ public:
     // The project's parts, constructed in this order and destroyed in
     // reverse: cameras, parameters, inputs, renderTargets, postProcesses,
     // sync, then the measurements.
+    Parameters parameters{"Parameters"};
     Inputs inputs;
     RenderTargets renderTargets;
     Sync sync;

@@ -1,0 +1,293 @@
+// Keyframe tracks.
+//
+//   Registry        the list of live tracks and the key revision
+//   Interpolation   the six eases and the three splines
+//   Track           construction, evaluation, adding and finding keys
+//   Document        a track inside its parameter's record
+
+#include "parameters/animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "parameters/parameters.h"
+
+const char* const AnimationTypeNames[kAnimationTypeCount] = {"lin", "acc", "dec", "exp", "cos",
+                                                             "squ", "cub", "cat", "her"};
+
+// ---------------------------------------------------------------------------
+// Registry
+// ---------------------------------------------------------------------------
+
+static uint64_t gKeysRevision = 0;
+
+std::vector<Animation*>& Animations()
+{
+    // Never destroyed: tracks of objects that outlive static destruction
+    // still find the list when they go.
+    static std::vector<Animation*>* tracks = new std::vector<Animation*>;
+    return *tracks;
+}
+
+uint64_t AnimationKeysRevision()
+{
+    return gKeysRevision;
+}
+
+int AnimationCurrentTime()
+{
+    return gEngine ? gEngine->sync.CurrentTime() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Interpolation
+// ---------------------------------------------------------------------------
+// Single precision throughout, as the stored curves were tuned with; sine and
+// cosine are taken in double of a float argument and rounded back.
+
+static constexpr float kHalfPi = 1.5707964f;
+static constexpr float kPi = 3.1415927f;
+
+static inline float Ease(int type, float a, float b, float u)
+{
+    switch (type) {
+    case 1: return a + (b - a) * float(std::sin(double(u * kHalfPi)));
+    case 2: return a + (b - a) * (1.0f - float(std::sin(double(u * kHalfPi + kHalfPi))));
+    case 3: {
+        const float w = 1.0f - u;
+        return a + (b - a) * (1.0f - w * w * w);
+    }
+    case 4: {
+        const float m = (1.0f - float(std::cos(double(u * kPi)))) * 0.5f;
+        return a * (1.0f - m) + b * m;
+    }
+    case 5: return a;
+    default: return a + (b - a) * u;
+    }
+}
+
+float AnimationEase(int type, float a, float b, float u)
+{
+    return Ease(type, a, b, u);
+}
+
+// Types 6-8 over the keys around the segment (y1, y2); b and T are the start
+// key's bias and tension.
+static inline float Spline(int type, float y0, float y1, float y2, float y3, float b, float T, float u, float u2,
+                           float u3)
+{
+    switch (type) {
+    case 6: {
+        const float c0 = y3 - y2 - y0 + y1;
+        const float c1 = y0 - y1 - c0;
+        const float c2 = y2 - y0;
+        return c0 * u3 + c1 * u2 + c2 * u + y1;
+    }
+    case 7: {
+        const float c0 = -0.5f * y0 + 1.5f * y1 - 1.5f * y2 + 0.5f * y3;
+        const float c1 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+        const float c2 = -0.5f * y0 + 0.5f * y2;
+        return c0 * u3 + c1 * u2 + c2 * u + y1;
+    }
+    default: {
+        const float m0 = (y1 - y0) * (1.0f + b) * (1.0f - T) / 2.0f + (y2 - y1) * (1.0f - b) * (1.0f - T) / 2.0f;
+        const float m1 = (y2 - y1) * (1.0f + b) * (1.0f - T) / 2.0f + (y3 - y2) * (1.0f - b) * (1.0f - T) / 2.0f;
+        const float h0 = 2.0f * u3 - 3.0f * u2 + 1.0f;
+        const float h1 = u3 - 2.0f * u2 + u;
+        const float h2 = u3 - u2;
+        const float h3 = -2.0f * u3 + 3.0f * u2;
+        return h0 * y1 + h1 * m0 + h2 * m1 + h3 * y2;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Track
+// ---------------------------------------------------------------------------
+
+Animation::Animation(Parameter* parameter) : parameter(parameter)
+{
+    Animations().push_back(this);
+}
+
+Animation::~Animation()
+{
+    std::vector<Animation*>& tracks = Animations();
+    auto it = std::find(tracks.begin(), tracks.end(), this);
+    if (it != tracks.end()) tracks.erase(it);
+    gKeysRevision++;
+}
+
+void Animation::KeysChanged()
+{
+    ordered = true;
+    for (size_t i = 1; i < keys.size() && ordered; i++) ordered = keys[i - 1].time <= keys[i].time;
+    gKeysRevision++;
+}
+
+int Animation::Segment(float t) const
+{
+    const int n = int(keys.size());
+    const AnimationKey* k = keys.data();
+    if (!ordered) {
+        for (int i = 0; i + 1 < n; i++)
+            if (float(k[i].time) <= t && t < float(k[i + 1].time)) return i;
+        return -1;
+    }
+    // In order, the pair around t is the only candidate: the key before the
+    // first one later than t. Equal times never hold t between them.
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        const int mid = (lo + hi) >> 1;
+        if (t < float(k[mid].time)) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo == 0 || lo == n ? -1 : lo - 1;
+}
+
+void Animation::Evaluate(float t)
+{
+    const int n = int(keys.size());
+    if (n == 0) return;
+    float* out = parameter->value;
+    const int size = parameter->Components();
+    const AnimationKey* k = keys.data();
+
+    const int i = type >= 0 && type < kAnimationTypeCount && n > 1 ? Segment(t) : -1;
+    if (i < 0) {
+        // One key, before the first, at or after the last, or no such type.
+        const AnimationKey& held = n == 1 || float(k[0].time) > t ? k[0] : k[n - 1];
+        for (int c = 0; c < size; c++) out[c] = held.value[c];
+        return;
+    }
+
+    const AnimationKey& k1 = k[i];
+    const AnimationKey& k2 = k[i + 1];
+    // The difference of two file times can pass the int range.
+    const float u = (t - float(k1.time)) / float(int64_t(k2.time) - int64_t(k1.time));
+    if (type <= 5) {
+        for (int c = 0; c < size; c++) out[c] = Ease(type, k1.value[c], k2.value[c], u);
+        return;
+    }
+    const AnimationKey& k0 = i > 0 ? k[i - 1] : k1;
+    const AnimationKey& k3 = i + 2 < n ? k[i + 2] : k2;
+    const float u2 = u * u;
+    const float u3 = u2 * u;
+    for (int c = 0; c < size; c++)
+        out[c] = Spline(type, k0.value[c], k1.value[c], k2.value[c], k3.value[c], k1.bias[c], k1.tension[c], u, u2,
+                        u3);
+}
+
+void Animation::AddKey()
+{
+    const int t = AnimationCurrentTime();
+    auto at = keys.end();
+    if (!keys.empty()) {
+        Evaluate(float(t));
+        for (at = keys.begin(); at != keys.end(); ++at) {
+            if (at->time == t) return;
+            if (at->time > t) break;
+        }
+    }
+    AnimationKey key;
+    key.time = t;
+    const int size = parameter->Components();
+    for (int c = 0; c < size; c++) key.value[c] = parameter->value[c];
+    keys.insert(at, key);
+    KeysChanged();
+}
+
+AnimationKey* Animation::FindKey(int time)
+{
+    for (AnimationKey& key : keys)
+        if (key.time == time) return &key;
+    return nullptr;
+}
+
+bool Animation::RemoveKey(int time)
+{
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        if (it->time != time) continue;
+        keys.erase(it);
+        KeysChanged();
+        return true;
+    }
+    return false;
+}
+
+void Animation::SetKeyTime(size_t i, int time)
+{
+    if (i >= keys.size()) return;
+    keys[i].time = time;
+    KeysChanged();
+}
+
+void Animation::ClearKeys()
+{
+    keys.clear();
+    KeysChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Document
+// ---------------------------------------------------------------------------
+
+// Up to four numbers of an array member; other entries and a missing or
+// mistyped member leave the components as they are.
+static void ReadComponents(const jsonxx::Object& o, const char* name, float out[4])
+{
+    if (!o.has<jsonxx::Array>(name)) return;
+    const jsonxx::Array& list = o.get<jsonxx::Array>(name);
+    for (size_t i = 0; i < list.size() && i < 4; i++)
+        if (list.has<jsonxx::Number>(i)) out[i] = jsonxx::ToFloat(list.get<jsonxx::Number>(i));
+}
+
+static jsonxx::Array Components(const float* values, int size)
+{
+    jsonxx::Array list;
+    for (int i = 0; i < size; i++) list << jsonxx::Number(values[i]);
+    return list;
+}
+
+void Animation::Load(const jsonxx::Object& o)
+{
+    if (o.has<jsonxx::Number>("type")) type = jsonxx::ToInt(o.get<jsonxx::Number>("type"));
+    if (o.has<jsonxx::Array>("keys")) {
+        const jsonxx::Array& list = o.get<jsonxx::Array>("keys");
+        keys.reserve(keys.size() + list.size());
+        for (size_t i = 0; i < list.size(); i++) {
+            if (!list.has<jsonxx::Object>(i)) continue;
+            const jsonxx::Object& entry = list.get<jsonxx::Object>(i);
+            AnimationKey key;
+            if (entry.has<jsonxx::Number>("time")) key.time = jsonxx::ToInt(entry.get<jsonxx::Number>("time"));
+            ReadComponents(entry, "value", key.value);
+            ReadComponents(entry, "bias", key.bias);
+            ReadComponents(entry, "tension", key.tension);
+            keys.push_back(key);
+        }
+    }
+    window.Load(o, "");
+    if (o.has<jsonxx::Number>("mode")) mode = jsonxx::ToInt(o.get<jsonxx::Number>("mode"));
+    KeysChanged();
+}
+
+void Animation::Save(jsonxx::Object& o) const
+{
+    const int size = parameter->Components();
+    jsonxx::Array list;
+    for (const AnimationKey& key : keys) {
+        jsonxx::Object entry;
+        entry << "time" << key.time;
+        if (size > 0) {
+            entry << "value" << Components(key.value, size);
+            entry << "bias" << Components(key.bias, size);
+            entry << "tension" << Components(key.tension, size);
+        }
+        list << entry;
+    }
+    o << "type" << type;
+    o << "keys" << list;
+    window.Save(o, "");
+    o << "mode" << mode;
+}

@@ -1,0 +1,89 @@
+// Keyframe tracks: a parameter's keys over the music timeline and the nine
+// ways of interpolating between them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "data/data.h"
+#include "jsonxx.h"
+
+class Parameter;
+
+// One keyframe. Only the first `size` components of the owning parameter
+// mean anything; the others stay 0.
+struct AnimationKey {
+    int32_t time = 0;  // ms
+    float value[4] = {0, 0, 0, 0};
+    float bias[4] = {0, 0, 0, 0};     // Hermite (type 8) only
+    float tension[4] = {0, 0, 0, 0};  // Hermite (type 8) only
+};
+
+// Interpolation types, indexed by Animation::type.
+constexpr int kAnimationTypeCount = 9;
+extern const char* const AnimationTypeNames[kAnimationTypeCount];
+
+// One component between a (segment start) and b (segment end) at fraction u,
+// for types 0-5; any other type interpolates linearly.
+float AnimationEase(int type, float a, float b, float u);
+
+// The track of one parameter. Keys are kept in one contiguous list so that
+// evaluating thousands of tracks per frame walks memory in order.
+class Animation {
+public:
+    explicit Animation(Parameter* parameter);
+    ~Animation();
+    Animation(const Animation&) = delete;
+    Animation& operator=(const Animation&) = delete;
+
+    // Writes the value at time t into the first `size` values of the
+    // parameter; nothing without keys.
+    void Evaluate(float t);
+    // A key at the current time holding the track's own value there; nothing
+    // is added where a key already is (the evaluation stays written).
+    void AddKey();
+
+    // Appends the keys of o to the list (a track is read right after it is made).
+    void Load(const jsonxx::Object& o);
+    void Save(jsonxx::Object& o) const;
+
+    const std::vector<AnimationKey>& Keys() const { return keys; }
+    // The key at exactly that time, or null. The pointer lasts until the key
+    // list changes (see AnimationKeysRevision).
+    AnimationKey* FindKey(int time);
+    // Removes the first key at exactly that time; false when there is none.
+    bool RemoveKey(int time);
+    // Moves key i to a new time; the caller keeps the list ordered.
+    void SetKeyTime(size_t i, int time);
+    // Empties the key list; the track stays.
+    void ClearKeys();
+
+    int32_t type = 0;
+    int32_t mode = 0;  // carried through load and save, read by nothing
+    Parameter* parameter;
+    GUIWindow window{false};
+
+private:
+    void KeysChanged();
+    // The key of the first segment with float(k1.time) <= t < float(k2.time),
+    // or -1.
+    int Segment(float t) const;
+
+    std::vector<AnimationKey> keys;
+    // Keys in non-decreasing time order, as every edit keeps them; then the
+    // first matching segment is the only one, and a binary search finds it.
+    // A file may hold any order: then the keys are walked from the first.
+    bool ordered = true;
+};
+
+// Every live track, in order of construction.
+std::vector<Animation*>& Animations();
+
+// Changes whenever any track's key list changes or a track goes: a holder of
+// a key pointer (FindKey, Parameters::FindAt) looks the key up again when it
+// differs from what it saw.
+uint64_t AnimationKeysRevision();
+
+// The current time in ms: the host's time source when it has one, else the
+// engine's timeline (0 without an engine).
+int AnimationCurrentTime();

@@ -1,0 +1,463 @@
+// Parameter records and parameter sets.
+//
+//   Record        bounds, binding, document form
+//   Keys          toggling, stepping and moving a record's keys
+//   KeyFramer     the keyframe view's persisted state
+//   Set           adders, lookups, load, save, clear
+//   Frame         CalcAnimations
+//   Exports       enOutput
+
+#include "parameters/parameters.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+#include <engine.h>
+
+#include "engine/engine.h"
+#include "log/log.h"
+#include "log/strings.h"
+#include "parameters/inputs.h"
+
+float gParameterDummy[4] = {0, 0, 0, 0};
+
+const char* const ParameterTypeNames[kParameterTypeCount] = {"float", "int",   "bool",  "color",
+                                                             "normal", "combo", "screen"};
+
+// ---------------------------------------------------------------------------
+// Record
+// ---------------------------------------------------------------------------
+
+Parameter::~Parameter() = default;
+
+void Parameter::Reset()
+{
+    animation.reset();
+    Unbind();
+    min.reset();
+    max.reset();
+    items.clear();
+    for (float& v : value) v = 0;
+    type = FLOAT;
+    size = 0;
+    clamp = false;
+}
+
+void Parameter::Clamp()
+{
+    const int n = Components();
+    for (int i = 0; i < n; i++) {
+        if (min && size_t(i) < min->size() && (*min)[size_t(i)] > value[i]) value[i] = (*min)[size_t(i)];
+        if (max && size_t(i) < max->size() && value[i] > (*max)[size_t(i)]) value[i] = (*max)[size_t(i)];
+    }
+}
+
+bool Parameter::Bind(const std::string& name)
+{
+    if (name.empty()) {
+        Unbind();
+        return true;
+    }
+    Inputs* inputs = gEngine ? &gEngine->inputs : nullptr;
+    Input* found = inputs ? inputs->Bind(name) : nullptr;
+    if (!found) {
+        Unbind();
+        return false;
+    }
+    inputName = name;
+    input = found;
+    inputOwner = inputs;
+    inputGeneration = inputs->Generation();
+    return true;
+}
+
+void Parameter::Unbind()
+{
+    inputName.clear();
+    input = nullptr;
+    inputOwner = nullptr;
+    inputGeneration = 0;
+}
+
+const Input* Parameter::BoundInput(Inputs* inputs)
+{
+    if (inputName.empty() || !inputs) return nullptr;
+    if (inputOwner != inputs || inputGeneration != inputs->Generation()) {
+        // Entries were removed since the cache was filled: ours may be one.
+        input = inputs->Bind(inputName);
+        inputOwner = inputs;
+        inputGeneration = inputs->Generation();
+        if (!input) Unbind();
+    }
+    return input;
+}
+
+static std::optional<std::vector<float>> ReadBounds(const jsonxx::Array& list)
+{
+    std::vector<float> bounds(list.size(), 0.0f);
+    for (size_t i = 0; i < list.size(); i++)
+        if (list.has<jsonxx::Number>(i)) bounds[i] = jsonxx::ToFloat(list.get<jsonxx::Number>(i));
+    return bounds;
+}
+
+static jsonxx::Array WriteFloats(const float* values, size_t count)
+{
+    jsonxx::Array list;
+    for (size_t i = 0; i < count; i++) list << jsonxx::Number(values[i]);
+    return list;
+}
+
+void Parameter::Load(const jsonxx::Object& o, const std::string& name)
+{
+    if (o.has<jsonxx::Number>("type")) {
+        const int32_t code = jsonxx::ToInt(o.get<jsonxx::Number>("type"));
+        if (code >= 0 && code < kParameterTypeCount) type = code;
+        else LOG_ERROR("parameter %s: type %d is unknown, kept %s", name.c_str(), code, ParameterTypeNames[type]);
+    }
+    if (o.has<jsonxx::Number>("size")) size = jsonxx::ToInt(o.get<jsonxx::Number>("size"));
+    if (size < 1 || size > 4) {
+        const int32_t used = size < 1 ? 1 : 4;
+        LOG_ERROR("parameter %s: size %d is outside 1..4, used %d", name.c_str(), size, used);
+        size = used;
+    }
+    if (o.has<jsonxx::Array>("values")) {
+        const jsonxx::Array& list = o.get<jsonxx::Array>("values");
+        for (size_t i = 0; i < list.size() && i < 4; i++)
+            if (list.has<jsonxx::Number>(i)) value[i] = jsonxx::ToFloat(list.get<jsonxx::Number>(i));
+    }
+    // An input the document's Inputs part does not hold is dropped.
+    if (o.has<jsonxx::String>("input")) Bind(o.get<jsonxx::String>("input"));
+    if (o.has<jsonxx::Array>("min")) min = ReadBounds(o.get<jsonxx::Array>("min"));
+    if (o.has<jsonxx::Array>("max")) max = ReadBounds(o.get<jsonxx::Array>("max"));
+    if (o.has<jsonxx::Object>("animation")) {
+        // The document's keys replace the track's: loading twice must not
+        // double them.
+        if (animation) animation->ClearKeys();
+        else animation = std::make_unique<Animation>(this);
+        animation->Load(o.get<jsonxx::Object>("animation"));
+    }
+}
+
+void Parameter::Save(jsonxx::Object& o) const
+{
+    o << "type" << type;
+    o << "size" << size;
+    o << "values" << WriteFloats(value, size_t(Components()));
+    o << "input" << inputName;
+    if (min) o << "min" << WriteFloats(min->data(), min->size());
+    if (max) o << "max" << WriteFloats(max->data(), max->size());
+    if (animation) {
+        jsonxx::Object track;
+        animation->Save(track);
+        o << "animation" << track;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+// ---------------------------------------------------------------------------
+
+void Parameter::ToggleKey()
+{
+    if (!animation) animation = std::make_unique<Animation>(this);
+    const int t = AnimationCurrentTime();
+    if (t != -1 && !animation->RemoveKey(t)) animation->AddKey();
+    if (animation->Keys().empty()) animation.reset();
+}
+
+static bool HasKeyAt(const Animation& track, int64_t time)
+{
+    for (const AnimationKey& key : track.Keys())
+        if (key.time == time) return true;
+    return false;
+}
+
+int Parameter::StepKeyTime(int time, int rows) const
+{
+    if (!animation || time == -1 || !HasKeyAt(*animation, time) || !gEngine) return -1;
+    const Sync& sync = gEngine->sync;
+    if (!sync.GetTempo().valid) return -1;
+    const int64_t row = std::clamp<int64_t>(int64_t(sync.GetRow(time)) + rows, INT_MIN, INT_MAX);
+    const int newTime = sync.TimeAt(sync.OrderOf(time), int(row));
+    return HasKeyAt(*animation, newTime) ? -1 : newTime;
+}
+
+bool Parameter::MoveKey(int oldTime, int newTime)
+{
+    if (!animation) return false;
+    const std::vector<AnimationKey>& keys = animation->Keys();
+    for (size_t i = 0; i < keys.size(); i++) {
+        if (keys[i].time != oldTime) continue;
+        const int64_t lower = i > 0 ? keys[i - 1].time : 0;
+        const int64_t upper = i + 1 < keys.size() ? keys[i + 1].time : (gEngine ? gEngine->sync.EndTime() : 0);
+        if (lower < newTime && newTime < upper) {
+            animation->SetKeyTime(i, newTime);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// KeyFramer
+// ---------------------------------------------------------------------------
+
+void KeyFramer::Load(const jsonxx::Object& o)
+{
+    if (o.has<jsonxx::Number>("keyFramerFrom")) viewFrom = jsonxx::ToFloat(o.get<jsonxx::Number>("keyFramerFrom"));
+    if (o.has<jsonxx::Number>("keyFramerWidth"))
+        viewWidth = jsonxx::ToFloat(o.get<jsonxx::Number>("keyFramerWidth"));
+}
+
+void KeyFramer::Save(jsonxx::Object& o) const
+{
+    o << "keyFramerFrom" << viewFrom;
+    o << "keyFramerWidth" << viewWidth;
+}
+
+// ---------------------------------------------------------------------------
+// Set
+// ---------------------------------------------------------------------------
+
+Parameters::Parameters(const std::string& name, bool autoResize)
+    : Data(autoResize), name(name), keyFramer(std::make_unique<KeyFramer>(this))
+{
+}
+
+Parameters::~Parameters() = default;
+
+Parameter* Parameters::NewRecord(const std::string& recordName)
+{
+    auto it = retired.find(recordName);
+    if (it != retired.end()) {
+        Parameter* record = it->second;
+        retired.erase(it);
+        record->Reset();
+        return record;
+    }
+    storage.push_back(std::make_unique<Parameter>());
+    return storage.back().get();
+}
+
+Parameter* Parameters::Add(const std::string& recordName, int type, int size, const float* values)
+{
+    if (recordName.empty()) return nullptr;
+    Parameter* record = NewRecord(recordName);
+    record->type = type;
+    record->size = std::clamp(size, 1, 4);
+    for (int i = 0; i < record->size && values; i++) record->value[i] = values[i];
+    records[recordName] = record;
+    order.push_back(record);
+    return record;
+}
+
+float* Parameters::AddBool(const std::string& name)
+{
+    const float v[] = {0};
+    Parameter* p = Add(name, Parameter::BOOL, 1, v);
+    return p ? p->value : gParameterDummy;
+}
+
+float* Parameters::AddFloat(const std::string& name, float v)
+{
+    const float values[] = {v};
+    Parameter* p = Add(name, Parameter::FLOAT, 1, values);
+    return p ? p->value : gParameterDummy;
+}
+
+float* Parameters::AddFloat2(const std::string& name, float x, float y)
+{
+    const float values[] = {x, y};
+    Parameter* p = Add(name, Parameter::FLOAT, 2, values);
+    return p ? p->value : gParameterDummy;
+}
+
+float* Parameters::AddFloat3(const std::string& name, float x, float y, float z)
+{
+    const float values[] = {x, y, z};
+    Parameter* p = Add(name, Parameter::FLOAT, 3, values);
+    return p ? p->value : gParameterDummy;
+}
+
+float* Parameters::AddScreen(const std::string& name, float x, float y)
+{
+    const float values[] = {x, y};
+    Parameter* p = Add(name, Parameter::SCREEN, 2, values);
+    return p ? p->value : gParameterDummy;
+}
+
+float* Parameters::AddFloatRange(const std::string& name, float v, float minimum, float maximum)
+{
+    const float values[] = {v};
+    Parameter* p = Add(name, Parameter::FLOAT, 1, values);
+    if (!p) return gParameterDummy;
+    p->min = std::vector<float>{minimum};
+    p->max = std::vector<float>{maximum};
+    p->clamp = true;
+    return p->value;
+}
+
+float* Parameters::AddInt(const std::string& name, int v, int minimum, int maximum)
+{
+    const float values[] = {float(v)};
+    Parameter* p = Add(name, Parameter::INT, 1, values);
+    if (!p) return gParameterDummy;
+    p->min = std::vector<float>{float(minimum)};
+    p->max = std::vector<float>{float(maximum)};
+    return p->value;
+}
+
+float* Parameters::AddColor3(const std::string& name, float r, float g, float b)
+{
+    const float values[] = {r, g, b};
+    Parameter* p = Add(name, Parameter::COLOR, 3, values);
+    return p ? p->value : gParameterDummy;
+}
+
+float* Parameters::AddColor4(const std::string& name, float r, float g, float b, float a)
+{
+    const float values[] = {r, g, b, a};
+    Parameter* p = Add(name, Parameter::COLOR, 4, values);
+    return p ? p->value : gParameterDummy;
+}
+
+float* Parameters::AddCombo(const std::string& name, const std::string& items, float index)
+{
+    const float values[] = {index};
+    Parameter* p = Add(name, Parameter::COMBO, 1, values);
+    if (!p) return gParameterDummy;
+    p->items = StringSplit(items, ',');
+    return p->value;
+}
+
+float* Parameters::Find(const std::string& recordName)
+{
+    auto it = records.find(recordName);
+    if (it != records.end()) return it->second->value;
+    LOG_BOX("%s not found!", recordName.c_str());
+    return nullptr;
+}
+
+float* Parameters::FindAt(const std::string& recordName, int time)
+{
+    auto it = records.find(recordName);
+    if (it == records.end()) {
+        LOG_BOX("%s not found!", recordName.c_str());
+        return nullptr;
+    }
+    Parameter* record = it->second;
+    if (record->animation)
+        if (AnimationKey* key = record->animation->FindKey(time)) return key->value;
+    return record->value;
+}
+
+float* Parameters::Output(const char* recordName)
+{
+    if (!recordName) return gParameterDummy;
+    auto it = records.find(std::string_view(recordName));
+    if (it != records.end()) return it->second->value;
+    if (std::find(missing.begin(), missing.end(), std::string_view(recordName)) == missing.end())
+        missing.emplace_back(recordName);
+    return gParameterDummy;
+}
+
+void Parameters::Load(const jsonxx::Object& o)
+{
+    if (!o.has<jsonxx::Array>("map")) return;
+    window.Load(o, "");
+    const jsonxx::Array& map = o.get<jsonxx::Array>("map");
+    for (size_t i = 0; i < map.size(); i++) {
+        if (!map.has<jsonxx::Object>(i)) {
+            LOG_ERROR("%s: entry %zu of \"map\" is not an object, skipped", name.c_str(), i);
+            continue;
+        }
+        const jsonxx::Object& entry = map.get<jsonxx::Object>(i);
+        if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
+            LOG_ERROR("%s: entry %zu of \"map\" has no name, skipped", name.c_str(), i);
+            continue;
+        }
+        const std::string& recordName = entry.get<jsonxx::String>("name");
+        auto it = records.find(recordName);
+        Parameter* record = it != records.end() ? it->second : (records[recordName] = NewRecord(recordName));
+        record->Load(entry, recordName);
+    }
+    if (o.has<jsonxx::String>("filter")) filter = o.get<jsonxx::String>("filter");
+    if (keyFramer) keyFramer->Load(o);
+}
+
+void Parameters::Save(jsonxx::Object& o)
+{
+    jsonxx::Array map;
+    for (const auto& [recordName, record] : records) {
+        jsonxx::Object entry;
+        entry << "name" << recordName;
+        record->Save(entry);
+        map << entry;
+    }
+    o << "map" << map;
+    window.Save(o, "");
+    o << "filter" << filter;
+    if (keyFramer) keyFramer->Save(o);
+}
+
+void Parameters::Clear()
+{
+    // Records replaced by an adder or taken out of the map are reset too, so
+    // no track of theirs stays in the list of live tracks.
+    for (const std::unique_ptr<Parameter>& record : storage) record->Reset();
+    for (const auto& [recordName, record] : records) retired[recordName] = record;
+    records.clear();
+    order.clear();
+    missing.clear();
+    selected.clear();
+    visible.clear();
+}
+
+void Parameters::RebuildOrder()
+{
+    order.clear();
+    for (const auto& entry : records) {
+        order.push_back(entry.second);
+        selected.push_back(false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+// ---------------------------------------------------------------------------
+
+void Parameters::CalcAnimations()
+{
+    if (order.empty() && !records.empty()) RebuildOrder();
+    if (order.empty()) return;
+
+    const float t = float(AnimationCurrentTime());
+    Inputs* inputs = gEngine ? &gEngine->inputs : nullptr;
+    const float* mouse = gEngine ? gEngine->mouse : nullptr;
+    for (Parameter* record : order) {
+        if (record->IsBound()) {
+            if (const Input* input = record->BoundInput(inputs)) {
+                std::memcpy(record->value, input->values, sizeof(record->value));
+                continue;
+            }
+        }
+        if (record->animation) {
+            record->animation->Evaluate(t);
+        } else if (record->type == Parameter::SCREEN && record->value[2] > 0.5f && mouse) {
+            record->value[0] = mouse[0];
+            record->value[1] = mouse[1];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+
+EN_API float* enOutput(const char* name)
+{
+    if (!gEngine || !name) return gParameterDummy;
+    return gEngine->parameters.Output(name);
+}

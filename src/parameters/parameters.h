@@ -1,0 +1,186 @@
+// Named parameters: what an artist tunes or animates. A set owns its records
+// by name, saves them in the project document and drives them once per frame
+// from host inputs, keyframe tracks or the mouse.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/data.h"
+#include "jsonxx.h"
+#include "parameters/animation.h"
+
+struct Input;
+class Inputs;
+class Parameters;
+
+// Shared by everyone who asked for a value that does not exist; never reset.
+extern float gParameterDummy[4];
+
+constexpr int kParameterTypeCount = 7;
+extern const char* const ParameterTypeNames[kParameterTypeCount];
+
+// One parameter: up to four floats of one kind. Its address, and so its value
+// array, never changes while its set lives.
+class Parameter {
+public:
+    enum Type : int32_t { FLOAT = 0, INT = 1, BOOL = 2, COLOR = 3, NORMAL = 4, COMBO = 5, SCREEN = 6 };
+
+    Parameter() = default;
+    ~Parameter();
+    Parameter(const Parameter&) = delete;
+    Parameter& operator=(const Parameter&) = delete;
+
+    // size brought into 0..4: how many entries of value (and of a key) are used.
+    int Components() const { return size < 0 ? 0 : size > 4 ? 4 : size; }
+
+    // Pulls each used component into its bounds; a bounds list shorter than
+    // the size leaves the components it lacks alone.
+    void Clamp();
+
+    // Reads the record object; name is only for the log. Sizes outside 1..4
+    // and unknown type codes are brought into range with an error line.
+    void Load(const jsonxx::Object& o, const std::string& name = std::string());
+    void Save(jsonxx::Object& o) const;
+
+    // Binds to the engine's input of that name; an empty name unbinds. False
+    // (and unbound) when there is no such input.
+    bool Bind(const std::string& name);
+    void Unbind();
+    bool IsBound() const { return !inputName.empty(); }
+    // The bound input, looked up again by name whenever inputs were removed;
+    // a name that is gone unbinds. Null when unbound.
+    const Input* BoundInput(Inputs* inputs);
+
+    // A key at the current time: removed when there is one, else added.
+    // The track goes when it is left without keys.
+    void ToggleKey();
+    // The time `rows` rows after the key at `time` (snapped to its row), or -1:
+    // no such key, no tempo, or a key is already there.
+    int StepKeyTime(int time, int rows) const;
+    // Moves the key at oldTime strictly between its neighbours (the first key
+    // after 0, the last before the end); false when none qualifies.
+    bool MoveKey(int oldTime, int newTime);
+
+    float value[4] = {0, 0, 0, 0};
+    int32_t type = FLOAT;
+    int32_t size = 0;
+    bool clamp = false;
+    std::string inputName;  // the persisted form of the binding
+    // Bounds keep their own length: a document may hold fewer (or more)
+    // entries than the size, and they are saved back as they came.
+    std::optional<std::vector<float>> min;
+    std::optional<std::vector<float>> max;
+    std::vector<std::string> items;  // combo names; declared, never saved
+    std::unique_ptr<Animation> animation;
+
+private:
+    friend class Parameters;
+    // Back to a fresh record: no track, bounds, items or binding; values 0.
+    void Reset();
+
+    // The binding is the name; the entry is cached for the frame loop and
+    // trusted only while the inputs it came from had no removal since.
+    Input* input = nullptr;
+    const Inputs* inputOwner = nullptr;
+    uint64_t inputGeneration = 0;
+};
+
+// The keyframe view's persisted state for one set.
+class KeyFramer {
+public:
+    explicit KeyFramer(Parameters* owner) : owner(owner) {}
+    // "keyFramerFrom" and "keyFramerWidth" when present as numbers.
+    void Load(const jsonxx::Object& o);
+    void Save(jsonxx::Object& o) const;
+
+    Parameters* owner;
+    float viewFrom = 0;     // ms at the left edge
+    float viewWidth = -1;   // ms across; negative until first shown
+    int32_t selectedTime = -1;
+    Parameter* hoveredRecord = nullptr;
+    int32_t hoveredTime = -1;
+    bool locked = false;
+    bool scrubbing = false;
+    bool panning = false;
+    float panFrom = 0;
+};
+
+using ParameterMap = std::map<std::string, Parameter*, std::less<>>;
+
+class Parameters : public Data {
+public:
+    explicit Parameters(const std::string& name, bool autoResize = false);
+    ~Parameters() override;
+
+    // Every set answers the same, cameras and layers included.
+    std::string GetName() const override { return "Parameters"; }
+    void Load(const jsonxx::Object& o) override;
+    void Save(jsonxx::Object& o) override;
+    // Empties the set. Records are kept aside, not freed: a pointer handed
+    // out earlier stays readable, and a later load of the same name brings
+    // the same record back, so the pointer sees the new values.
+    void Clear() override;
+    void GUI() override {}
+
+    virtual void Update() {}
+    virtual void GUIOptions() {}
+    virtual void CopyValues(const Parameters* /*other*/) {}
+    virtual void LockKeys(int /*time*/) {}
+    virtual void ReleaseKeys() {}
+
+    // Typed adders: the new record's value array (valid while the set lives),
+    // or gParameterDummy for an empty name. A record already stored under the
+    // name is replaced in `records` but kept, with its place in `order`.
+    float* AddBool(const std::string& name);
+    float* AddFloat(const std::string& name, float v);
+    float* AddFloat2(const std::string& name, float x, float y);
+    float* AddFloat3(const std::string& name, float x, float y, float z);
+    float* AddScreen(const std::string& name, float x, float y);
+    float* AddFloatRange(const std::string& name, float v, float minimum, float maximum);
+    float* AddInt(const std::string& name, int v, int minimum, int maximum);
+    float* AddColor3(const std::string& name, float r, float g, float b);
+    float* AddColor4(const std::string& name, float r, float g, float b, float a);
+    float* AddCombo(const std::string& name, const std::string& items, float index);
+    // What the adders share, for kinds without an adder (a camera's normal):
+    // a record of that type and size (1..4) with `size` values; null for an
+    // empty name.
+    Parameter* Add(const std::string& name, int type, int size, const float* values);
+
+    // The value array of a record; an error box and null when there is none.
+    float* Find(const std::string& name);
+    // As Find, but the key's values when the record's track has a key at
+    // exactly `time` (valid until the key list changes).
+    float* FindAt(const std::string& name, int time);
+    // The host's lookup: the value array, or gParameterDummy with the name
+    // noted once in `missing`.
+    float* Output(const char* name);
+
+    // Drives every record of `order` for the current time: a bound input
+    // wins over a track, a track over mouse following.
+    void CalcAnimations();
+    // `order` from `records` in name order, one cleared selection bit each.
+    void RebuildOrder();
+
+    std::string name;
+    ParameterMap records;
+    std::vector<Parameter*> order;
+    std::vector<std::string> missing;
+    std::vector<ParameterMap::iterator> visible;
+    float nameWidth = -1;
+    std::unique_ptr<KeyFramer> keyFramer;
+    std::vector<bool> selected;
+    std::string filter;
+
+private:
+    // A record for the name: the one a Clear set aside, else a new one.
+    Parameter* NewRecord(const std::string& name);
+
+    std::vector<std::unique_ptr<Parameter>> storage;  // every record the set ever made
+    std::map<std::string, Parameter*, std::less<>> retired;
+};
