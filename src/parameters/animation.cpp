@@ -121,29 +121,38 @@ Animation::~Animation()
 
 void Animation::KeysChanged()
 {
+    times.resize(keys.size());
     ordered = true;
-    for (size_t i = 1; i < keys.size() && ordered; i++) ordered = keys[i - 1].time <= keys[i].time;
+    for (size_t i = 0; i < keys.size(); i++) {
+        times[i] = float(keys[i].time);
+        if (i > 0 && keys[i - 1].time > keys[i].time) ordered = false;
+    }
+    cursor = 0;
     gKeysRevision++;
 }
 
-int Animation::Segment(float t) const
+int Animation::Segment(float t)
 {
-    const int n = int(keys.size());
-    const AnimationKey* k = keys.data();
+    const int n = int(times.size());
+    const float* k = times.data();
     if (!ordered) {
         for (int i = 0; i + 1 < n; i++)
-            if (float(k[i].time) <= t && t < float(k[i + 1].time)) return i;
+            if (k[i] <= t && t < k[i + 1]) return i;
         return -1;
     }
+    const int c = cursor;
+    if (c + 1 < n && k[c] <= t && t < k[c + 1]) return c;
     // In order, the pair around t is the only candidate: the key before the
     // first one later than t. Equal times never hold t between them.
     int lo = 0, hi = n;
     while (lo < hi) {
         const int mid = (lo + hi) >> 1;
-        if (t < float(k[mid].time)) hi = mid;
+        if (t < k[mid]) hi = mid;
         else lo = mid + 1;
     }
-    return lo == 0 || lo == n ? -1 : lo - 1;
+    if (lo == 0 || lo == n) return -1;
+    cursor = lo - 1;
+    return lo - 1;
 }
 
 void Animation::Evaluate(float t)

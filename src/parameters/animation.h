@@ -58,22 +58,28 @@ public:
     // Empties the key list; the track stays.
     void ClearKeys();
 
+    // What evaluation reads comes first, so one frame touches few cache lines.
     int32_t type = 0;
-    int32_t mode = 0;  // carried through load and save, read by nothing
     Parameter* parameter;
-    GUIWindow window{false};
 
 private:
     void KeysChanged();
     // The key of the first segment with float(k1.time) <= t < float(k2.time),
     // or -1.
-    int Segment(float t) const;
+    int Segment(float t);
 
-    std::vector<AnimationKey> keys;
     // Keys in non-decreasing time order, as every edit keeps them; then the
-    // first matching segment is the only one, and a binary search finds it.
+    // first matching segment is the only one: the last one found is tried
+    // first (time mostly moves by a frame), else a binary search finds it.
     // A file may hold any order: then the keys are walked from the first.
     bool ordered = true;
+    int cursor = 0;
+    std::vector<float> times;  // float(time) of each key, searched apart from the rest
+    std::vector<AnimationKey> keys;
+
+public:
+    int32_t mode = 0;  // carried through load and save, read by nothing
+    GUIWindow window{false};
 };
 
 // Every live track, in order of construction.

@@ -67,17 +67,18 @@ public:
     // after 0, the last before the end); false when none qualifies.
     bool MoveKey(int oldTime, int newTime);
 
+    // What the frame loop reads comes first.
     float value[4] = {0, 0, 0, 0};
     int32_t type = FLOAT;
     int32_t size = 0;
-    bool clamp = false;
+    std::unique_ptr<Animation> animation;
     std::string inputName;  // the persisted form of the binding
+    bool clamp = false;
     // Bounds keep their own length: a document may hold fewer (or more)
     // entries than the size, and they are saved back as they came.
     std::optional<std::vector<float>> min;
     std::optional<std::vector<float>> max;
     std::vector<std::string> items;  // combo names; declared, never saved
-    std::unique_ptr<Animation> animation;
 
 private:
     friend class Parameters;
