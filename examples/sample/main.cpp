@@ -61,7 +61,9 @@ static int FramesPerSecond()
 // A spinning triangle over a slowly changing background.
 static void DrawScene(float t)
 {
-    glClearColor(0.5f + 0.5f * sinf(t), 0.2f, 0.5f + 0.5f * cosf(t), 1.0f);
+    // The background colour is keyed in demo.json ("background").
+    const float* background = enOutput("background");
+    glClearColor(background[0], background[1], background[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBegin(GL_TRIANGLES);
     for (int i = 0; i < 3; i++) {
