@@ -19,6 +19,7 @@
  *   RenderTarget
  *   PostProcess
  *   SmallFont
+ *   Camera
  *   Marker
  *   Log
  *   Version
@@ -316,6 +317,18 @@ EN_API void enSmallFontBind(int width, int height);
  * the text's top left (the first glyph starts one cell left of x). */
 EN_API void enSmallFontPrint(const char* text, float x, float y, bool absolute);
 EN_API void enSmallFontUnBind(void);
+
+/* ---------------------------------------------------------------------------
+ * Camera
+ * ------------------------------------------------------------------------- */
+
+/* Loads the projection (the camera's field of view, a fixed 16:9 aspect and its
+ * near and far planes) and model-view (eye, centre, up) matrices of the named
+ * camera, animated for the current time, then draws its ground grid and
+ * thirds overlay when they are on; the model-view mode is current afterwards.
+ * A name the project does not have makes a new camera with its grid on. A null
+ * name (or no engine) does nothing. */
+EN_API void enCameraRender(const char* name);
 
 /* ---------------------------------------------------------------------------
  * Marker

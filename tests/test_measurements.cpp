@@ -205,6 +205,21 @@ TEST_F(MeasurementMarkers, MarkerEdgeCases)
     EXPECT_EQ(block.cpu.count("y"), 0u);
 }
 
+TEST_F(MeasurementMarkers, TheFrameTimesTheAnimationStepInTheEditorsMode)
+{
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(enNew(1280, 720));
+        gEngine->guiMode = mode;
+        gEngine->measurements.cpuEnabled = true;
+        enPreProcess(0);
+        EXPECT_EQ(gEngine->measurements.cpu.count("CalcAnimations"), mode == 0 ? 1u : 0u);
+    }
+    ASSERT_TRUE(enNew(1280, 720));
+    enPreProcess(0);
+    EXPECT_TRUE(gEngine->measurements.cpu.empty()) << "timing is off at start";
+}
+
 // ---------------------------------------------------------------------------
 // Export
 // ---------------------------------------------------------------------------

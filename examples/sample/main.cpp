@@ -94,6 +94,22 @@ static void DrawTexture(unsigned int texture)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// The scene through demo.json's camera "main"; the flat drawing after it
+// gets its own matrices back.
+static void DrawSceneThroughCamera(float t)
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    enCameraRender("main");
+    DrawScene(t);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
 static void Render()
 {
     int ms = enTimeGetTime();
@@ -101,11 +117,11 @@ static void Render()
 
     // The scene goes into render target 0 of demo.json, then onto the screen.
     enRenderTargetBind(0);
-    DrawScene(t);
+    DrawSceneThroughCamera(t);
     enRenderTargetUnBind(0);
     unsigned int scene = enRenderTargetGetTextureColor(0);
     if (scene) DrawTexture(scene);
-    else DrawScene(t);
+    else DrawSceneThroughCamera(t);
 
     GLint viewport[4] = {0, 0, 1280, 720};
     glGetIntegerv(GL_VIEWPORT, viewport);

@@ -135,7 +135,9 @@ EN_API void enPreProcess(int timeMs)
         gEngine->justLoaded = false;
     }
     if (!gEngine->active) sync.time = timeMs;
+    if (gEngine->guiMode == 0) gEngine->measurements.BeginCPU("CalcAnimations");
     gEngine->parameters.CalcAnimations();
+    enCPUMarkerEnd("CalcAnimations");
 }
 
 // The mode keys are read and cleared, so one press makes one switch; a later

@@ -31,7 +31,7 @@ const std::string gProjectName = "demo";
 Engine::Engine(int width, int height) : width(width), height(height)
 {
     // Load order: inputs, cameras, parameters, renderTargets, postProcesses, sync.
-    parts = {&inputs, &parameters, &renderTargets, &sync};
+    parts = {&inputs, &cameras, &parameters, &renderTargets, &sync};
 }
 
 Engine::~Engine()

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cameras/cameras.h"
 #include "data/data.h"
 #include "measurements/measurements.h"
 #include "parameters/inputs.h"
@@ -41,6 +42,7 @@ public:
     // The project's parts, constructed in this order and destroyed in
     // reverse: cameras, parameters, inputs, renderTargets, postProcesses,
     // sync, then the measurements.
+    Cameras cameras;
     Parameters parameters{"Parameters"};
     Inputs inputs;
     RenderTargets renderTargets;

@@ -1,0 +1,611 @@
+// Cameras.
+//
+//   Camera        declaration, load and save, copying, key locks
+//   Navigation    movement keys, the two mouse gestures, the wheel roll
+//   Drawing       matrices, the ground grid, the thirds overlay
+//   Collection    Cameras: load, save, clear, lookup
+//   Windows       the camera windows, the list, the copy/paste popup, the view
+//   Exports       enCameraRender
+
+#include "cameras/cameras.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <algorithm>
+#include <cfloat>
+#include <imgui.h>
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/glm.hpp>
+#include <glm/gtx/rotate_vector.hpp>
+
+#include <engine.h>
+#include "engine/engine.h"
+#include "log/log.h"
+#include "log/strings.h"
+
+float gCameraZNear = -1.0f;
+float gCameraZFar = -1.0f;
+
+static const char* const kCameraValues[5] = {"fovy", "cutting", "eye", "center", "up"};
+
+// ---------------------------------------------------------------------------
+// Camera
+// ---------------------------------------------------------------------------
+
+Camera::Camera(const std::string& name) : Parameters(name, false)
+{
+    fovy = AddFloatRange("fovy", 60.0f, 0.0f, 180.0f);
+    cutting = AddFloat2("cutting", 0.1f, 1000.0f);
+    eye = AddFloat3("eye", 10.0f, 10.0f, 10.0f);
+    center = AddFloat3("center", 0.0f, 0.0f, 0.0f);
+    const float upValues[3] = {0.0f, 0.0f, 1.0f};
+    up = Add("up", Parameter::NORMAL, 3, upValues)->value;
+}
+
+// A setting the document lacks keeps what the camera has.
+static bool ReadSetting(const jsonxx::Object& o, const char* key, const std::string& camera, double* value)
+{
+    if (o.has<jsonxx::Number>(key)) {
+        *value = o.get<jsonxx::Number>(key);
+        return true;
+    }
+    LOG_ERROR("camera %s: \"%s\" is missing or not a number, its value kept", camera.c_str(), key);
+    return false;
+}
+
+void Camera::Load(const jsonxx::Object& o)
+{
+    Parameters::Load(o);
+    double v;
+    if (ReadSetting(o, "mouse", name, &v)) mouse = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "pan", name, &v)) pan = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "key", name, &v)) key = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "wheel", name, &v)) wheel = jsonxx::ToFloat(v);
+    if (o.has<jsonxx::Boolean>("grid")) grid = o.get<jsonxx::Boolean>("grid");
+    else LOG_ERROR("camera %s: \"grid\" is missing or not a boolean, its value kept", name.c_str());
+    if (ReadSetting(o, "scale", name, &v)) scale = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "step", name, &v)) step = jsonxx::ToInt(v);
+}
+
+void Camera::Save(jsonxx::Object& o)
+{
+    Parameters::Save(o);
+    o << "mouse" << jsonxx::Number(mouse);
+    o << "pan" << jsonxx::Number(pan);
+    o << "key" << jsonxx::Number(key);
+    o << "wheel" << jsonxx::Number(wheel);
+    o << "grid" << jsonxx::Boolean(grid);
+    o << "scale" << jsonxx::Number(scale);
+    o << "step" << jsonxx::Number(step);
+}
+
+void Camera::CopyValues(const Parameters* other)
+{
+    if (!other) return;
+    for (const auto& [recordName, record] : other->records) {
+        auto mine = records.find(recordName);
+        if (mine == records.end()) continue;
+        std::copy(record->value, record->value + 4, mine->second->value);
+    }
+    const Camera* camera = dynamic_cast<const Camera*>(other);
+    if (!camera) return;
+    mouse = camera->mouse;
+    pan = camera->pan;
+    key = camera->key;
+    wheel = camera->wheel;
+    grid = camera->grid;
+    scale = camera->scale;
+    step = camera->step;
+    lines = camera->lines;
+}
+
+void Camera::Point()
+{
+    float** pointers[5] = {&fovy, &cutting, &eye, &center, &up};
+    for (int i = 0; i < 5; i++) {
+        auto record = records.find(kCameraValues[i]);
+        // A record taken out of the set keeps the pointer it had.
+        if (record == records.end()) continue;
+        float* values = record->second->value;
+        if (locked && record->second->animation)
+            if (AnimationKey* k = record->second->animation->FindKey(lockTime)) values = k->value;
+        *pointers[i] = values;
+    }
+    lockRevision = AnimationKeysRevision();
+}
+
+void Camera::LockKeys(int time)
+{
+    locked = true;
+    lockTime = time;
+    Point();
+}
+
+void Camera::ReleaseKeys()
+{
+    locked = false;
+    Point();
+}
+
+void Camera::Validate()
+{
+    if (locked && lockRevision != AnimationKeysRevision()) Point();
+}
+
+int Camera::KeyCount() const
+{
+    size_t keys = 0;
+    for (const Parameter* record : order)
+        if (record->animation) keys += record->animation->Keys().size();
+    return int(std::min<size_t>(keys, INT32_MAX));
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+// ---------------------------------------------------------------------------
+
+static glm::vec3 Vec(const float* v)
+{
+    return glm::vec3(v[0], v[1], v[2]);
+}
+
+static void Store(float* to, const glm::vec3& v)
+{
+    to[0] = v.x;
+    to[1] = v.y;
+    to[2] = v.z;
+}
+
+// The unit vector along v, when v is long enough to have a direction.
+static bool Direction(const glm::vec3& v, glm::vec3* unit)
+{
+    const float length = glm::length(v);
+    if (!(length > FLT_EPSILON)) return false;
+    *unit = v / length;
+    return true;
+}
+
+class Camera::LeftMouseButtonHandler : public MouseButtonHandler {
+public:
+    void Press(const ImGuiIO& io) override
+    {
+        offset = Vec(camera->center) - Vec(camera->eye);
+        glm::vec3 forward;
+        // Eye on the centre, or looking along up: no plane to turn in.
+        if (!Direction(Vec(camera->up), &upAxis) || !Direction(offset, &forward) ||
+            !Direction(glm::cross(upAxis, forward), &side)) {
+            active = false;
+            return;
+        }
+        pressPos = glm::vec2(io.MouseClickedPos[0].x, io.MouseClickedPos[0].y);
+    }
+    void Drag(const ImGuiIO& io) override
+    {
+        delta = (glm::vec2(io.MousePos.x, io.MousePos.y) - pressPos) * camera->mouse;
+        const glm::vec3 a = glm::rotate(offset, -delta.x, upAxis);
+        const glm::vec3 b = glm::rotate(offset, delta.y, side);
+        Store(camera->center, Vec(camera->eye) + (a + b) / 2.0f);
+    }
+
+    glm::vec3 offset, side, upAxis;
+    glm::vec2 delta, pressPos;
+};
+
+class Camera::RightMouseButtonHandler : public MouseButtonHandler {
+public:
+    void Press(const ImGuiIO& io) override
+    {
+        center0 = Vec(camera->center);
+        eye0 = Vec(camera->eye);
+        offset = center0 - eye0;
+        glm::vec3 upUnit, forward;
+        if (!Direction(Vec(camera->up), &upUnit) || !Direction(offset, &forward) ||
+            !Direction(glm::cross(upUnit, forward), &side) || !Direction(glm::cross(forward, side), &upAxis)) {
+            active = false;
+            return;
+        }
+        pressPos = glm::vec2(io.MouseClickedPos[1].x, io.MouseClickedPos[1].y);
+    }
+    void Drag(const ImGuiIO& io) override
+    {
+        delta = (glm::vec2(io.MousePos.x, io.MousePos.y) - pressPos) * camera->pan;
+        const glm::vec3 m = (side * delta.x + upAxis * delta.y) / 2.0f;
+        Store(camera->center, center0 + m);
+        Store(camera->eye, eye0 + m);
+    }
+
+    glm::vec3 offset, side, upAxis, center0, eye0;
+    glm::vec2 delta, pressPos;
+};
+
+static Camera::LeftMouseButtonHandler& LeftHandler()
+{
+    static Camera::LeftMouseButtonHandler* handler = new Camera::LeftMouseButtonHandler;
+    return *handler;
+}
+
+static Camera::RightMouseButtonHandler& RightHandler()
+{
+    static Camera::RightMouseButtonHandler* handler = new Camera::RightMouseButtonHandler;
+    return *handler;
+}
+
+// Press on the frame the button goes down, drag while active, release on the
+// frame it comes up.
+static void Gesture(MouseButtonHandler& handler, const ImGuiIO& io, int button)
+{
+    if (io.MouseClicked[button]) {
+        handler.active = true;
+        handler.Press(io);
+    }
+    if (handler.active) handler.Drag(io);
+    if (io.MouseReleased[button] && handler.active) {
+        handler.active = false;
+        handler.Release(io);
+    }
+}
+
+void Camera::Update()
+{
+    Validate();
+    MouseButtonHandler& left = LeftHandler();
+    MouseButtonHandler& right = RightHandler();
+    left.camera = this;
+    right.camera = this;
+    if (ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow)) {
+        left.active = false;
+        right.active = false;
+        return;
+    }
+
+    const ImGuiIO& io = ImGui::GetIO();
+    glm::vec3 forward(0), upward(0);
+    const bool hasForward = Direction(Vec(center) - Vec(eye), &forward);
+    const bool hasUp = Direction(Vec(up), &upward);
+    auto move = [this](bool valid, const glm::vec3& along) {
+        glm::vec3 unit;
+        if (!valid || !Direction(along, &unit)) return;
+        Store(eye, Vec(eye) + unit * key);
+        Store(center, Vec(center) + unit * key);
+    };
+    if (io.KeysDown['W']) move(hasForward, forward);
+    if (io.KeysDown['S']) move(hasForward, -forward);
+    if (io.KeysDown['A']) move(hasForward, glm::cross(Vec(up), forward));
+    if (io.KeysDown['D']) move(hasForward, glm::cross(forward, Vec(up)));
+    if (io.KeysDown['E']) move(hasUp, upward);
+    if (io.KeysDown['C']) move(hasUp, -upward);
+
+    Gesture(left, io, 0);
+    Gesture(right, io, 1);
+
+    if (io.MouseWheel != 0.0f) {
+        glm::vec3 f, u;
+        if (Direction(Vec(center) - Vec(eye), &f) && Direction(Vec(up), &u))
+            Store(up, glm::rotate(u, -(wheel * io.MouseWheel), f));
+    }
+}
+
+void Camera::GUIOptions()
+{
+    auto number = [](const char* text, const char* id, float* value) {
+        ImGui::SameLine();
+        ImGui::TextUnformatted(text);
+        ImGui::SameLine();
+        ImGui::PushItemWidth(64);
+        ImGui::InputFloat(id, value, 0.0f, 0.0f, "%f");
+        ImGui::PopItemWidth();
+    };
+    ImGui::TextUnformatted("mouse");
+    ImGui::SameLine();
+    ImGui::PushItemWidth(64);
+    ImGui::InputFloat("##mouse", &mouse, 0.0f, 0.0f, "%f");
+    ImGui::PopItemWidth();
+    number("pan", "##pan", &pan);
+    number("key", "##key", &key);
+    number("wheel", "##wheel", &wheel);
+    ImGui::SameLine();
+    ImGui::TextUnformatted("grid");
+    ImGui::SameLine();
+    ImGui::Checkbox("##grid", &grid);
+    number("scale", "##scale", &scale);
+    ImGui::SameLine();
+    ImGui::TextUnformatted("step");
+    ImGui::SameLine();
+    ImGui::PushItemWidth(92);
+    ImGui::InputInt("##step", &step, 1, 100);
+    ImGui::PopItemWidth();
+    ImGui::SameLine();
+    ImGui::TextUnformatted("lines");
+    ImGui::SameLine();
+    ImGui::Checkbox("##lines", &lines);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------
+
+// Large enough for any real grid; beyond it the line count and the extent
+// (step * step / 2) would overflow or stall the frame.
+static constexpr int kMaxGridStep = 10000;
+
+void Camera::Render()
+{
+    Validate();
+    gCameraZNear = cutting[0];
+    gCameraZFar = cutting[1];
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fovy[0], 16.0f / 9.0f, cutting[0], cutting[1]);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(eye[0], eye[1], eye[2], center[0], center[1], center[2], up[0], up[1], up[2]);
+    if (grid) DrawGrid();
+    if (lines) DrawThirds();
+}
+
+void Camera::DrawGrid() const
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glScalef(scale, scale, scale);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glLineWidth(1.0f);
+    glUseProgram(0);
+
+    const int cell = std::clamp<int>(step, 0, kMaxGridStep);
+    const int half = int(cell * 0.5);
+    const float extent = float(cell * half);
+    glBegin(GL_LINES);
+    for (int i = -half; i <= half; i++) {
+        if (i == 0) continue;
+        if (i % 10 == 0) glColor3f(0.5f, 0.5f, 0.5f);
+        else glColor3f(0.25f, 0.25f, 0.25f);
+        const float at = float(cell * i);
+        glVertex3f(at, -extent, 0);
+        glVertex3f(at, extent, 0);
+        glVertex3f(-extent, at, 0);
+        glVertex3f(extent, at, 0);
+    }
+    const struct {
+        float r, g, b, x, y, z;
+    } axes[6] = {
+        {1, 0, 1, 0, -extent, 0}, {0, 1, 0, 0, extent, 0}, {0, 1, 1, -extent, 0, 0},
+        {1, 0, 0, extent, 0, 0},  {1, 1, 0, 0, 0, -extent}, {0, 0, 1, 0, 0, extent},
+    };
+    for (const auto& axis : axes) {
+        glColor3f(axis.r, axis.g, axis.b);
+        glVertex3f(0, 0, 0);
+        glVertex3f(axis.x, axis.y, axis.z);
+    }
+    glEnd();
+
+    glPopMatrix();
+    glPopAttrib();
+}
+
+void Camera::DrawThirds() const
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glLineWidth(1.0f);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+
+    const float third = 1.0f / 3.0f;
+    glColor3f(1, 1, 1);
+    glBegin(GL_LINES);
+    glVertex2f(-1, -third);
+    glVertex2f(1, -third);
+    glVertex2f(-1, third);
+    glVertex2f(1, third);
+    glVertex2f(-third, -1);
+    glVertex2f(-third, 1);
+    glVertex2f(third, -1);
+    glVertex2f(third, 1);
+    glEnd();
+
+    glPopAttrib();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+// ---------------------------------------------------------------------------
+// Collection
+// ---------------------------------------------------------------------------
+
+void Cameras::Load(const jsonxx::Object& o)
+{
+    if (!o.has<jsonxx::Array>("map")) return;
+    const jsonxx::Array& map = o.get<jsonxx::Array>("map");
+    for (size_t i = 0; i < map.size(); i++) {
+        if (!map.has<jsonxx::Object>(i)) {
+            LOG_ERROR("Cameras: entry %zu of \"map\" is not an object, skipped", i);
+            continue;
+        }
+        const jsonxx::Object& element = map.get<jsonxx::Object>(i);
+        if (!element.has<jsonxx::String>("name")) {
+            LOG_ERROR("Cameras: entry %zu of \"map\" has no name, skipped", i);
+            continue;
+        }
+        const std::string& cameraName = element.get<jsonxx::String>("name");
+        auto camera = std::make_unique<Camera>(cameraName);
+        camera->Load(element);
+        auto slot = cameras.find(cameraName);
+        if (slot != cameras.end()) {
+            // The same name twice: the later one wins, and nothing may keep
+            // pointing at the one it replaces.
+            Camera* old = slot->second.get();
+            if (copySource == old) copySource = nullptr;
+            if (popupCamera == old) popupCamera = nullptr;
+            slot->second = std::move(camera);
+        } else {
+            slot = cameras.emplace(cameraName, std::move(camera)).first;
+        }
+        if (selected == cameras.end()) selected = slot;
+    }
+    if (o.has<jsonxx::String>("select")) selected = cameras.find(o.get<jsonxx::String>("select"));
+}
+
+void Cameras::Save(jsonxx::Object& o)
+{
+    jsonxx::Array map;
+    for (const auto& [cameraName, camera] : cameras) {
+        jsonxx::Object element;
+        element << "name" << cameraName;
+        camera->Save(element);
+        map << element;
+    }
+    o << "map" << map;
+    if (selected != cameras.end()) o << "select" << selected->first;
+}
+
+void Cameras::Clear()
+{
+    cameras.clear();
+    selected = cameras.end();
+    copySource = nullptr;
+    popupCamera = nullptr;
+}
+
+Camera* Cameras::Get(const std::string& cameraName)
+{
+    auto slot = cameras.find(cameraName);
+    if (slot != cameras.end()) return slot->second.get();
+    auto camera = std::make_unique<Camera>(cameraName);
+    camera->grid = true;
+    return cameras.emplace(cameraName, std::move(camera)).first->second.get();
+}
+
+void Cameras::Remove(Map::iterator camera)
+{
+    if (camera == cameras.end()) return;
+    if (copySource == camera->second.get()) copySource = nullptr;
+    if (popupCamera == camera->second.get()) popupCamera = nullptr;
+    if (selected == camera) selected = cameras.end();
+    cameras.erase(camera);
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+// ---------------------------------------------------------------------------
+
+void Cameras::View()
+{
+    if (selected == cameras.end()) return;
+    if (enWindowGetKey(265)) {  // up: the next camera, round to the first
+        if (++selected == cameras.end()) selected = cameras.begin();
+        enWindowSetKey(265, false);
+    }
+    if (enWindowGetKey(264)) {  // down: the previous camera, round to the last
+        if (selected == cameras.begin()) selected = cameras.end();
+        --selected;
+        enWindowSetKey(264, false);
+    }
+    ImGui::PushStyleColor(ImGuiCol_MenuBarBg, ImVec4(1, 0, 0, 1));
+    if (ImGui::BeginMainMenuBar()) {
+        ImGui::TextUnformatted(selected->first.c_str());
+        ImGui::EndMainMenuBar();
+    }
+    ImGui::PopStyleColor();
+    selected->second->Update();
+}
+
+void Cameras::GUI()
+{
+    for (auto& [cameraName, camera] : cameras) {
+        if (!camera->window.open) continue;
+        ImGui::SetNextWindowSizeConstraints(ImVec2(445, 182), ImVec2(FLT_MAX, 182));
+        const Parameter* fovy = camera->records.count("fovy") ? camera->records.at("fovy") : nullptr;
+        const size_t keys = fovy && fovy->animation ? fovy->animation->Keys().size() : 0;
+        const std::string title = keys ? StringFormat("%s key(%d)", cameraName.c_str(), int(keys)) : cameraName;
+        // The parameter table and its key view come with the parameter
+        // editor; the navigation settings sit under it.
+        if (camera->window.Begin(title.c_str(), ImGuiWindowFlags_NoScrollbar)) camera->GUIOptions();
+        camera->window.End();
+    }
+
+    if (!window.open) return;
+    if (window.Begin("Cameras", 0)) {
+        ImGui::Columns(4, "cameraColumns", true);
+        ImGui::SetColumnOffset(1, ImGui::GetColumnOffset(0) + 32);
+        ImGui::SetColumnOffset(2, ImGui::GetColumnOffset(1) + 40);
+        ImGui::SetColumnOffset(3, ImGui::GetColumnOffset(2) + 44);
+        ImGui::TextColored(ImVec4(0.5f, 0.5f, 0.5f, 1), "seq");
+        ImGui::NextColumn();
+        ImGui::TextColored(ImVec4(0.25f, 0.75f, 0.25f, 1), "keys");
+        ImGui::NextColumn();
+        ImGui::NextColumn();
+        ImGui::TextColored(ImVec4(0.5f, 0.5f, 0.5f, 1), "name");
+        ImGui::NextColumn();
+        ImGui::Separator();
+
+        Map::iterator doomed = cameras.end();
+        int seq = 0;
+        for (auto camera = cameras.begin(); camera != cameras.end(); ++camera) {
+            const std::string& cameraName = camera->first;
+            const int keys = camera->second->KeyCount();
+            ImGui::TextColored(ImVec4(1, 1, 0, 1), "%d", ++seq);
+            ImGui::NextColumn();
+            if (keys) ImGui::Text("%d", keys);
+            ImGui::NextColumn();
+            if (camera != selected && keys == 0) {
+                ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.25f, 0, 0, 1));
+                ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.5f, 0, 0, 1));
+                ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.75f, 0, 0, 1));
+                if (ImGui::Button(StringFormat("Del##del_button%s", cameraName.c_str()).c_str())) doomed = camera;
+                ImGui::PopStyleColor(3);
+            }
+            ImGui::NextColumn();
+            if (ImGui::Selectable(cameraName.c_str(), camera == selected, ImGuiSelectableFlags_AllowDoubleClick)) {
+                selected = camera;
+                if (ImGui::IsMouseDoubleClicked(0)) camera->second->window.open = true;
+            }
+            if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(1)) {
+                popupCamera = camera->second.get();
+                ImGui::OpenPopup("popup");
+            }
+            ImGui::NextColumn();
+        }
+        ImGui::Columns(1);
+        if (doomed != cameras.end()) Remove(doomed);
+        // Inside the window: the popup is found by the id it was opened with.
+        CopyPastePopup();
+    }
+    window.End();
+}
+
+void Cameras::CopyPastePopup()
+{
+    if (!ImGui::BeginPopup("popup")) return;
+    if (ImGui::MenuItem("Copy")) copySource = popupCamera;
+    if (copySource && ImGui::MenuItem("Paste") && popupCamera) {
+        LOG_INFO("%s -> %s", copySource->name.c_str(), popupCamera->name.c_str());
+        popupCamera->CopyValues(copySource);
+    }
+    ImGui::EndPopup();
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+
+EN_API void enCameraRender(const char* name)
+{
+    if (!gEngine || !name) return;
+    Camera* camera = gEngine->cameras.Get(name);
+    camera->CalcAnimations();
+    camera->Render();
+}
