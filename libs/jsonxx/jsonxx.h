@@ -99,6 +99,8 @@ struct TypeWord<Object> {
 void ReportFailure(const char* expression, const char* file, int line, const String& subject);
 String IndexSubject(std::size_t index);
 String KeySubject(const String& key);
+// For `Object::operator<<` when a key is due and something else arrives.
+inline void ReportKeyExpected() { ReportFailure("is<String>()", __FILE__, __LINE__, "a key was expected"); }
 
 // The value handed out after a failed access. It is reset on every failure, so
 // whatever a caller wrote into an earlier one never shows up in a later read.
@@ -119,19 +121,19 @@ T& FreshDefault() {
 
 class Value {
 public:
-    Value() noexcept : type_(Type::Invalid) { number_ = 0; }
+    Value() noexcept : type_(Type::Invalid) { payload_.number = 0; }
     // Any arithmetic type but bool is a Number, so `obj << "k" << 3` works.
     template <typename N, std::enable_if_t<std::is_arithmetic<N>::value && !std::is_same<N, bool>::value, int> = 0>
     Value(N number) noexcept : type_(Type::Number) {
-        number_ = static_cast<Number>(number);
+        payload_.number = static_cast<Number>(number);
     }
     // Only a real bool is a Boolean: a stray pointer must not turn into `true`.
     template <typename B, std::enable_if_t<std::is_same<B, bool>::value, int> = 0>
     Value(B boolean) noexcept : type_(Type::Boolean) {
-        number_ = 0;
-        boolean_ = boolean;
+        payload_.number = 0;
+        payload_.boolean = boolean;
     }
-    Value(Null) noexcept : type_(Type::Null) { number_ = 0; }
+    Value(Null) noexcept : type_(Type::Null) { payload_.number = 0; }
     Value(const String& text);
     Value(String&& text);
     Value(const char* text);
@@ -168,17 +170,19 @@ public:
     void swap(Value& other) noexcept;
 
 private:
+    friend struct Reader;
     template <typename T>
     T& payload() const;
 
-    Type type_;
-    union {
-        Number number_;
-        Boolean boolean_;
-        String* string_;
-        Array* array_;
-        Object* object_;
+    union Payload {
+        Number number;
+        Boolean boolean;
+        String* string;
+        Array* array;
+        Object* object;
     };
+    Type type_;
+    Payload payload_;
 };
 
 // ---------------------------------------------------------------------------
@@ -233,7 +237,9 @@ private:
 
 class Object {
 public:
-    using container = std::map<String, Value*>;
+    // The values live in the map's nodes: one allocation and one hop less
+    // per member than a pointer to a separate value.
+    using container = std::map<String, Value>;
 
     Object() = default;
     Object(const Object& other);
@@ -280,7 +286,7 @@ public:
 
 private:
     friend struct Reader;
-    void store(const String& key, Value* owned);
+    void store(const String& key, Value&& value);
 
     container members_;
     String pendingKey_;
@@ -315,15 +321,15 @@ float ToFloat(double number);
 template <typename T>
 T& Value::payload() const {
     if constexpr (std::is_same<T, Number>::value) {
-        return const_cast<Number&>(number_);
+        return const_cast<Number&>(payload_.number);
     } else if constexpr (std::is_same<T, Boolean>::value) {
-        return const_cast<Boolean&>(boolean_);
+        return const_cast<Boolean&>(payload_.boolean);
     } else if constexpr (std::is_same<T, String>::value) {
-        return *string_;
+        return *payload_.string;
     } else if constexpr (std::is_same<T, Array>::value) {
-        return *array_;
+        return *payload_.array;
     } else if constexpr (std::is_same<T, Object>::value) {
-        return *object_;
+        return *payload_.object;
     } else {
         static_assert(std::is_same<T, Null>::value, "not a jsonxx type word");
         return detail::FreshDefault<Null>();
@@ -374,17 +380,17 @@ const T& Array::get(std::size_t i) const {
 template <typename T>
 bool Object::has(const String& key) const {
     auto it = members_.find(key);
-    return it != members_.end() && it->second->is<T>();
+    return it != members_.end() && it->second.is<T>();
 }
 
 template <typename T>
 T& Object::get(const String& key) {
     auto it = members_.find(key);
-    if (it == members_.end() || !it->second->is<T>()) {
+    if (it == members_.end() || !it->second.is<T>()) {
         detail::ReportFailure("has<T>(key)", __FILE__, __LINE__, detail::KeySubject(key));
         return detail::FreshDefault<T>();
     }
-    return it->second->get<T>();
+    return it->second.get<T>();
 }
 
 template <typename T>
