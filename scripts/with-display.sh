@@ -1,7 +1,17 @@
 #!/bin/sh
 # Runs a command with a display: the current one, or a virtual X server.
+# When the command fails under the virtual server, the server's own messages
+# are printed after it.
 if [ -n "$DISPLAY" ]; then
     exec "$@"
 fi
 echo "(no display: running under xvfb-run)"
-exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+server_log=$(mktemp)
+xvfb-run -a -e "$server_log" -s "-screen 0 1920x1080x24" "$@"
+status=$?
+if [ $status -ne 0 ] && [ -s "$server_log" ]; then
+    echo "--- virtual X server messages:"
+    cat "$server_log"
+fi
+rm -f "$server_log"
+exit $status
