@@ -6,6 +6,10 @@ if [ -n "$DISPLAY" ]; then
     exec "$@"
 fi
 echo "(no display: running under xvfb-run)"
+# A virtual X session has no session bus. Without an address, libraries that
+# look for one (SDL's audio does) fork the process to auto-launch a bus from
+# the display, in the middle of a test; point them at none instead.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/engine-no-session-bus}"
 server_log=$(mktemp)
 xvfb-run -a -e "$server_log" -s "-screen 0 1920x1080x24" "$@"
 status=$?
