@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "engine/engine.h"
+#include "measurements/measurements.h"
 #include "gl_fixture.h"
 #include "imgui_fixture.h"
 #include "rendertargets/rendertargets.h"
@@ -222,6 +223,30 @@ TEST_F(RenderTargetsTest, BindDrawsIntoTheTargetAndUnBindRestoresTheViewport)
     for (size_t i = 0; i < pixels.size(); i += 4)
         ASSERT_EQ(std::vector<unsigned char>(pixels.begin() + long(i), pixels.begin() + long(i) + 4),
                   (std::vector<unsigned char>{255, 0, 0, 255}));
+}
+
+TEST_F(RenderTargetsTest, BindAndUnBindTimeEachTargetInTheEditorsMode)
+{
+    gEngine->renderTargets.Load(Parse(R"({"vector": [{"width": 8, "height": 8}, {"width": 8, "height": 8}]})"));
+    ASSERT_EQ(gEngine->renderTargets.Count(), 2u);
+    gEngine->measurements.cpuEnabled = true;
+    gEngine->measurements.gpuEnabled = MeasurementGPU::Available();
+
+    gEngine->guiMode = 2;  // no GUI: nothing is timed
+    enRenderTargetBind(1);
+    enRenderTargetUnBind(1);
+    EXPECT_TRUE(gEngine->measurements.cpu.empty());
+
+    gEngine->guiMode = 0;
+    enRenderTargetBind(1);
+    enRenderTargetUnBind(1);
+    EXPECT_EQ(gEngine->measurements.cpu.count("RenderTarget1"), 1u);
+    EXPECT_EQ(gEngine->measurements.cpu.count("RenderTarget0"), 0u);
+    if (MeasurementGPU::Available()) EXPECT_EQ(gEngine->measurements.gpu.count("RenderTarget1"), 1u);
+
+    enRenderTargetBind(7);  // out of range: nothing, not even a timer
+    enRenderTargetUnBind(7);
+    EXPECT_EQ(gEngine->measurements.cpu.size(), 1u);
 }
 
 TEST_F(RenderTargetsTest, ANewEngineReleasesEveryTarget)

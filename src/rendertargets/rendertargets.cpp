@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "measurements/measurements.h"
 
 // ---------------------------------------------------------------------------
 // RenderTarget
@@ -323,14 +324,27 @@ static RenderTarget* TargetAt(unsigned int index)
     return gEngine ? gEngine->renderTargets.Get(index) : nullptr;
 }
 
+// Each target is timed as "RenderTarget<index>": its CPU time nested inside
+// its GPU time (the markers do nothing outside the editor's mode or while
+// their timing is off).
 EN_API void enRenderTargetBind(unsigned int index)
 {
-    if (RenderTarget* target = TargetAt(index)) target->fbo.Bind();
+    RenderTarget* target = TargetAt(index);
+    if (!target) return;
+    target->fbo.Bind();
+    const char* marker = MarkerName("RenderTarget", int(index));
+    enGPUMarkerBegin(marker);
+    enCPUMarkerBegin(marker);
 }
 
 EN_API void enRenderTargetUnBind(unsigned int index)
 {
-    if (RenderTarget* target = TargetAt(index)) target->fbo.UnBind();
+    RenderTarget* target = TargetAt(index);
+    if (!target) return;
+    const char* marker = MarkerName("RenderTarget", int(index));
+    enCPUMarkerEnd(marker);
+    enGPUMarkerEnd(marker);
+    target->fbo.UnBind();
 }
 
 EN_API unsigned int enRenderTargetGetTextureColor(unsigned int index)
