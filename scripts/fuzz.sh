@@ -14,16 +14,20 @@ fi
 cmake --build build-fuzz --parallel "$(nproc)"
 
 status=0
+artifacts="$PWD/build-fuzz/artifacts"
+mkdir -p "$artifacts"
 for target in build-fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
     seeds="fuzz/corpus/${name#fuzz_}"
     work=$(mktemp -d)
     echo "--- $name for ${SECONDS_EACH}s (seeds: $seeds)"
-    if ! "$target" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -artifact_prefix="$work/" \
-            "$work" "$seeds"; then
-        echo "*** $name failed; artifacts:"
-        ls -l "$work"
+    if ! "$target" -max_total_time="$SECONDS_EACH" -print_final_stats=1 \
+            -artifact_prefix="$artifacts/$name-" "$work" "$seeds"; then
+        echo "*** $name failed; the input that failed (base64) is kept in $artifacts:"
+        for crash in "$artifacts/$name-"*; do
+            [ -f "$crash" ] && { echo "$crash"; base64 "$crash" | head -c 20000; echo; }
+        done
         status=1
     fi
     rm -rf "$work"
