@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <engine.h>
-#include <regex>
 
 #include "log/log.h"
 #include "log/strings.h"
@@ -16,7 +15,13 @@ TEST(Log, RegisteringACallbackDeliversOneStartLine)
     lines.clear();
     enLogAddCallBack([](const char* line) { lines.push_back(line); });
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("log\\.cpp:[0-9]+ START"))) << lines[0];
+    // "log.cpp:<line> START"
+    const std::string& line = lines[0];
+    size_t digits = line.find_first_not_of("0123456789", 8);
+    EXPECT_EQ(line.rfind("log.cpp:", 0), 0u) << line;
+    ASSERT_NE(digits, std::string::npos) << line;
+    EXPECT_GT(digits, 8u) << line;
+    EXPECT_EQ(line.substr(digits), " START") << line;
     enLogAddCallBack(nullptr);
 }
 

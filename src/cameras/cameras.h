@@ -52,7 +52,7 @@ public:
     void Validate();
     // Loads the projection and model-view matrices, then draws the grid and
     // the thirds when they are on.
-    void Render();
+    void Render() override;
     // The total number of keys over the declared parameters.
     int KeyCount() const;
 
