@@ -242,7 +242,9 @@ TEST_F(RenderTargetsTest, BindAndUnBindTimeEachTargetInTheEditorsMode)
     enRenderTargetUnBind(1);
     EXPECT_EQ(gEngine->measurements.cpu.count("RenderTarget1"), 1u);
     EXPECT_EQ(gEngine->measurements.cpu.count("RenderTarget0"), 0u);
-    if (MeasurementGPU::Available()) EXPECT_EQ(gEngine->measurements.gpu.count("RenderTarget1"), 1u);
+    if (MeasurementGPU::Available()) {
+        EXPECT_EQ(gEngine->measurements.gpu.count("RenderTarget1"), 1u);
+    }
 
     enRenderTargetBind(7);  // out of range: nothing, not even a timer
     enRenderTargetUnBind(7);
