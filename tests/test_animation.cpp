@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "parameters/animation.h"
 #include "parameters/parameters.h"
+#include "test_support.h"
 
 using jsonxx::Array;
 using jsonxx::Number;
@@ -19,12 +20,6 @@ using jsonxx::Object;
 
 namespace {
 
-Object Parse(const std::string& text)
-{
-    Object o;
-    EXPECT_TRUE(o.parse(text)) << text;
-    return o;
-}
 
 struct Key {
     int time;

@@ -23,12 +23,6 @@ using jsonxx::Object;
 
 namespace {
 
-Object Parse(const std::string& text)
-{
-    Object object;
-    EXPECT_TRUE(object.parse(text)) << text;
-    return object;
-}
 
 glm::vec3 Vec(const float* v)
 {

@@ -30,12 +30,6 @@ struct FakeLayer : DeploySource {
     unsigned int texture;
 };
 
-Object Parse(const std::string& text)
-{
-    Object object;
-    EXPECT_TRUE(object.parse(text)) << text;
-    return object;
-}
 
 std::string Names(const DeployTextures& list)
 {

@@ -20,12 +20,6 @@ using jsonxx::Object;
 
 namespace {
 
-Object Parse(const std::string& text)
-{
-    Object o;
-    EXPECT_TRUE(o.parse(text)) << text;
-    return o;
-}
 
 std::vector<float> Values(const float* v, int n = 4)
 {

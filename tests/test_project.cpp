@@ -25,12 +25,6 @@ static std::array<float, 2> XY(ImVec2 v)
     return {v.x, v.y};
 }
 
-static Object Parse(const std::string& text)
-{
-    Object o;
-    EXPECT_TRUE(o.parse(text)) << text;
-    return o;
-}
 
 // ---------------------------------------------------------------------------
 // Window states

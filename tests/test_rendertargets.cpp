@@ -20,12 +20,6 @@ using jsonxx::Object;
 
 namespace {
 
-Object Parse(const std::string& text)
-{
-    Object object;
-    EXPECT_TRUE(object.parse(text)) << text;
-    return object;
-}
 
 // GL for the framebuffers, a headless GUI for the window, an Engine of
 // 1280 x 720 for the targets that follow its size.

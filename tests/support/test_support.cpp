@@ -8,6 +8,7 @@
 
 #include <engine.h>
 #include "platform/messagebox.h"
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -120,4 +121,11 @@ std::string TempDir::Read(const std::string& name) const
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+jsonxx::Object Parse(const std::string& text)
+{
+    jsonxx::Object object;
+    EXPECT_TRUE(object.parse(text)) << text;
+    return object;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "jsonxx.h"
+
 // Collects every log line while it lives (it owns the one log callback).
 class LogCapture {
 public:
@@ -46,3 +48,6 @@ private:
     std::string path_;
     std::string previous_;
 };
+
+// The object a JSON text holds; a text that does not parse fails the test.
+jsonxx::Object Parse(const std::string& text);
