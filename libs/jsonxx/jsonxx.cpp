@@ -692,6 +692,22 @@ void Settle(std::istream& input, std::streampos start, std::size_t taken, std::s
     if (!ok) input.setstate(std::ios::failbit);
 }
 
+// Reads an array or object from what is left of a stream and leaves the
+// stream just after it, as the character-by-character reader would.
+template <typename Target, typename Read>
+bool ParseStream(std::istream& input, Target& target, Read read) {
+    if (!input) {
+        target.clear();
+        return false;
+    }
+    std::streampos start;
+    const String text = ReadRest(input, start);
+    Reader reader(text.data(), text.data() + text.size());
+    const bool ok = (reader.*read)(target);
+    Settle(input, start, static_cast<std::size_t>(reader.p - text.data()), text.size(), ok);
+    return ok;
+}
+
 }  // namespace
 
 bool Array::parse(const String& text) {
@@ -700,16 +716,7 @@ bool Array::parse(const String& text) {
 }
 
 bool Array::parse(std::istream& input) {
-    if (!input) {
-        clear();
-        return false;
-    }
-    std::streampos start;
-    const String text = ReadRest(input, start);
-    Reader reader(text.data(), text.data() + text.size());
-    const bool ok = reader.read_array(*this);
-    Settle(input, start, static_cast<std::size_t>(reader.p - text.data()), text.size(), ok);
-    return ok;
+    return ParseStream(input, *this, &Reader::read_array);
 }
 
 bool Object::parse(const String& text) {
@@ -718,16 +725,7 @@ bool Object::parse(const String& text) {
 }
 
 bool Object::parse(std::istream& input) {
-    if (!input) {
-        clear();
-        return false;
-    }
-    std::streampos start;
-    const String text = ReadRest(input, start);
-    Reader reader(text.data(), text.data() + text.size());
-    const bool ok = reader.read_object(*this);
-    Settle(input, start, static_cast<std::size_t>(reader.p - text.data()), text.size(), ok);
-    return ok;
+    return ParseStream(input, *this, &Reader::read_object);
 }
 
 // ---------------------------------------------------------------------------
