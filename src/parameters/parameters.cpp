@@ -253,39 +253,40 @@ Parameter* Parameters::Add(const std::string& recordName, int type, int size, co
     return record;
 }
 
+// The value pointer the adders hand out: the dummy when the record could not be made.
+static float* LiveValue(Parameter* p)
+{
+    return p ? p->value : gParameterDummy;
+}
+
 float* Parameters::AddBool(const std::string& name)
 {
     const float v[] = {0};
-    Parameter* p = Add(name, Parameter::BOOL, 1, v);
-    return p ? p->value : gParameterDummy;
+    return LiveValue(Add(name, Parameter::BOOL, 1, v));
 }
 
 float* Parameters::AddFloat(const std::string& name, float v)
 {
     const float values[] = {v};
-    Parameter* p = Add(name, Parameter::FLOAT, 1, values);
-    return p ? p->value : gParameterDummy;
+    return LiveValue(Add(name, Parameter::FLOAT, 1, values));
 }
 
 float* Parameters::AddFloat2(const std::string& name, float x, float y)
 {
     const float values[] = {x, y};
-    Parameter* p = Add(name, Parameter::FLOAT, 2, values);
-    return p ? p->value : gParameterDummy;
+    return LiveValue(Add(name, Parameter::FLOAT, 2, values));
 }
 
 float* Parameters::AddFloat3(const std::string& name, float x, float y, float z)
 {
     const float values[] = {x, y, z};
-    Parameter* p = Add(name, Parameter::FLOAT, 3, values);
-    return p ? p->value : gParameterDummy;
+    return LiveValue(Add(name, Parameter::FLOAT, 3, values));
 }
 
 float* Parameters::AddScreen(const std::string& name, float x, float y)
 {
     const float values[] = {x, y};
-    Parameter* p = Add(name, Parameter::SCREEN, 2, values);
-    return p ? p->value : gParameterDummy;
+    return LiveValue(Add(name, Parameter::SCREEN, 2, values));
 }
 
 float* Parameters::AddFloatRange(const std::string& name, float v, float minimum, float maximum)
@@ -312,15 +313,13 @@ float* Parameters::AddInt(const std::string& name, int v, int minimum, int maxim
 float* Parameters::AddColor3(const std::string& name, float r, float g, float b)
 {
     const float values[] = {r, g, b};
-    Parameter* p = Add(name, Parameter::COLOR, 3, values);
-    return p ? p->value : gParameterDummy;
+    return LiveValue(Add(name, Parameter::COLOR, 3, values));
 }
 
 float* Parameters::AddColor4(const std::string& name, float r, float g, float b, float a)
 {
     const float values[] = {r, g, b, a};
-    Parameter* p = Add(name, Parameter::COLOR, 4, values);
-    return p ? p->value : gParameterDummy;
+    return LiveValue(Add(name, Parameter::COLOR, 4, values));
 }
 
 float* Parameters::AddCombo(const std::string& name, const std::string& items, float index)
