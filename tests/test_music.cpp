@@ -302,7 +302,7 @@ TEST_F(Music, DeleteClosesTheOutputAndKeepsTheLength)
     enMusicPlay();
     AdvanceSeconds(0.5);
     enMusicDelete();
-    EXPECT_FALSE(MusicLoaded());
+    EXPECT_FALSE(MusicAudioFound());
     EXPECT_EQ(enMusicGetTime(), 0.0f);
     EXPECT_EQ(enMusicEnd(), 2.0f);
     EXPECT_FALSE(enMusicGetMusic());
@@ -313,6 +313,39 @@ TEST_F(Music, DeleteClosesTheOutputAndKeepsTheLength)
     enMusicPlay();
     AdvanceSeconds(0.5);
     EXPECT_NEAR(enMusicGetTime(), 0.5f, kFrame);
+}
+
+// After a delete nothing may reach the freed stream: whatever comes next, the
+// music and the clock read 0 (not the -1 of a dead handle).
+TEST_F(Music, AfterDeleteTheTimeIsZeroWhateverFollows)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> next;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a load without a name", [] { EXPECT_TRUE(enMusicLoad("")); }},
+        {"a load of a missing file", [] { EXPECT_FALSE(enMusicLoad("nope.wav")); }},
+        {"a load without a name, then play and seek", [] {
+             EXPECT_TRUE(enMusicLoad(""));
+             enMusicPlay();
+             enMusicSetTime(0.5f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MusicReset();
+        TimeReset();
+        ASSERT_TRUE(enMusicLoad(Tone("a.wav", 2.0).c_str()));
+        enMusicPlay();
+        enTimeStart();
+        AdvanceSeconds(0.5);
+        enMusicDelete();
+        c.next();
+        AdvanceSeconds(0.5);
+        EXPECT_EQ(enMusicGetTime(), 0.0f);
+        EXPECT_EQ(enTimeGetTime(), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -17,7 +17,7 @@
 // State
 // ---------------------------------------------------------------------------
 
-static bool gLoaded = false;      // the audio layer was found (until enMusicDelete)
+static bool gAudioFound = false;  // the audio layer was found (until enMusicDelete)
 static bool gReady = false;       // ... and its output opened and started
 static AudioHandle gStream = 0;
 static bool gStreamMade = false;
@@ -29,9 +29,9 @@ bool MusicStreamExists()
     return gStreamMade;
 }
 
-bool MusicLoaded()
+bool MusicAudioFound()
 {
-    return gLoaded;
+    return gAudioFound;
 }
 
 // The old stream goes before the memory it decodes.
@@ -47,7 +47,7 @@ void MusicReset()
     ReleaseMusic();
     AudioFree();
     AudioSetMissing(false);
-    gLoaded = gReady = gStreamMade = false;
+    gAudioFound = gReady = gStreamMade = false;
     gLength = -1.0f;
 }
 
@@ -57,7 +57,7 @@ void MusicReset()
 
 std::string MusicErrorText()
 {
-    if (!gLoaded) return "bass.dll not found!";
+    if (!gAudioFound) return "bass.dll not found!";
     static const struct {
         int code;
         const char* text;
@@ -113,11 +113,11 @@ static bool OpenOutput()
 {
     if (gReady) return true;
     if (!AudioAvailable()) {
-        gLoaded = false;
+        gAudioFound = false;
         LOG_BOX("Bass Load Error");
         return false;
     }
-    gLoaded = true;
+    gAudioFound = true;
     if ((AudioGetVersion() >> 16) != 0x0204) {
         LOG_BOX("BASS_GetVersion error!");
         return false;
@@ -180,22 +180,22 @@ EN_API bool enMusicLoad(const char* file)
 
 EN_API void enMusicPlay(void)
 {
-    if (gLoaded) AudioPlay(gStream);
+    if (gAudioFound) AudioPlay(gStream);
 }
 
 EN_API void enMusicStop(void)
 {
-    if (gLoaded) AudioStop(gStream);
+    if (gAudioFound) AudioStop(gStream);
 }
 
 EN_API void enMusicSetMusic(bool on)
 {
-    if (gLoaded) AudioSetAttribute(gStream, kAudioAttributeVolume, on ? 1.0f : 0.0f);
+    if (gAudioFound) AudioSetAttribute(gStream, kAudioAttributeVolume, on ? 1.0f : 0.0f);
 }
 
 EN_API bool enMusicGetMusic(void)
 {
-    if (!gLoaded) return false;
+    if (!gAudioFound) return false;
     // A failed query (no stream) leaves -1 and reads as on.
     float volume = -1.0f;
     AudioGetAttribute(gStream, kAudioAttributeVolume, &volume);
@@ -204,13 +204,13 @@ EN_API bool enMusicGetMusic(void)
 
 EN_API float enMusicGetTime(void)
 {
-    if (!gLoaded || !gStream) return 0.0f;
+    if (!gAudioFound || !gStream) return 0.0f;
     return float(AudioBytes2Seconds(gStream, AudioGetPosition(gStream)));
 }
 
 EN_API void enMusicSetTime(float seconds)
 {
-    if (gLoaded) AudioSetPosition(gStream, AudioSeconds2Bytes(gStream, seconds));
+    if (gAudioFound) AudioSetPosition(gStream, AudioSeconds2Bytes(gStream, seconds));
 }
 
 EN_API float enMusicEnd(void)
@@ -220,9 +220,11 @@ EN_API float enMusicEnd(void)
 
 EN_API void enMusicDelete(void)
 {
-    if (!gLoaded) return;
-    // The stream goes with the output; the handle is kept, so the clock still
-    // counts the music as there and reads 0.
+    if (!gAudioFound) return;
+    // The stream goes with the output, so its handle goes too: a later load
+    // without a name must not leave the clock asking a dead stream. The
+    // clock still counts the music as there and reads 0.
+    ReleaseMusic();
     AudioFree();
-    gLoaded = gReady = false;
+    gAudioFound = gReady = false;
 }

@@ -10,8 +10,9 @@ std::string MusicErrorText();
 // True from the first music stream made on, for the life of the process: the
 // clock then follows the music (and reads 0 once the output is closed).
 bool MusicStreamExists();
-// True from a load that found the audio layer until enMusicDelete.
-bool MusicLoaded();
+// True from a load that found the audio layer until enMusicDelete, whether or
+// not any music was loaded.
+bool MusicAudioFound();
 
 // For tests: closes the output, frees the music and forgets every state.
 void MusicReset();

@@ -76,7 +76,7 @@ EN_API bool enTimeGetPlay(void)
 EN_API void enTimeSetTime(unsigned int ms)
 {
     if (MusicStreamExists()) {
-        if (MusicLoaded()) enMusicSetTime(float(ms) / 1000.0f);
+        if (MusicAudioFound()) enMusicSetTime(float(ms) / 1000.0f);
         return;
     }
     int64_t ticks = int64_t(double(ms) * PlatformCounterFrequency()) / 1000;
