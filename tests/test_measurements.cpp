@@ -265,6 +265,9 @@ TEST_F(MeasurementExport, WritesOneLinePerTimerInNameOrderUnderACsvName)
         {"m.", "m.csv"},
         {"m.csv", "m.csv"},
         {"m.txt", "m.txt.csv"},
+        {"m.csv.", "m.csv.csv"},  // only the text after the last '.' counts
+        {"m.CSV", "m.CSV.csv"},
+        {"csv", "csv.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);

@@ -306,6 +306,16 @@ bool Measurements::ExportTo(MeasurementMap& map, const std::string& path)
     return true;
 }
 
+// The text after the last '.' decides, so "m.csv." still gets its extension
+// ("m.csv.csv"), where StringEnsureExtension would keep the name.
+static std::string WithCsvExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.compare(dot + 1, std::string::npos, "csv") == 0) return path;
+    if (!path.empty() && path.back() == '.') return path + "csv";
+    return path + ".csv";
+}
+
 bool Measurements::Export(MeasurementMap& map)
 {
     char* chosen = FileSelect("Export", "*.csv", false);
@@ -313,7 +323,7 @@ bool Measurements::Export(MeasurementMap& map)
     std::string path = chosen;
     free(chosen);
     if (path.empty()) return false;
-    return ExportTo(map, StringEnsureExtension(path, "csv"));
+    return ExportTo(map, WithCsvExtension(path));
 }
 
 void Measurements::Table(MeasurementMap& map)
