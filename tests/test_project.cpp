@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "file/file.h"
 #include "imgui_fixture.h"
+#include "log/strings.h"
 #include "platform/files.h"
 #include "test_support.h"
 
@@ -500,22 +501,42 @@ TEST_F(Project, FailedSaveKeepsThePreviousDocumentAndMakesNoCopy)
 
 TEST_F(Project, SavePathsFromSearchPaths)
 {
-    enFileClearPath();
-    EXPECT_EQ(EngineSavePath(""), "demo.json");
-    EXPECT_EQ(EngineHistoryFolder(), "./history");
+    const std::string exe = PlatformExecutableFolder();
+    struct Case {
+        const char* path;  // null: no search path
+        const char* name;
+        std::string save;
+        std::string history;
+    } cases[] = {
+        {nullptr, "", "demo.json", "./history"},
+        {"./data/", "", exe + "/./data/demo.json", "./data/history"},
+        {"data", "x.json", exe + "/data/x.json", "data/history"},  // a separator is added
+        {"/abs/folder", "", "/abs/folder/demo.json", "/abs/folder/history"},
+        // Written on Windows: the loader reads "\\" as "/", so the saves must too.
+        {"data\\", "x.json", exe + "/data/x.json", "data/history"},
+        {".\\data\\", "", exe + "/./data/demo.json", "./data/history"},
+        {"\\abs\\folder", "", "/abs/folder/demo.json", "/abs/folder/history"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "(none)");
+        enFileClearPath();
+        if (c.path) enFileAddPath(c.path);
+        EXPECT_EQ(EngineSavePath(c.name), c.save);
+        EXPECT_EQ(EngineHistoryFolder(), c.history);
+    }
+}
 
-    enFileAddPath("./data/");
-    EXPECT_EQ(EngineSavePath(""), PlatformExecutableFolder() + "/./data/demo.json");
-    EXPECT_EQ(EngineHistoryFolder(), "./data/history");
-
+TEST_F(Project, AutosaveUnderABackslashPathIsWhereTheLoaderLooks)
+{
     enFileClearPath();
-    enFileAddPath("data");  // no trailing separator: one is added
-    EXPECT_EQ(EngineSavePath("x.json"), PlatformExecutableFolder() + "/data/x.json");
-    EXPECT_EQ(EngineHistoryFolder(), "data/history");
-
-    enFileClearPath();
-    enFileAddPath("/abs/folder");
-    EXPECT_EQ(EngineSavePath(""), "/abs/folder/demo.json");
+    enFileAddPath((dir.Path() + "\\").c_str());
+    enEmpty(true);
+    enExit();
+    File* saved = enFileLoad("demo-autosave.json", true);
+    ASSERT_NE(saved, nullptr) << "the autosave is not where the loader looks";
+    EXPECT_EQ(StringFromData(enFileData(saved), enFileSize(saved), false), dir.Read("demo-autosave.json"));
+    enFileClose(&saved);
+    EXPECT_EQ(HistoryFiles(dir).size(), 1u);
 }
 
 TEST_F(Project, AutosaveOnlyWhenActive)

@@ -68,9 +68,10 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
 }
 
 // A search path names a folder: one without a trailing separator gets one.
+// Search paths are stored with "/" only (enFileAddPath).
 static std::string AsFolder(const std::string& path)
 {
-    if (path.empty() || path.back() == '/' || path.back() == '\\') return path;
+    if (path.empty() || path.back() == '/') return path;
     return path + "/";
 }
 

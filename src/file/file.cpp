@@ -302,9 +302,11 @@ bool File::Load(const std::string& fileName, bool reportMissing)
 // Exports
 // ---------------------------------------------------------------------------
 
+// Stored as the disk spells it, so whoever builds a path from a search path
+// (the save path, the history folder) lands where the loader looks.
 EN_API void enFileAddPath(const char* path)
 {
-    if (path) SearchPaths().push_back(path);
+    if (path) SearchPaths().push_back(FileSystemPath(path));
 }
 
 EN_API void enFileClearPath(void)

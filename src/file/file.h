@@ -31,7 +31,8 @@ struct File {
     void Release();
 };
 
-// The search paths and resource modules, in lookup order.
+// The search paths (with "/" for every "\\") and resource modules, in
+// lookup order.
 const std::vector<std::string>& FileSearchPaths();
 const std::vector<std::string>& FileResourceModules();
 
