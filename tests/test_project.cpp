@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <engine.h>
 #include <imgui_internal.h>
 
@@ -472,6 +474,44 @@ TEST_F(Project, SaveWritesEveryPartAndAHistoryCopy)
     gEngine->sync.time = 2500;
     ASSERT_TRUE(gEngine->Save("again.json"));
     EXPECT_EQ(dir.Read("again.json"), text);
+}
+
+// A reload reads the document into a fresh Engine before it replaces the
+// current one: its parameters must bind to its own inputs, whatever is current.
+TEST_F(Project, BindingsResolveAgainstTheEngineThatLoads)
+{
+    const std::string doc = R"({"Inputs": {"values": ["speed"]},
+        "Parameters": {"map": [{"name": "p", "type": 0, "size": 1, "values": [0.5], "input": "speed"}]}})";
+    struct Case {
+        const char* current;
+        bool hasEngine;
+        const char* currentInputs;  // the current Engine's document
+    } cases[] = {
+        {"no current Engine", false, ""},
+        {"a current Engine without the input", true, R"({"Inputs": {"values": ["other"]}})"},
+        {"a current Engine with the same input", true, R"({"Inputs": {"values": ["speed"]}})"},
+    };
+    Engine* kept = gEngine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        auto current = std::make_unique<Engine>(1280, 720);
+        current->Load(c.currentInputs, int(strlen(c.currentInputs)), false);
+        gEngine = c.hasEngine ? current.get() : nullptr;
+
+        Engine fresh(1280, 720);
+        fresh.Load(doc.data(), int(doc.size()), true);
+        Object saved = fresh.Document();
+        const Object& record = saved.get<Object>("Parameters").get<Array>("map").get<Object>(0);
+        EXPECT_EQ(record.get<jsonxx::String>("input"), "speed");
+        const Array& inputs = saved.get<Object>("Inputs").get<Array>("values");
+        ASSERT_EQ(inputs.size(), 1u);
+        EXPECT_EQ(inputs.get<jsonxx::String>(0), "speed");
+        // Nothing of the load reached the current Engine.
+        if (const Input* other = current->inputs.Find("speed")) {
+            EXPECT_FALSE(other->bound);
+        }
+    }
+    gEngine = kept;
 }
 
 TEST_F(Project, FailedSaveKeepsThePreviousDocumentAndMakesNoCopy)

@@ -20,7 +20,7 @@
 #include <glm/gtx/rotate_vector.hpp>
 
 #include <engine.h>
-#include "engine/engine.h"
+#include "engine/context.h"
 #include "log/log.h"
 #include "log/strings.h"
 
@@ -604,8 +604,9 @@ void Cameras::CopyPastePopup()
 
 EN_API void enCameraRender(const char* name)
 {
-    if (!gEngine || !name) return;
-    Camera* camera = gEngine->cameras.Get(name);
+    Cameras* cameras = EngineCameras();
+    if (!cameras || !name) return;
+    Camera* camera = cameras->Get(name);
     camera->CalcAnimations();
     camera->Render();
 }

@@ -1,10 +1,12 @@
 // The root engine object and the project document.
 //
 //   Engine        construction and the parts list
+//   Context       what the parts reach of the Engine (context.h)
 //   Document      Load, Save with its history copy
 //   Exports       enNew, enLoad, enEmpty, enExit, enTimeControl, enError
 
 #include "engine/engine.h"
+#include "engine/context.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -40,6 +42,91 @@ Engine::~Engine()
 }
 
 // ---------------------------------------------------------------------------
+// Context
+// ---------------------------------------------------------------------------
+
+// The Engine whose Load is running, innermost first.
+static Engine* gLoadingEngine = nullptr;
+
+Engine* EngineCurrent()
+{
+    return gLoadingEngine ? gLoadingEngine : gEngine;
+}
+
+int EngineWidth()
+{
+    Engine* engine = EngineCurrent();
+    return engine ? engine->width : 0;
+}
+
+int EngineHeight()
+{
+    Engine* engine = EngineCurrent();
+    return engine ? engine->height : 0;
+}
+
+Cameras* EngineCameras()
+{
+    Engine* engine = EngineCurrent();
+    return engine ? &engine->cameras : nullptr;
+}
+
+Inputs* EngineInputs()
+{
+    Engine* engine = EngineCurrent();
+    return engine ? &engine->inputs : nullptr;
+}
+
+Measurements* EngineMeasurements()
+{
+    Engine* engine = EngineCurrent();
+    return engine ? &engine->measurements : nullptr;
+}
+
+Parameters* EngineParameters()
+{
+    Engine* engine = EngineCurrent();
+    return engine ? &engine->parameters : nullptr;
+}
+
+RenderTargets* EngineRenderTargets()
+{
+    Engine* engine = EngineCurrent();
+    return engine ? &engine->renderTargets : nullptr;
+}
+
+Sync* EngineSync()
+{
+    Engine* engine = EngineCurrent();
+    return engine ? &engine->sync : nullptr;
+}
+
+const float* EngineMouse()
+{
+    Engine* engine = EngineCurrent();
+    return engine ? engine->mouse : nullptr;
+}
+
+int EngineGUIMode()
+{
+    Engine* engine = EngineCurrent();
+    return engine ? engine->guiMode : -1;
+}
+
+// While it lives, the parts resolve names (input bindings, sizes) against the
+// Engine that loads, whether or not it is the current one yet.
+class LoadingScope {
+public:
+    explicit LoadingScope(Engine* engine) : previous(gLoadingEngine) { gLoadingEngine = engine; }
+    ~LoadingScope() { gLoadingEngine = previous; }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+private:
+    Engine* previous;
+};
+
+// ---------------------------------------------------------------------------
 // Document
 // ---------------------------------------------------------------------------
 
@@ -53,6 +140,7 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
         LOG_ERROR("%s could not be read: not a JSON object (%d bytes); the project is unchanged", name, size);
         return;
     }
+    LoadingScope scope(this);
     DataLoadAll(parts, document);
     measurements.Load(document);
     // Live layers deploy their textures again here (DeployTextures::Redeploy)

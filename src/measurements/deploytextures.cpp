@@ -13,7 +13,8 @@
 #include <imgui.h>
 
 #include <engine.h>
-#include "engine/engine.h"
+#include "engine/context.h"
+#include "measurements/measurements.h"
 #include "log/strings.h"
 
 // ---------------------------------------------------------------------------
@@ -240,6 +241,7 @@ void DeployTextures::GUI()
 
 EN_API unsigned int enPostProcessGetTexture(const char* name)
 {
-    if (!gEngine || !name) return 0;
-    return gEngine->measurements.deployTextures->Lookup(name);
+    Measurements* measurements = EngineMeasurements();
+    if (!measurements || !name) return 0;
+    return measurements->deployTextures->Lookup(name);
 }

@@ -18,7 +18,7 @@
 #include <imgui.h>
 
 #include <engine.h>
-#include "engine/engine.h"
+#include "engine/context.h"
 #include "file/file.h"
 #include "log/log.h"
 #include "log/strings.h"
@@ -408,7 +408,7 @@ const char* MarkerName(const char* name, int n)
 // Markers time only the editor's own mode.
 static Measurements* MarkerBlock()
 {
-    return gEngine && gEngine->guiMode == 0 ? &gEngine->measurements : nullptr;
+    return EngineGUIMode() == 0 ? EngineMeasurements() : nullptr;
 }
 
 EN_API void enGPUMarkerBegin(const char* name)

@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
+#include "engine/context.h"
 #include "parameters/parameters.h"
+#include "parameters/sync.h"
 
 const char* const AnimationTypeNames[kAnimationTypeCount] = {"lin", "acc", "dec", "exp", "cos",
                                                              "squ", "cub", "cat", "her"};
@@ -37,7 +38,8 @@ uint64_t AnimationKeysRevision()
 
 int AnimationCurrentTime()
 {
-    return gEngine ? gEngine->sync.CurrentTime() : 0;
+    const Sync* sync = EngineSync();
+    return sync ? sync->CurrentTime() : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include <engine.h>
 
-#include "engine/engine.h"
+#include "engine/context.h"
 
 void Inputs::Load(const jsonxx::Object& object)
 {
@@ -108,8 +108,9 @@ void Inputs::GUI()
 
 static void SetInput(const char* name, int count, const float* values)
 {
-    if (!gEngine || !name) return;
-    gEngine->inputs.Set(name, count, values);
+    Inputs* inputs = EngineInputs();
+    if (!inputs || !name) return;
+    inputs->Set(name, count, values);
 }
 
 EN_API void enInput1(const char* name, float x)

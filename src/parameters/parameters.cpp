@@ -16,10 +16,11 @@
 
 #include <engine.h>
 
-#include "engine/engine.h"
+#include "engine/context.h"
 #include "log/log.h"
 #include "log/strings.h"
 #include "parameters/inputs.h"
+#include "parameters/sync.h"
 
 float gParameterDummy[4] = {0, 0, 0, 0};
 
@@ -60,7 +61,9 @@ bool Parameter::Bind(const std::string& name)
         Unbind();
         return true;
     }
-    Inputs* inputs = gEngine ? &gEngine->inputs : nullptr;
+    // The loading Engine's inputs: a document read into a fresh Engine keeps
+    // its bindings.
+    Inputs* inputs = EngineInputs();
     Input* found = inputs ? inputs->Bind(name) : nullptr;
     if (!found) {
         Unbind();
@@ -176,8 +179,9 @@ static bool HasKeyAt(const Animation& track, int64_t time)
 
 int Parameter::StepKeyTime(int time, int rows) const
 {
-    if (!animation || time == -1 || !HasKeyAt(*animation, time) || !gEngine) return -1;
-    const Sync& sync = gEngine->sync;
+    const Sync* engineSync = EngineSync();
+    if (!animation || time == -1 || !HasKeyAt(*animation, time) || !engineSync) return -1;
+    const Sync& sync = *engineSync;
     if (!sync.GetTempo().valid) return -1;
     const int64_t row = std::clamp<int64_t>(int64_t(sync.GetRow(time)) + rows, INT_MIN, INT_MAX);
     const int newTime = sync.TimeAt(sync.OrderOf(time), int(row));
@@ -187,11 +191,12 @@ int Parameter::StepKeyTime(int time, int rows) const
 bool Parameter::MoveKey(int oldTime, int newTime)
 {
     if (!animation) return false;
+    const Sync* sync = EngineSync();
     const std::vector<AnimationKey>& keys = animation->Keys();
     for (size_t i = 0; i < keys.size(); i++) {
         if (keys[i].time != oldTime) continue;
         const int64_t lower = i > 0 ? keys[i - 1].time : 0;
-        const int64_t upper = i + 1 < keys.size() ? keys[i + 1].time : (gEngine ? gEngine->sync.EndTime() : 0);
+        const int64_t upper = i + 1 < keys.size() ? keys[i + 1].time : (sync ? sync->EndTime() : 0);
         if (lower < newTime && newTime < upper) {
             animation->SetKeyTime(i, newTime);
             return true;
@@ -433,8 +438,8 @@ void Parameters::CalcAnimations()
     if (order.empty()) return;
 
     const float t = float(AnimationCurrentTime());
-    Inputs* inputs = gEngine ? &gEngine->inputs : nullptr;
-    const float* mouse = gEngine ? gEngine->mouse : nullptr;
+    Inputs* inputs = EngineInputs();
+    const float* mouse = EngineMouse();
     for (Parameter* record : order) {
         if (record->IsBound()) {
             if (const Input* input = record->BoundInput(inputs)) {
@@ -457,6 +462,7 @@ void Parameters::CalcAnimations()
 
 EN_API float* enOutput(const char* name)
 {
-    if (!gEngine || !name) return gParameterDummy;
-    return gEngine->parameters.Output(name);
+    Parameters* parameters = EngineParameters();
+    if (!parameters || !name) return gParameterDummy;
+    return parameters->Output(name);
 }

@@ -13,7 +13,7 @@
 #include <imgui.h>
 
 #include <engine.h>
-#include "engine/engine.h"
+#include "engine/context.h"
 #include "log/log.h"
 #include "log/strings.h"
 #include "measurements/measurements.h"
@@ -33,8 +33,8 @@ static int MaximumTargetSize()
 
 bool RenderTarget::Create()
 {
-    int w = width ? width : (gEngine ? gEngine->width : 0);
-    int h = height ? height : (gEngine ? gEngine->height : 0);
+    int w = width ? width : EngineWidth();
+    int h = height ? height : EngineHeight();
 
     fbo.Release();
     // Sizes come from documents and typed fields; GL must never see a
@@ -321,7 +321,8 @@ void RenderTargets::GUI()
 
 static RenderTarget* TargetAt(unsigned int index)
 {
-    return gEngine ? gEngine->renderTargets.Get(index) : nullptr;
+    RenderTargets* targets = EngineRenderTargets();
+    return targets ? targets->Get(index) : nullptr;
 }
 
 // Each target is timed as "RenderTarget<index>": its CPU time nested inside
