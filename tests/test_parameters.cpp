@@ -103,8 +103,13 @@ TEST_F(ParameterSets, AddersMakeTheirKinds)
     EXPECT_NE(first, second);
     EXPECT_EQ(Record(set, "float")->value, second);
     EXPECT_EQ(set.order.size(), std::size(cases) + 1);
-    first[0] = 4;  // still the set's memory
-    EXPECT_EQ(first[0], 4.0f);
+    // The replaced record keeps its place in the order and its value; a write
+    // through the old pointer reaches it alone.
+    EXPECT_EQ(set.order[1]->value, first);
+    EXPECT_EQ(first[0], 0.5f);
+    first[0] = 4;
+    EXPECT_EQ(set.order[1]->value[0], 4.0f);
+    EXPECT_EQ(second[0], 9.0f);
 }
 
 TEST_F(ParameterSets, ALoadedDocumentWinsOverTheDeclaration)
@@ -366,11 +371,19 @@ TEST_F(ParameterSets, OutputPointersSurviveAReloadOfTheProject)
     EXPECT_EQ(Values(speed, 2), (std::vector<float>{5, 6}));
     EXPECT_EQ(Record(engineSet(), "speed")->animation, nullptr);
     EXPECT_EQ(enOutput("gone"), gParameterDummy);
-    gone[0] = 1;  // a kept pointer to a name that went is still the set's memory
-    EXPECT_EQ(gone[0], 1.0f);
+    // A kept pointer to a name that went reads the cleared record, not its old
+    // value, and writing through it touches nothing live.
+    EXPECT_EQ(Values(gone, 4), (std::vector<float>{0, 0, 0, 0}));
+    gone[0] = 1;
 
     enPreProcess(0);
     EXPECT_EQ(speed[0], 5.0f);
+    EXPECT_EQ(Values(gParameterDummy, 4), (std::vector<float>{0, 0, 0, 0}));
+
+    // The name coming back brings the same record, so the kept pointer sees the document's value.
+    LoadDocument(first);
+    EXPECT_EQ(enOutput("gone"), gone);
+    EXPECT_EQ(gone[0], 3.0f);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -162,7 +163,16 @@ TEST_F(Windows, BadStatesAreIgnoredAndPlacesStayFinite)
     EXPECT_NE(diagnostics.find("[JSONXX]"), std::string::npos);
     EXPECT_TRUE(window.open);
     ASSERT_TRUE(window.rect);
-    for (float v : *window.rect) EXPECT_TRUE(std::isfinite(v));
+    // Out of range is pulled to the nearest float, so the place saves and
+    // reads back as it is.
+    const std::array<float, 4> clamped = {FLT_MAX, -FLT_MAX, 3, 4};
+    EXPECT_EQ(*window.rect, clamped);
+    Object saved;
+    window.Save(saved, "");
+    GUIWindow reloaded(false);
+    reloaded.Load(Parse(saved.json()), "");
+    ASSERT_TRUE(reloaded.rect);
+    EXPECT_EQ(*reloaded.rect, clamped);
 }
 
 TEST(WindowSet, HoldsExactlyTheLiveWindows)

@@ -5,9 +5,13 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <engine.h>
+#include <string>
 
 #include "engine/engine.h"
+#include "gl_fixture.h"
+#include "platform/counter.h"
 #include "test_support.h"
+#include "time/time.h"
 #include "window/window.h"
 
 namespace {
@@ -80,8 +84,35 @@ TEST_F(Window, CreateCentresLoadsGLAndLogs)
     EXPECT_EQ(height, 720);
     EXPECT_TRUE(log.Contains("enWindowCreate"));
     EXPECT_FALSE(enWindowShouldClose());
-    enWindowTitleInfo();
     enWindowProcess();
+}
+
+int64_t gTitleNow = 0;
+int64_t TitleCounter() { return gTitleNow; }
+
+TEST_F(Window, TitleInfoShowsTheRendererTheFrameRateAndTheTime)
+{
+    Create(true);
+    PlatformSetCounterHook(TitleCounter);
+    TimeReset();
+    gTitleNow = 0;
+    enTimeStart();
+    const std::string info = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) + " " +
+                             reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    struct Case {
+        double seconds;  // counter time of the call
+        const char* rest;
+    } cases[] = {
+        {1.5, " FPS=0 TIME=1500.000000 MUSIC=OFF"},  // the first second is still being counted
+        {2.5, " FPS=2 TIME=2500.000000 MUSIC=OFF"},
+    };
+    for (const Case& c : cases) {
+        gTitleNow = int64_t(c.seconds * 1e9);
+        enWindowTitleInfo();
+        EXPECT_EQ(WindowTitleOf(enWindowGet()), info + c.rest);
+    }
+    TimeReset();
+    PlatformSetCounterHook(nullptr);
 }
 
 TEST_F(Window, KeyTable)

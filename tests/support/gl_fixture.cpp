@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 
 #include "window/window.h"
 
@@ -23,4 +25,38 @@ bool EnsureGLContext()
     if (glewInit() != GLEW_OK) return false;
     gWindow = window;
     return true;
+}
+
+std::vector<unsigned char> ReadTextureRGBA(unsigned texture, int width, int height)
+{
+    return ReadTextureLevelRGBA(texture, 0, width, height);
+}
+
+std::vector<unsigned char> ReadTextureLevelRGBA(unsigned texture, int level, int width, int height)
+{
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4, 0);
+    if (pixels.empty()) return pixels;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return pixels;
+}
+
+std::vector<unsigned char> ReadFramebufferRGBA(int x, int y, int width, int height)
+{
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4, 0);
+    if (pixels.empty()) return pixels;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+std::string WindowTitleOf(GLFWwindow* window)
+{
+    char* name = nullptr;
+    if (!window || !XFetchName(glfwGetX11Display(), glfwGetX11Window(window), &name) || !name) return std::string();
+    std::string title = name;
+    XFree(name);
+    return title;
 }

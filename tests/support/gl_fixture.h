@@ -1,7 +1,12 @@
-// One hidden window with a GL context per test program.
+// One hidden window with a GL context per test program, and reading back what
+// GL drew.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+struct GLFWwindow;
 
 // Creates the hidden 64 x 64 window on first use, makes its context current and
 // loads GL entry points. It becomes the engine's window, so code that needs
@@ -13,3 +18,14 @@ class GLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(EnsureGLContext()) << "no GL context (is a display set?)"; }
 };
+
+// The RGBA bytes of a 2D texture's level 0, rows from the bottom; the texture
+// binding of unit 0 is left at 0.
+std::vector<unsigned char> ReadTextureRGBA(unsigned texture, int width, int height);
+// The same for another level of the texture (width and height of that level).
+std::vector<unsigned char> ReadTextureLevelRGBA(unsigned texture, int level, int width, int height);
+// The RGBA bytes of a rectangle of the bound read framebuffer, rows from the bottom.
+std::vector<unsigned char> ReadFramebufferRGBA(int x, int y, int width, int height);
+
+// A window's title as the window system holds it (GLFW 3.3 cannot read it back).
+std::string WindowTitleOf(GLFWwindow* window);
