@@ -159,13 +159,7 @@ protected:
     }
 
     // The window's pixels, bottom row first.
-    static std::vector<unsigned char> Pixels()
-    {
-        std::vector<unsigned char> pixels(64 * 64 * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    }
+    static std::vector<unsigned char> Pixels() { return ReadFramebufferRGBA(0, 0, 64, 64); }
 };
 
 }  // namespace
@@ -298,18 +292,10 @@ protected:
             camera.Update();
         });
     }
-    // Press at from, move to to, release; button 0 or 1.
-    void DragMouse(int button, ImVec2 from, ImVec2 to)
+    void SetUp() override
     {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = from;
-        Fly();
-        io.MouseDown[button] = true;
-        Fly();
-        io.MousePos = to;
-        Fly();
-        io.MouseDown[button] = false;
-        Fly();
+        HeadlessGUI::SetUp();
+        scene = [this] { camera.Update(); };
     }
 
     Camera camera{"nav"};
@@ -320,7 +306,7 @@ protected:
 TEST_F(CameraNavigation, LeftDragTurnsTheViewHalfwayTowardsTheTurnedDirection)
 {
     const glm::vec3 offset = Vec(camera.center) - Vec(camera.eye);
-    DragMouse(0, ImVec2(700, 500), ImVec2(800, 500));
+    Drag(ImVec2(700, 500), ImVec2(800, 500), 0);
     // 100 pixels at 0.005: the press direction turned by -0.5 radians about
     // up (z), averaged with the press direction.
     const float c = std::cos(-0.5f), s = std::sin(-0.5f);
@@ -336,7 +322,7 @@ TEST_F(CameraNavigation, LeftDragTurnsTheViewHalfwayTowardsTheTurnedDirection)
 TEST_F(CameraNavigation, RightDragMovesEyeAndCentreByTheSameVector)
 {
     const glm::vec3 eye0 = Vec(camera.eye), center0 = Vec(camera.center);
-    DragMouse(1, ImVec2(700, 500), ImVec2(720, 490));
+    Drag(ImVec2(700, 500), ImVec2(720, 490), 1);
     const glm::vec3 moved = Vec(camera.eye) - eye0;
     ExpectNear(Vec(camera.center) - center0, moved);
     // (20, -10) pixels at 0.05 along two perpendicular unit axes, halved.
@@ -404,8 +390,8 @@ TEST_F(CameraNavigation, AnEyeOnTheCentreGivesNoDirectionAndNoNaN)
     io.KeysDown['W'] = true;
     io.KeysDown['A'] = true;
     io.MouseWheel = 1;
-    DragMouse(0, ImVec2(700, 500), ImVec2(800, 600));
-    DragMouse(1, ImVec2(700, 500), ImVec2(800, 600));
+    Drag(ImVec2(700, 500), ImVec2(800, 600), 0);
+    Drag(ImVec2(700, 500), ImVec2(800, 600), 1);
     for (const float* v : {camera.eye, camera.center, camera.up})
         for (int i = 0; i < 3; i++) EXPECT_TRUE(std::isfinite(v[i]));
     ExpectNear(Vec(camera.eye), glm::vec3(10));
@@ -456,38 +442,10 @@ protected:
     {
         HeadlessGUI::SetUp();
         for (const char* name : {"a", "b", "c"}) cameras.Get(name);
+        scene = [this] { cameras.GUI(); };
     }
 
-    void Draw()
-    {
-        Frame([this] { cameras.GUI(); });
-    }
-    void Click(ImVec2 at, int button = 0)
-    {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = at;
-        Draw();
-        io.MouseDown[button] = true;
-        Draw();
-        io.MouseDown[button] = false;
-        Draw();
-    }
-
-    // Filled rectangles of one colour in a window, in drawing order.
-    static std::vector<ImRect> Rects(const char* windowName, const ImVec4& colour)
-    {
-        std::vector<ImRect> rects;
-        ImGuiWindow* window = ImGui::FindWindowByName(windowName);
-        if (!window) return rects;
-        const ImU32 col = ImGui::ColorConvertFloat4ToU32(colour);
-        const ImVector<ImDrawVert>& v = window->DrawList->VtxBuffer;
-        for (int i = 0; i + 3 < v.Size; i++) {
-            if (v[i].col != col || v[i + 1].col != col || v[i + 2].col != col || v[i + 3].col != col) continue;
-            rects.push_back(ImRect(v[i].pos, v[i + 2].pos));
-            i += 3;
-        }
-        return rects;
-    }
+    void Draw() { Frame(scene); }
 
     Cameras cameras;
 };

@@ -202,46 +202,22 @@ TEST(DeployTextures, TheHostLooksNamesUpInTheEnginesList)
 
 namespace {
 
-// The filled rectangles of one colour in a window, in drawing order: how the
-// tests find buttons of a given colour.
-std::vector<ImRect> Rects(const char* windowName, const ImVec4& colour)
-{
-    std::vector<ImRect> rects;
-    ImGuiWindow* window = ImGui::FindWindowByName(windowName);
-    if (!window) return rects;
-    const ImU32 col = ImGui::ColorConvertFloat4ToU32(colour);
-    const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
-    for (int i = 0; i + 3 < vertices.Size; i++) {
-        if (vertices[i].col != col || vertices[i + 1].col != col || vertices[i + 2].col != col ||
-            vertices[i + 3].col != col)
-            continue;
-        rects.push_back(ImRect(vertices[i].pos, vertices[i + 2].pos));
-        i += 3;
-    }
-    return rects;
-}
-
 class DeployGUI : public HeadlessGUI {
 protected:
-    void Draw()
+    void SetUp() override
     {
-        Frame([this] {
+        HeadlessGUI::SetUp();
+        scene = [this] {
             list.GUI();
             dialogOpen = ImGui::IsPopupOpen("DeployTextureWindow");
-        });
+        };
     }
-    // Press and release over a point.
-    void Click(ImVec2 at)
+    void Draw() { Frame(scene); }
+    // Press and release over a point; then the mouse leaves.
+    void ClickAndLeave(ImVec2 at)
     {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = at;
-        Draw();
-        io.MouseDown[0] = true;
-        Draw();
-        io.MouseDown[0] = false;
-        Draw();
-        io.MousePos = ImVec2(-1000, -1000);
-        Draw();
+        Click(at);
+        Hover(ImVec2(-1000, -1000));
     }
 
     DeployTextures list;
@@ -265,7 +241,7 @@ TEST_F(DeployGUI, TheDialogOffersTheTexturesNameAndSavesIt)
     ASSERT_EQ(save.size(), 1u) << "one Save button";
     // The field holds "first"; Save gives the texture that name and drops
     // the last other name it had.
-    Click(save[0].GetCenter());
+    ClickAndLeave(save[0].GetCenter());
     EXPECT_FALSE(dialogOpen);
     EXPECT_EQ(Names(list), "first=7 ");
     EXPECT_EQ(layer.deployTexture, "first");
@@ -306,7 +282,7 @@ TEST_F(DeployGUI, EachRowsDeleteButtonDeletesItsOwnRow)
     Draw();
     std::vector<ImRect> del = Rects("DeployTextureList", ImVec4(0.25f, 0, 0, 1));
     ASSERT_EQ(del.size(), 3u);
-    Click(del[1].GetCenter());
+    ClickAndLeave(del[1].GetCenter());
     EXPECT_EQ(Names(list), "a=0 c=0 ");
     EXPECT_EQ(layer.deployTexture, "");
 }

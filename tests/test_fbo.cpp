@@ -16,15 +16,6 @@ namespace {
 
 class FBOTest : public GLTest {};
 
-std::vector<unsigned char> ReadColor(GLuint texture, int level, int pixels)
-{
-    std::vector<unsigned char> data(size_t(pixels) * 4, 0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, data.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return data;
-}
-
 void ExpectEvery(const std::vector<unsigned char>& data, const std::vector<unsigned char>& rgba, const char* what)
 {
     for (size_t i = 0; i < data.size(); i += 4)
@@ -90,7 +81,7 @@ TEST_F(FBOTest, MultisampleResolveKeepsColourAndDepth)
         target.UnBind();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-        ExpectEvery(ReadColor(target.color.id, 0, 64), {0, 255, 0, 255}, depth ? "with depth" : "without depth");
+        ExpectEvery(ReadTextureRGBA(target.color.id, 8, 8), {0, 255, 0, 255}, depth ? "with depth" : "without depth");
         EXPECT_EQ(target.depth.id != 0, depth);
         if (depth) {
             std::vector<float> values(64, -1.0f);
@@ -127,7 +118,7 @@ TEST_F(FBOTest, MipmapsFollowEveryUnbind)
         glBindTexture(GL_TEXTURE_2D, target.color.id);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &width);
         EXPECT_EQ(width, 32);
-        ExpectEvery(ReadColor(target.color.id, 1, 32 * 32), rgba, "level 1");
+        ExpectEvery(ReadTextureLevelRGBA(target.color.id, 1, 32, 32), rgba, "level 1");
     }
 }
 

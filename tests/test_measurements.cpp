@@ -339,21 +339,17 @@ protected:
     {
         HeadlessGUI::SetUp();
         ASSERT_TRUE(enNew(1280, 720));
+        scene = [] { gEngine->measurements.GUI(); };
     }
 
     // A click on the first item of the named window (its "enable" check box).
     void ClickEnable(const char* title)
     {
-        Frame([] { gEngine->measurements.GUI(); });
+        Frame(scene);
         ImGuiWindow* window = ImGui::FindWindowByName(title);
         ASSERT_NE(window, nullptr) << title;
         const float size = ImGui::GetFrameHeight();
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = ImVec2(window->DC.CursorStartPos.x + size * 0.5f, window->DC.CursorStartPos.y + size * 0.5f);
-        for (bool down : {false, true, false}) {
-            io.MouseDown[0] = down;
-            Frame([] { gEngine->measurements.GUI(); });
-        }
+        Click(ImVec2(window->DC.CursorStartPos.x + size * 0.5f, window->DC.CursorStartPos.y + size * 0.5f));
     }
 };
 

@@ -42,8 +42,7 @@ std::vector<unsigned char> RenderWith(GLuint program)
     glVertex2f(-1, 1);
     glEnd();
     glUseProgram(0);
-    std::vector<unsigned char> pixels(4 * 4 * 4);
-    glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<unsigned char> pixels = ReadFramebufferRGBA(0, 0, 4, 4);
     target.UnBind();
     return pixels;
 }

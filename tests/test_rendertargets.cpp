@@ -210,10 +210,7 @@ TEST_F(RenderTargetsTest, BindDrawsIntoTheTargetAndUnBindRestoresTheViewport)
     EXPECT_EQ(std::vector<GLint>(inside, inside + 4), (std::vector<GLint>{0, 0, 32, 16}));
     EXPECT_EQ(std::vector<GLint>(after, after + 4), (std::vector<GLint>{3, 4, 50, 60}));
 
-    std::vector<unsigned char> pixels(32 * 16 * 4, 0);
-    glBindTexture(GL_TEXTURE_2D, enRenderTargetGetTextureColor(0));
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    std::vector<unsigned char> pixels = ReadTextureRGBA(enRenderTargetGetTextureColor(0), 32, 16);
     for (size_t i = 0; i < pixels.size(); i += 4)
         ASSERT_EQ(std::vector<unsigned char>(pixels.begin() + long(i), pixels.begin() + long(i) + 4),
                   (std::vector<unsigned char>{255, 0, 0, 255}));

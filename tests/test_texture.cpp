@@ -221,9 +221,7 @@ TEST_F(TextureTest, CopyFromFramebufferTakesTheReadBufferWithoutAlpha)
     GLint format = 0;
     glBindTexture(GL_TEXTURE_2D, copy->id);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    std::vector<unsigned char> pixels(8 * 4 * 4, 0);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    std::vector<unsigned char> pixels = ReadTextureRGBA(copy->id, 8, 4);
     EXPECT_EQ(format, GL_RGB);
     for (size_t i = 0; i < pixels.size(); i += 4)
         ASSERT_EQ(std::vector<unsigned char>(pixels.begin() + long(i), pixels.begin() + long(i) + 4),
@@ -243,8 +241,7 @@ TEST_F(TextureTest, DrawCoversTheViewportBottomRowFirst)
     glClear(GL_COLOR_BUFFER_BIT);
     BoxCapture boxes;
     texture.Draw();
-    std::vector<unsigned char> pixels(16, 0);
-    glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<unsigned char> pixels = ReadFramebufferRGBA(0, 0, 2, 2);
     target.UnBind();
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(pixels, std::vector<unsigned char>(texels, texels + 16));
@@ -300,10 +297,7 @@ TEST_F(TextureTest, SmallFontTextureExpandsTheBitmap)
     enSmallFontBind(64, 64);
     enSmallFontUnBind();
     ASSERT_NE(SmallFontTexture(), 0u);
-    std::vector<unsigned char> image(64 * 64 * 4, 7);
-    glBindTexture(GL_TEXTURE_2D, SmallFontTexture());
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    std::vector<unsigned char> image = ReadTextureRGBA(SmallFontTexture(), 64, 64);
     int set = 0;
     for (int y = 0; y < 64; y++) {
         for (int x = 0; x < 64; x++) {
@@ -341,8 +335,7 @@ TEST_F(TextureTest, SmallFontDrawsEachGlyphInItsCell)
         int n = int(std::string(c.text).size());
         // One blank cell on each side as well.
         int width = (n + 2) * 4;
-        std::vector<unsigned char> pixels(size_t(width) * 6 * 4, 0);
-        glReadPixels(c.left - 4, 600 - c.top - 6, width, 6, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        std::vector<unsigned char> pixels = ReadFramebufferRGBA(c.left - 4, 600 - c.top - 6, width, 6);
         target.UnBind();
 
         int lit = 0;

@@ -36,7 +36,6 @@ std::vector<unsigned char> ReadTextureLevelRGBA(unsigned texture, int level, int
 {
     std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4, 0);
     if (pixels.empty()) return pixels;
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, texture);
     glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -47,7 +46,6 @@ std::vector<unsigned char> ReadFramebufferRGBA(int x, int y, int width, int heig
 {
     std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4, 0);
     if (pixels.empty()) return pixels;
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }

@@ -19,8 +19,9 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(EnsureGLContext()) << "no GL context (is a display set?)"; }
 };
 
-// The RGBA bytes of a 2D texture's level 0, rows from the bottom; the texture
-// binding of unit 0 is left at 0.
+// The RGBA bytes of a 2D texture's level 0, rows from the bottom (RGBA rows
+// always meet the default pack alignment); the active unit's 2D binding is
+// left at 0.
 std::vector<unsigned char> ReadTextureRGBA(unsigned texture, int width, int height);
 // The same for another level of the texture (width and height of that level).
 std::vector<unsigned char> ReadTextureLevelRGBA(unsigned texture, int level, int width, int height);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+#include <vector>
 
 class HeadlessGUI : public ::testing::Test {
 protected:
@@ -27,5 +29,56 @@ protected:
         ImGui::NewFrame();
         draw();
         ImGui::Render();
+    }
+
+    // What Hover, Click and Drag draw in each frame they run.
+    std::function<void()> scene = [] {};
+
+    // The mouse to a point: one frame.
+    void Hover(ImVec2 at)
+    {
+        ImGui::GetIO().MousePos = at;
+        Frame(scene);
+    }
+    // Press and release a button over a point: three frames. The mouse stays.
+    void Click(ImVec2 at, int button = 0)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        Hover(at);
+        io.MouseDown[button] = true;
+        Frame(scene);
+        io.MouseDown[button] = false;
+        Frame(scene);
+    }
+    // Press at from, move to to, release: four frames.
+    void Drag(ImVec2 from, ImVec2 to, int button = 0)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        Hover(from);
+        io.MouseDown[button] = true;
+        Frame(scene);
+        io.MousePos = to;
+        Frame(scene);
+        io.MouseDown[button] = false;
+        Frame(scene);
+    }
+
+    // The filled rectangles of one colour in a window, in drawing order: how
+    // tests find buttons and fields of a given colour.
+    static std::vector<ImRect> Rects(const char* windowName, const ImVec4& colour)
+    {
+        std::vector<ImRect> rects;
+        ImGuiWindow* window = ImGui::FindWindowByName(windowName);
+        if (!window) return rects;
+        const ImU32 col = ImGui::ColorConvertFloat4ToU32(colour);
+        const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
+        for (int i = 0; i + 3 < vertices.Size; i++) {
+            if (vertices[i].col != col || vertices[i + 1].col != col || vertices[i + 2].col != col ||
+                vertices[i + 3].col != col)
+                continue;
+            rects.push_back(ImRect(vertices[i].pos, vertices[i + 2].pos));
+            i += 3;
+        }
+        return rects;
     }
 };
