@@ -61,12 +61,7 @@ const std::vector<Key> kFour = {{0, 0.0f}, {1000, 1.0f}, {2000, 4.0f}, {3000, 9.
 
 class AddingKeys : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(enNew(1280, 720)); }
-    void TearDown() override
-    {
-        delete gEngine;
-        gEngine = nullptr;
-    }
+    ScopedEngine engine;
 };
 
 }  // namespace

@@ -43,8 +43,7 @@ protected:
     {
         ApplicationResetCallBacks();
         if (enWindowGet()) enWindowTerminate();
-        delete gEngine;
-        gEngine = nullptr;
+        DeleteEngine();
     }
 };
 
@@ -167,16 +166,9 @@ TimeControl gControl = {
 
 class Frame : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        gCalls.clear();
-        ASSERT_TRUE(enNew(1280, 720));
-    }
-    void TearDown() override
-    {
-        delete gEngine;
-        gEngine = nullptr;
-    }
+    void SetUp() override { gCalls.clear(); }
+
+    ScopedEngine engine;
 };
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST(CamerasDocument, DamagedEntriesAreSkippedOrKeepTheirDefaultsWithAnErrorLine
 
 TEST(CamerasDocument, TheEngineLoadsAndSavesItsCamerasAsAPart)
 {
-    ASSERT_TRUE(enNew(1280, 720));
+    ScopedEngine engine;
     const std::string text = std::string(R"({"Cameras": )") + kTwoCameras + "}";
     gEngine->Load(text.c_str(), int(text.size()), true);
     EXPECT_EQ(gEngine->cameras.cameras.size(), 2u);
@@ -132,7 +132,6 @@ class CameraRender : public GLTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(enNew(1280, 720));
         glViewport(0, 0, 64, 64);
         glClearColor(0, 0, 0, 1);
         glClearDepth(1.0);
@@ -160,6 +159,8 @@ protected:
 
     // The window's pixels, bottom row first.
     static std::vector<unsigned char> Pixels() { return ReadFramebufferRGBA(0, 0, 64, 64); }
+
+    ScopedEngine engine;
 };
 
 }  // namespace

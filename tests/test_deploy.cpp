@@ -175,7 +175,7 @@ TEST(DeployTextures, LoadAndSaveTheNamesAndTheWindowAtTheTopLevel)
 
 TEST(DeployTextures, TheHostLooksNamesUpInTheEnginesList)
 {
-    ASSERT_TRUE(enNew(1280, 720));
+    ScopedEngine engine;
     const std::string text = R"({"deployTextureList": ["glow"]})";
     gEngine->Load(text.c_str(), int(text.size()), true);
     DeployTextures& list = *gEngine->measurements.deployTextures;
@@ -190,10 +190,10 @@ TEST(DeployTextures, TheHostLooksNamesUpInTheEnginesList)
     EXPECT_TRUE(document.has<jsonxx::Array>("deployTextureList"));
     EXPECT_TRUE(document.has<Object>("guiguiDeployTextureList"));
 
-    Engine* engine = gEngine;
+    Engine* current = gEngine;
     gEngine = nullptr;
     EXPECT_EQ(enPostProcessGetTexture("glow"), 0u);
-    gEngine = engine;
+    gEngine = current;
 }
 
 // ---------------------------------------------------------------------------

@@ -136,6 +136,7 @@ TEST_F(MeasurementMarkers, MarkersRunOnlyInGUIModeZeroWithTheirTimingOn)
         {2, true, true, false, nullptr},
         {0, false, true, false, "Layer3"},  // the name serves GPU markers too
     };
+    ScopedEngine engine;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " cpu " << c.cpu << " gpu " << c.gpu);
         ASSERT_TRUE(enNew(1280, 720));
@@ -163,7 +164,7 @@ TEST_F(MeasurementMarkers, MarkersRunOnlyInGUIModeZeroWithTheirTimingOn)
 
 TEST_F(MeasurementMarkers, MarkerEdgeCases)
 {
-    ASSERT_TRUE(enNew(1280, 720));
+    ScopedEngine engine;
     Measurements& block = gEngine->measurements;
     block.cpuEnabled = true;
 
@@ -196,17 +197,18 @@ TEST_F(MeasurementMarkers, MarkerEdgeCases)
     EXPECT_EQ(std::string(name), longName.substr(0, 255));
 
     // Without an Engine nothing happens.
-    Engine* engine = gEngine;
+    Engine* current = gEngine;
     gEngine = nullptr;
     enCPUMarkerBegin("y");
     enGPUMarkerBegin("y");
     EXPECT_EQ(enMarkerNameFromInt("y", 1), nullptr);
-    gEngine = engine;
+    gEngine = current;
     EXPECT_EQ(block.cpu.count("y"), 0u);
 }
 
 TEST_F(MeasurementMarkers, TheFrameTimesTheAnimationStepInTheEditorsMode)
 {
+    ScopedEngine engine;
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
         ASSERT_TRUE(enNew(1280, 720));
@@ -307,7 +309,7 @@ TEST_F(MeasurementExport, CancelWritesNothingAndAFailedWriteLogsAnError)
 
 TEST(MeasurementsDocument, WindowStatesSitAtTheTopLevelAndTimersAreNotSaved)
 {
-    ASSERT_TRUE(enNew(1280, 720));
+    ScopedEngine engine;
     const std::string text = R"({"guiCPU": {"open": 1, "data": [1, 2, 300, 400]}, "guiGPU": {"open": 0}})";
     gEngine->Load(text.c_str(), int(text.size()), true);
     Measurements& block = gEngine->measurements;
@@ -338,9 +340,10 @@ protected:
     void SetUp() override
     {
         HeadlessGUI::SetUp();
-        ASSERT_TRUE(enNew(1280, 720));
         scene = [] { gEngine->measurements.GUI(); };
     }
+
+    ScopedEngine engine;
 
     // A click on the first item of the named window (its "enable" check box).
     void ClickEnable(const char* title)

@@ -403,8 +403,7 @@ TEST_F(Music, ThePlayerStartsTheMusicAfterTheLoadCallBack)
         EXPECT_EQ(gFrames, 2);
         EXPECT_NEAR(enMusicGetTime(), editor ? 0.0f : 1.0f, kFrame);
         ApplicationResetCallBacks();
-        delete gEngine;
-        gEngine = nullptr;
+        DeleteEngine();
         MusicReset();
     }
 }

@@ -28,12 +28,7 @@ std::vector<float> Values(const float* v, int n = 4)
 
 class ParameterSets : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(enNew(1280, 720)); }
-    void TearDown() override
-    {
-        delete gEngine;
-        gEngine = nullptr;
-    }
+    ScopedEngine engine;
     Parameters& engineSet() { return gEngine->parameters; }
     void LoadDocument(const std::string& text) { gEngine->Load(text.data(), int(text.size()), false); }
     Parameter* Record(Parameters& set, const std::string& name)
@@ -325,8 +320,7 @@ TEST_F(ParameterSets, OutputGivesRecordsOrTheDummyAndListsMissingNamesOnce)
     EXPECT_EQ(enOutput(nullptr), gParameterDummy);
     EXPECT_EQ(engineSet().missing, (std::vector<std::string>{"x", "y"}));
 
-    delete gEngine;
-    gEngine = nullptr;
+    DeleteEngine();
     EXPECT_EQ(enOutput("speed"), gParameterDummy);
 }
 

@@ -339,12 +339,7 @@ TEST(SyncTimeline, PartForm)
 
 class HostInputs : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(enNew(1280, 720)); }
-    void TearDown() override
-    {
-        delete gEngine;
-        gEngine = nullptr;
-    }
+    ScopedEngine engine;
     Inputs& inputs() { return gEngine->inputs; }
     std::vector<std::string> SavedNames()
     {
@@ -422,14 +417,11 @@ protected:
         tzset();
         enFileClearPath();
         enFileAddPath((dir.Path() + "/").c_str());
-        ASSERT_TRUE(enNew(1280, 720));
     }
     void TearDown() override
     {
         enFileClearPath();
         PlatformSetWriteFailureHook(nullptr);
-        delete gEngine;
-        gEngine = nullptr;
     }
     std::string LoadSaved(const std::string& name)
     {
@@ -438,6 +430,7 @@ protected:
         return text;
     }
     TempDir dir{true};
+    ScopedEngine engine;  // goes before the folder it may have saved into
 };
 
 std::vector<std::string> HistoryFiles(const TempDir& dir)

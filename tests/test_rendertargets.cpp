@@ -26,11 +26,8 @@ namespace {
 class RenderTargetsTest : public HeadlessGUI {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(EnsureGLContext()) << "no GL context (is a display set?)"; }
-    void SetUp() override
-    {
-        HeadlessGUI::SetUp();
-        ASSERT_TRUE(enNew(1280, 720));
-    }
+
+    ScopedEngine engine;
 };
 
 const char* kTwoTargets = R"({"RenderTargets": {"gui": {"open": 1}, "vector": [
@@ -265,8 +262,7 @@ TEST_F(RenderTargetsTest, ANewEngineReleasesEveryTarget)
     for (GLuint id : textures) EXPECT_FALSE(glIsTexture(id)) << id;
     EXPECT_EQ(enRenderTargetGetTextureColor(0), 0u);
 
-    delete gEngine;
-    gEngine = nullptr;
+    DeleteEngine();
     enRenderTargetBind(0);
     enRenderTargetUnBind(0);
     EXPECT_EQ(enRenderTargetGetTextureDepth(0), 0u);

@@ -55,8 +55,7 @@ protected:
     void TearDown() override
     {
         if (enWindowGet()) enWindowTerminate();
-        delete gEngine;
-        gEngine = nullptr;
+        DeleteEngine();
     }
     void Create(bool escapeCloses)
     {

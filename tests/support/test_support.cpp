@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <engine.h>
+#include "engine/engine.h"
 #include "platform/messagebox.h"
 #include <gtest/gtest.h>
 
@@ -128,4 +129,31 @@ jsonxx::Object Parse(const std::string& text)
     jsonxx::Object object;
     EXPECT_TRUE(object.parse(text)) << text;
     return object;
+}
+
+ScopedEngine::ScopedEngine(int width, int height)
+{
+    if (!enNew(width, height)) ADD_FAILURE() << "enNew(" << width << ", " << height << ") failed";
+}
+
+ScopedEngine::~ScopedEngine()
+{
+    DeleteEngine();
+}
+
+Engine* ScopedEngine::operator->() const
+{
+    return gEngine;
+}
+
+Engine& ScopedEngine::operator*() const
+{
+    return *gEngine;
+}
+
+void DeleteEngine()
+{
+    Engine* engine = gEngine;
+    gEngine = nullptr;
+    delete engine;
 }

@@ -6,6 +6,8 @@
 
 #include "jsonxx.h"
 
+class Engine;
+
 // Collects every log line while it lives (it owns the one log callback).
 class LogCapture {
 public:
@@ -51,3 +53,19 @@ private:
 
 // The object a JSON text holds; a text that does not parse fails the test.
 jsonxx::Object Parse(const std::string& text);
+
+// The current Engine (gEngine) while it lives: made by enNew, and on the way
+// out cleared before it is deleted. A fixture holds one as a member.
+class ScopedEngine {
+public:
+    explicit ScopedEngine(int width = 1280, int height = 720);
+    ~ScopedEngine();
+    ScopedEngine(const ScopedEngine&) = delete;
+    ScopedEngine& operator=(const ScopedEngine&) = delete;
+    Engine* operator->() const;
+    Engine& operator*() const;
+};
+
+// Deletes whatever Engine is current and leaves none; for tests whose code
+// under test made one.
+void DeleteEngine();
