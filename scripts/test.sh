@@ -8,11 +8,13 @@ scripts/setup.sh
 export ENGINE_NO_DIALOGS=1
 if [ -n "$SANITIZE" ]; then
     BUILD_DIR=${BUILD_DIR:-build-asan}
-    scripts/build.sh "$BUILD_DIR" -DENGINE_SANITIZE=ON -DENGINE_BUILD_BENCH=OFF
+    scripts/build.sh "$BUILD_DIR" -DENGINE_SANITIZE=ON -DENGINE_BUILD_BENCH=OFF -DENGINE_WERROR=ON
+    # Programs with a window keep the GL driver's allocations to the end; the
+    # others turn the leak check on for themselves (tests/CMakeLists.txt).
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
     BUILD_DIR=${BUILD_DIR:-build}
-    scripts/build.sh "$BUILD_DIR"
+    scripts/build.sh "$BUILD_DIR" -DENGINE_WERROR=ON
 fi
 scripts/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
