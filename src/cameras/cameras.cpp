@@ -58,10 +58,10 @@ void Camera::Load(const jsonxx::Object& o)
 {
     Parameters::Load(o);
     double v;
-    if (ReadSetting(o, "mouse", name, &v)) mouse = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "pan", name, &v)) pan = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "key", name, &v)) key = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "wheel", name, &v)) wheel = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "mouse", name, &v)) lookSpeed = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "pan", name, &v)) panSpeed = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "key", name, &v)) moveSpeed = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "wheel", name, &v)) rollSpeed = jsonxx::ToFloat(v);
     if (o.has<jsonxx::Boolean>("grid")) grid = o.get<jsonxx::Boolean>("grid");
     else LOG_ERROR("camera %s: \"grid\" is missing or not a boolean, its value kept", name.c_str());
     if (ReadSetting(o, "scale", name, &v)) scale = jsonxx::ToFloat(v);
@@ -71,10 +71,10 @@ void Camera::Load(const jsonxx::Object& o)
 void Camera::Save(jsonxx::Object& o)
 {
     Parameters::Save(o);
-    o << "mouse" << jsonxx::Number(mouse);
-    o << "pan" << jsonxx::Number(pan);
-    o << "key" << jsonxx::Number(key);
-    o << "wheel" << jsonxx::Number(wheel);
+    o << "mouse" << jsonxx::Number(lookSpeed);
+    o << "pan" << jsonxx::Number(panSpeed);
+    o << "key" << jsonxx::Number(moveSpeed);
+    o << "wheel" << jsonxx::Number(rollSpeed);
     o << "grid" << jsonxx::Boolean(grid);
     o << "scale" << jsonxx::Number(scale);
     o << "step" << jsonxx::Number(step);
@@ -90,10 +90,10 @@ void Camera::CopyValues(const Parameters* other)
     }
     const Camera* camera = dynamic_cast<const Camera*>(other);
     if (!camera) return;
-    mouse = camera->mouse;
-    pan = camera->pan;
-    key = camera->key;
-    wheel = camera->wheel;
+    lookSpeed = camera->lookSpeed;
+    panSpeed = camera->panSpeed;
+    moveSpeed = camera->moveSpeed;
+    rollSpeed = camera->rollSpeed;
     grid = camera->grid;
     scale = camera->scale;
     step = camera->step;
@@ -182,7 +182,7 @@ public:
     }
     void Drag(const ImGuiIO& io) override
     {
-        delta = (glm::vec2(io.MousePos.x, io.MousePos.y) - pressPos) * camera->mouse;
+        delta = (glm::vec2(io.MousePos.x, io.MousePos.y) - pressPos) * camera->lookSpeed;
         const glm::vec3 a = glm::rotate(offset, -delta.x, upAxis);
         const glm::vec3 b = glm::rotate(offset, delta.y, side);
         Store(camera->center, Vec(camera->eye) + (a + b) / 2.0f);
@@ -209,7 +209,7 @@ public:
     }
     void Drag(const ImGuiIO& io) override
     {
-        delta = (glm::vec2(io.MousePos.x, io.MousePos.y) - pressPos) * camera->pan;
+        delta = (glm::vec2(io.MousePos.x, io.MousePos.y) - pressPos) * camera->panSpeed;
         const glm::vec3 m = (side * delta.x + upAxis * delta.y) / 2.0f;
         Store(camera->center, center0 + m);
         Store(camera->eye, eye0 + m);
@@ -266,8 +266,8 @@ void Camera::Update()
     auto move = [this](bool valid, const glm::vec3& along) {
         glm::vec3 unit;
         if (!valid || !Direction(along, &unit)) return;
-        Store(eye, Vec(eye) + unit * key);
-        Store(center, Vec(center) + unit * key);
+        Store(eye, Vec(eye) + unit * moveSpeed);
+        Store(center, Vec(center) + unit * moveSpeed);
     };
     if (io.KeysDown['W']) move(hasForward, forward);
     if (io.KeysDown['S']) move(hasForward, -forward);
@@ -282,7 +282,7 @@ void Camera::Update()
     if (io.MouseWheel != 0.0f) {
         glm::vec3 f, u;
         if (Direction(Vec(center) - Vec(eye), &f) && Direction(Vec(up), &u))
-            Store(up, glm::rotate(u, -(wheel * io.MouseWheel), f));
+            Store(up, glm::rotate(u, -(rollSpeed * io.MouseWheel), f));
     }
 }
 
@@ -299,11 +299,11 @@ void Camera::GUIOptions()
     ImGui::TextUnformatted("mouse");
     ImGui::SameLine();
     ImGui::PushItemWidth(64);
-    ImGui::InputFloat("##mouse", &mouse, 0.0f, 0.0f, "%f");
+    ImGui::InputFloat("##mouse", &lookSpeed, 0.0f, 0.0f, "%f");
     ImGui::PopItemWidth();
-    number("pan", "##pan", &pan);
-    number("key", "##key", &key);
-    number("wheel", "##wheel", &wheel);
+    number("pan", "##pan", &panSpeed);
+    number("key", "##key", &moveSpeed);
+    number("wheel", "##wheel", &rollSpeed);
     ImGui::SameLine();
     ImGui::TextUnformatted("grid");
     ImGui::SameLine();
@@ -429,16 +429,10 @@ void Camera::DrawThirds() const
 void Cameras::Load(const jsonxx::Object& o)
 {
     if (!o.has<jsonxx::Array>("map")) return;
-    const jsonxx::Array& map = o.get<jsonxx::Array>("map");
-    for (size_t i = 0; i < map.size(); i++) {
-        if (!map.has<jsonxx::Object>(i)) {
-            LOG_ERROR("Cameras: entry %zu of \"map\" is not an object, skipped", i);
-            continue;
-        }
-        const jsonxx::Object& element = map.get<jsonxx::Object>(i);
+    DataForEachObject(o, "map", "Cameras", [this](size_t i, const jsonxx::Object& element) {
         if (!element.has<jsonxx::String>("name")) {
             LOG_ERROR("Cameras: entry %zu of \"map\" has no name, skipped", i);
-            continue;
+            return;
         }
         const std::string& cameraName = element.get<jsonxx::String>("name");
         auto camera = std::make_unique<Camera>(cameraName);
@@ -455,7 +449,7 @@ void Cameras::Load(const jsonxx::Object& o)
             slot = cameras.emplace(cameraName, std::move(camera)).first;
         }
         if (selected == cameras.end()) selected = slot;
-    }
+    });
     if (o.has<jsonxx::String>("select")) selected = cameras.find(o.get<jsonxx::String>("select"));
 }
 

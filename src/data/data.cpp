@@ -4,6 +4,8 @@
 #include <cmath>
 #include <imgui.h>
 
+#include "log/log.h"
+
 std::set<GUIWindow*>& GUIWindows()
 {
     // Never destroyed: windows of objects that outlive static destruction
@@ -100,5 +102,18 @@ void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root)
         data->window.Save(object, "");
         data->Save(object);
         root.set(data->GetName(), object);
+    }
+}
+
+void DataForEachObject(const jsonxx::Object& o, const std::string& key, const std::string& owner,
+                       const std::function<void(size_t index, const jsonxx::Object& entry)>& each)
+{
+    if (!o.has<jsonxx::Array>(key)) return;
+    const jsonxx::Array& list = o.get<jsonxx::Array>(key);
+    for (size_t i = 0; i < list.size(); i++) {
+        if (list.has<jsonxx::Object>(i))
+            each(i, list.get<jsonxx::Object>(i));
+        else
+            LOG_ERROR("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());
     }
 }

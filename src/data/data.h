@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,3 +63,10 @@ public:
 void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root);
 // Each part saves into a new root[GetName()].
 void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root);
+
+// Calls each(index, entry) for every object of the array o[key], in order; an
+// entry of another kind is skipped with the error line
+// "<owner>: entry <index> of "<key>" is not an object, skipped". Nothing when
+// o[key] is not an array.
+void DataForEachObject(const jsonxx::Object& o, const std::string& key, const std::string& owner,
+                       const std::function<void(size_t index, const jsonxx::Object& entry)>& each);

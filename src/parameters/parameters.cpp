@@ -371,22 +371,16 @@ void Parameters::Load(const jsonxx::Object& o)
 {
     if (!o.has<jsonxx::Array>("map")) return;
     window.Load(o, "");
-    const jsonxx::Array& map = o.get<jsonxx::Array>("map");
-    for (size_t i = 0; i < map.size(); i++) {
-        if (!map.has<jsonxx::Object>(i)) {
-            LOG_ERROR("%s: entry %zu of \"map\" is not an object, skipped", name.c_str(), i);
-            continue;
-        }
-        const jsonxx::Object& entry = map.get<jsonxx::Object>(i);
+    DataForEachObject(o, "map", name, [this](size_t i, const jsonxx::Object& entry) {
         if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
             LOG_ERROR("%s: entry %zu of \"map\" has no name, skipped", name.c_str(), i);
-            continue;
+            return;
         }
         const std::string& recordName = entry.get<jsonxx::String>("name");
         auto it = records.find(recordName);
         Parameter* record = it != records.end() ? it->second : (records[recordName] = NewRecord(recordName));
         record->Load(entry, recordName);
-    }
+    });
     if (o.has<jsonxx::String>("filter")) filter = o.get<jsonxx::String>("filter");
     if (keyFramer) keyFramer->Load(o);
 }

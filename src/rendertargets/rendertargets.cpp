@@ -87,17 +87,11 @@ RenderTargets::~RenderTargets()
 
 void RenderTargets::Load(const jsonxx::Object& object)
 {
-    if (!object.has<jsonxx::Array>("vector")) return;
-    const jsonxx::Array& vector = object.get<jsonxx::Array>("vector");
-    for (size_t i = 0; i < vector.size(); i++) {
-        if (!vector.has<jsonxx::Object>(i)) {
-            LOG_ERROR("RenderTargets: entry %zu is not an object, skipped", i);
-            continue;
-        }
+    DataForEachObject(object, "vector", "RenderTargets", [this](size_t, const jsonxx::Object& entry) {
         auto target = std::make_unique<RenderTarget>();
-        target->Load(vector.get<jsonxx::Object>(i));
+        target->Load(entry);
         if (target->Create()) targets.push_back(std::move(target));
-    }
+    });
 }
 
 void RenderTargets::Save(jsonxx::Object& object)
