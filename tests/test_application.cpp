@@ -95,7 +95,7 @@ TEST_F(Application, PlayerRunsFramesUntilTheWindowCloses)
     EXPECT_EQ(gCounts.render, 3);
     EXPECT_TRUE(gCounts.windowSeenByRender);
     EXPECT_EQ(enWindowGet(), nullptr);
-    EXPECT_TRUE(gPlaying);
+    EXPECT_TRUE(gPlayMusic);
     ASSERT_NE(gEngine, nullptr);
     EXPECT_EQ(gEngine->width, 1280);
     EXPECT_EQ(gEngine->height, 720);
@@ -118,7 +118,7 @@ TEST_F(Application, EscapeClosesThePlayerButNotTheEditor)
     EXPECT_EQ(enApplicationRun(editor), 0);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(gCounts.render, 5);
-    EXPECT_FALSE(gPlaying);
+    EXPECT_FALSE(gPlayMusic);
     EXPECT_NE(printed.find("START\n"), std::string::npos);  // the editor prints the log
     enLogAddCallBack(nullptr);
 }
@@ -135,22 +135,22 @@ TEST_F(Application, EditorKeyHandlerIsRegisteredOnce)
     testing::internal::GetCapturedStdout();
     enLogAddCallBack(nullptr);
     // Registered twice, one Space would toggle twice and change nothing.
-    bool before = gPlaying;
+    bool before = gPlayMusic;
     WindowOnKey(nullptr, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
-    EXPECT_EQ(gPlaying, !before);
+    EXPECT_EQ(gPlayMusic, !before);
 }
 
 TEST(EditorKeys, SpaceTogglesPlayingOnPressOnly)
 {
-    gPlaying = false;
+    gPlayMusic = false;
     EditorOnKey(GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
-    EXPECT_TRUE(gPlaying);
+    EXPECT_TRUE(gPlayMusic);
     EditorOnKey(GLFW_KEY_SPACE, 0, GLFW_REPEAT, 0);
     EditorOnKey(GLFW_KEY_SPACE, 0, GLFW_RELEASE, 0);
     EditorOnKey(GLFW_KEY_A, 0, GLFW_PRESS, 0);
-    EXPECT_TRUE(gPlaying);
+    EXPECT_TRUE(gPlayMusic);
     EditorOnKey(GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
-    EXPECT_FALSE(gPlaying);
+    EXPECT_FALSE(gPlayMusic);
 }
 
 namespace {

@@ -62,10 +62,10 @@ TEST(CamerasDocument, SaveThenLoadGivesTheSameDocument)
     EXPECT_EQ(first.Selected()->name, "b");
     const Camera& b = *first.cameras.at("b");
     ExpectNear(Vec(b.eye), glm::vec3(1, 2, 3));
-    EXPECT_FLOAT_EQ(b.mouse, 0.01f);
-    EXPECT_FLOAT_EQ(b.pan, 0.5f);
-    EXPECT_FLOAT_EQ(b.key, 2.0f);
-    EXPECT_FLOAT_EQ(b.wheel, 0.02f);
+    EXPECT_FLOAT_EQ(b.lookSpeed, 0.01f);
+    EXPECT_FLOAT_EQ(b.panSpeed, 0.5f);
+    EXPECT_FLOAT_EQ(b.moveSpeed, 2.0f);
+    EXPECT_FLOAT_EQ(b.rollSpeed, 0.02f);
     EXPECT_TRUE(b.grid);
     EXPECT_FLOAT_EQ(b.scale, 0.5f);
     EXPECT_EQ(b.step, 50);
@@ -98,9 +98,9 @@ TEST(CamerasDocument, DamagedEntriesAreSkippedOrKeepTheirDefaultsWithAnErrorLine
     ASSERT_EQ(cameras.cameras.size(), 1u);
     EXPECT_EQ(cameras.Selected(), nullptr) << "a selection naming no camera leaves none";
     const Camera& partial = *cameras.cameras.at("partial");
-    EXPECT_FLOAT_EQ(partial.mouse, 0.5f);
-    EXPECT_FLOAT_EQ(partial.pan, 0.05f);
-    EXPECT_FLOAT_EQ(partial.key, 1.0f);
+    EXPECT_FLOAT_EQ(partial.lookSpeed, 0.5f);
+    EXPECT_FLOAT_EQ(partial.panSpeed, 0.05f);
+    EXPECT_FLOAT_EQ(partial.moveSpeed, 1.0f);
     EXPECT_FALSE(partial.grid);
     EXPECT_EQ(partial.step, INT32_MAX);
     // The two skipped entries, then pan, key, wheel, grid and scale.
@@ -502,7 +502,7 @@ TEST_F(CameraWindows, CopyAndPasteThroughThePopupCopyValuesAndSettings)
     Camera& a = *cameras.cameras.at("a");
     const float eye[3] = {1, 2, 3};
     std::copy(eye, eye + 3, a.eye);
-    a.mouse = 0.5f;
+    a.lookSpeed = 0.5f;
     a.lines = true;
     Draw();
     Draw();
@@ -531,7 +531,7 @@ TEST_F(CameraWindows, CopyAndPasteThroughThePopupCopyValuesAndSettings)
 
     const Camera& c = *cameras.cameras.at("c");
     ExpectNear(Vec(c.eye), glm::vec3(1, 2, 3));
-    EXPECT_FLOAT_EQ(c.mouse, 0.5f);
+    EXPECT_FLOAT_EQ(c.lookSpeed, 0.5f);
     EXPECT_TRUE(c.lines);
     EXPECT_TRUE(log.Contains("a -> c"));
     ExpectNear(Vec(cameras.cameras.at("b")->eye), glm::vec3(10));
@@ -547,7 +547,7 @@ TEST(CameraCopy, CopyValuesSkipsNamesTheCameraLacksAndAnythingButCameras)
     target.CopyValues(&other);
     ExpectNear(Vec(target.eye), glm::vec3(4, 5, 6));
     EXPECT_EQ(target.records.count("extra"), 0u);
-    EXPECT_FLOAT_EQ(target.mouse, 0.005f) << "the settings come only from a camera";
+    EXPECT_FLOAT_EQ(target.lookSpeed, 0.005f) << "the settings come only from a camera";
 }
 
 TEST(CamerasRemove, ADeletedCameraIsNeitherCopySourceNorSelection)

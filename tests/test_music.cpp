@@ -355,19 +355,19 @@ TEST_F(Music, AfterDeleteTheTimeIsZeroWhateverFollows)
 TEST_F(Music, EditorSpacePlaysAndStopsAndMMutes)
 {
     // Without music the keys only flip the flag.
-    gPlaying = false;
+    gPlayMusic = false;
     EditorOnKey(GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
     EditorOnKey(GLFW_KEY_M, 0, GLFW_PRESS, 0);
-    EXPECT_TRUE(gPlaying);
+    EXPECT_TRUE(gPlayMusic);
 
     ASSERT_TRUE(enMusicLoad(Tone("a.wav", 3.0).c_str()));
-    gPlaying = false;
+    gPlayMusic = false;
     EditorOnKey(GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
-    EXPECT_TRUE(gPlaying);
+    EXPECT_TRUE(gPlayMusic);
     AdvanceSeconds(1.0);
     EXPECT_NEAR(enMusicGetTime(), 1.0f, kFrame);
     EditorOnKey(GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
-    EXPECT_FALSE(gPlaying);
+    EXPECT_FALSE(gPlayMusic);
     AdvanceSeconds(1.0);
     EXPECT_NEAR(enMusicGetTime(), 1.0f, kFrame);
 

@@ -66,10 +66,11 @@ public:
     float* eye;
     float* center;
     float* up;
-    float mouse = 0.005f;
-    float pan = 0.05f;
-    float key = 1.0f;
-    float wheel = 0.01f;
+    // Flying speeds, stored under "mouse", "pan", "key" and "wheel".
+    float lookSpeed = 0.005f;  // turn per pixel of a left drag, radians
+    float panSpeed = 0.05f;    // move per pixel of a right drag
+    float moveSpeed = 1.0f;    // move per frame a movement key is held
+    float rollSpeed = 0.01f;   // roll per wheel step, radians
     bool grid = false;
     float scale = 0.1f;
     int32_t step = 200;

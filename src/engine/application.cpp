@@ -17,7 +17,7 @@
 #include "platform/counter.h"
 #include "window/window.h"
 
-bool gPlaying = false;
+bool gPlayMusic = false;
 
 // ---------------------------------------------------------------------------
 // Callbacks
@@ -56,7 +56,7 @@ void ApplicationResetCallBacks()
 EN_API int enApplicationRun(bool editor)
 {
     if (!gInitCallBack || !gLoadCallBack || !gRenderCallBack) return 1;
-    gPlaying = !editor;
+    gPlayMusic = !editor;
 
     if (editor) {
         enLogAddCallBack(EditorLogCallBack);
@@ -83,7 +83,7 @@ EN_API int enApplicationRun(bool editor)
         enFileClose(&document);
     }
     if (!gLoadCallBack()) return 5;
-    if (gPlaying) enMusicPlay();
+    if (gPlayMusic) enMusicPlay();
 
     while (gWindow) {
         if (enWindowShouldClose()) {
@@ -179,8 +179,8 @@ void EditorOnKey(int key, int, int action, int)
 {
     if (action != GLFW_PRESS) return;
     if (key == GLFW_KEY_SPACE) {
-        gPlaying = !gPlaying;
-        if (gPlaying) enMusicPlay();
+        gPlayMusic = !gPlayMusic;
+        if (gPlayMusic) enMusicPlay();
         else enMusicStop();
     }
     if (key == GLFW_KEY_M) enMusicSetMusic(!enMusicGetMusic());

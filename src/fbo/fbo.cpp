@@ -80,6 +80,9 @@ bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMi
         depth.UnBind();
     }
 
+    // Bound afresh before the check: a no-op for the status on conforming
+    // drivers, kept so the check always sees a framebuffer bound after its
+    // last attachment.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);

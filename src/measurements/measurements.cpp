@@ -110,6 +110,8 @@ std::string MeasurementCPU::GetId()
 
 void MeasurementCPU::Reset()
 {
+    // DBL_MIN is the smallest positive double, not the lowest: kept, since a
+    // maximum never read then shows 0.000000 and any result replaces it.
     minimum = DBL_MAX;
     maximum = DBL_MIN;
 }
@@ -334,7 +336,7 @@ void Measurements::Table(MeasurementMap& map)
     ImGui::SameLine();
     if (ImGui::Button("Export")) Export(map);
     ImGui::SameLine();
-    if (ImGui::Button("Snapsot")) SnapshotAll(map);
+    if (ImGui::Button("Snapsot")) SnapshotAll(map);  // the name users know, spelling and all
 
     ImGui::Columns(6, "measurementColumns", true);
     static const float widths[5] = {50, 100, 100, 100, 100};

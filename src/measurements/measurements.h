@@ -82,6 +82,8 @@ public:
     void Snapshot() override;
 
     static constexpr int kWaitLimitMs = 1000;
+    // 2^32 - 1 ns (about 4.3 s) rather than the largest u64: kept, so a
+    // section longer than that never lowers the minimum.
     static constexpr uint64_t kMinimumStart = 4294967295u;
 
     unsigned int queries[2] = {0, 0};

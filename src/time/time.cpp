@@ -17,7 +17,7 @@
 
 static int64_t gStart = 0;
 static int64_t gLast = 0;
-static bool gPlaying = false;
+static bool gClockRunning = false;
 static int gEnd = 0;
 
 static int gFrames = 0;
@@ -28,7 +28,7 @@ static double gFPSWindow = 0.0;
 void TimeReset()
 {
     gStart = gLast = 0;
-    gPlaying = false;
+    gClockRunning = false;
     gEnd = 0;
     gFrames = gFPS = 0;
     gFPSStarted = false;
@@ -53,24 +53,24 @@ EN_API void enTimeStart(void)
 {
     gStart = PlatformCounter();
     gLast = gStart;
-    gPlaying = true;
+    gClockRunning = true;
 }
 
 EN_API void enTimeStop(void)
 {
-    gPlaying = false;
+    gClockRunning = false;
 }
 
 EN_API void enTimePlay(void)
 {
     // Moving the start over the paused span keeps that span out of the time.
-    gPlaying = true;
+    gClockRunning = true;
     gStart += PlatformCounter() - gLast;
 }
 
 EN_API bool enTimeGetPlay(void)
 {
-    return gPlaying;
+    return gClockRunning;
 }
 
 EN_API void enTimeSetTime(unsigned int ms)
@@ -85,7 +85,7 @@ EN_API void enTimeSetTime(unsigned int ms)
 
 EN_API int enTimeGetTime(void)
 {
-    if (gPlaying) gLast = PlatformCounter();
+    if (gClockRunning) gLast = PlatformCounter();
     if (MusicStreamExists()) return ClampMs(enMusicGetTime() * 1000.0f);
     return ClampMs(double(gLast - gStart) / PlatformCounterFrequency() * 1000.0);
 }
