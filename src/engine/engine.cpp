@@ -45,7 +45,7 @@ Engine::~Engine()
 // Context
 // ---------------------------------------------------------------------------
 
-// The Engine whose Load is running, innermost first.
+// The Engine whose Load is running (the inner one, should loads nest).
 static Engine* gLoadingEngine = nullptr;
 
 Engine* EngineCurrent()
@@ -53,52 +53,30 @@ Engine* EngineCurrent()
     return gLoadingEngine ? gLoadingEngine : gEngine;
 }
 
-int EngineWidth()
+// A member of the current Engine, or null without one.
+template <typename T>
+static T* CurrentPart(T Engine::*member)
 {
     Engine* engine = EngineCurrent();
-    return engine ? engine->width : 0;
+    return engine ? &(engine->*member) : nullptr;
+}
+
+int EngineWidth()
+{
+    const int* width = CurrentPart(&Engine::width);
+    return width ? *width : 0;
 }
 
 int EngineHeight()
 {
-    Engine* engine = EngineCurrent();
-    return engine ? engine->height : 0;
+    const int* height = CurrentPart(&Engine::height);
+    return height ? *height : 0;
 }
 
-Cameras* EngineCameras()
+int EngineGUIMode()
 {
-    Engine* engine = EngineCurrent();
-    return engine ? &engine->cameras : nullptr;
-}
-
-Inputs* EngineInputs()
-{
-    Engine* engine = EngineCurrent();
-    return engine ? &engine->inputs : nullptr;
-}
-
-Measurements* EngineMeasurements()
-{
-    Engine* engine = EngineCurrent();
-    return engine ? &engine->measurements : nullptr;
-}
-
-Parameters* EngineParameters()
-{
-    Engine* engine = EngineCurrent();
-    return engine ? &engine->parameters : nullptr;
-}
-
-RenderTargets* EngineRenderTargets()
-{
-    Engine* engine = EngineCurrent();
-    return engine ? &engine->renderTargets : nullptr;
-}
-
-Sync* EngineSync()
-{
-    Engine* engine = EngineCurrent();
-    return engine ? &engine->sync : nullptr;
+    const int* mode = CurrentPart(&Engine::guiMode);
+    return mode ? *mode : -1;
 }
 
 const float* EngineMouse()
@@ -107,10 +85,34 @@ const float* EngineMouse()
     return engine ? engine->mouse : nullptr;
 }
 
-int EngineGUIMode()
+Cameras* EngineCameras()
 {
-    Engine* engine = EngineCurrent();
-    return engine ? engine->guiMode : -1;
+    return CurrentPart(&Engine::cameras);
+}
+
+Inputs* EngineInputs()
+{
+    return CurrentPart(&Engine::inputs);
+}
+
+Measurements* EngineMeasurements()
+{
+    return CurrentPart(&Engine::measurements);
+}
+
+Parameters* EngineParameters()
+{
+    return CurrentPart(&Engine::parameters);
+}
+
+RenderTargets* EngineRenderTargets()
+{
+    return CurrentPart(&Engine::renderTargets);
+}
+
+Sync* EngineSync()
+{
+    return CurrentPart(&Engine::sync);
 }
 
 // While it lives, the parts resolve names (input bindings, sizes) against the
