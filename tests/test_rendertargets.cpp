@@ -60,6 +60,18 @@ TEST_F(RenderTargetsTest, LoadCreatesEveryTargetAndSavesTheDocumentBackExactly)
     EXPECT_EQ(saved.json(), document.json());
 }
 
+// A project read into a fresh Engine (before it replaces the current one)
+// sizes its full-size targets by that Engine, not by the current one.
+TEST_F(RenderTargetsTest, FullSizeTargetsFollowTheEngineThatLoads)
+{
+    Engine fresh(640, 480);
+    fresh.Load(kTwoTargets, int(strlen(kTwoTargets)), false);
+    ASSERT_EQ(fresh.renderTargets.Count(), 2u);
+    EXPECT_EQ(fresh.renderTargets.Get(0)->fbo.width, 640);
+    EXPECT_EQ(fresh.renderTargets.Get(0)->fbo.height, 480);
+    EXPECT_EQ(gEngine->renderTargets.Count(), 0u);
+}
+
 TEST_F(RenderTargetsTest, TargetsThatCannotBeCreatedAreDroppedAndTheRestMoveUp)
 {
     LogCapture log;
