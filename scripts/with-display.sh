@@ -11,7 +11,10 @@ echo "(no display: running under xvfb-run)"
 # the display, in the middle of a test; point them at none instead.
 export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/engine-no-session-bus}"
 server_log=$(mktemp)
-xvfb-run -a -e "$server_log" -s "-screen 0 1920x1080x24" "$@"
+# -noreset: by default the server resets when its last client goes, and a test
+# that closes its window and opens the next one at once can find no display
+# while it does (seen under load as "Failed to open display").
+xvfb-run -a -e "$server_log" -s "-screen 0 1920x1080x24 -noreset" "$@"
 status=$?
 if [ $status -ne 0 ] && [ -s "$server_log" ]; then
     echo "--- virtual X server messages:"
