@@ -72,27 +72,124 @@ TEST_F(RenderTargetsTest, FullSizeTargetsFollowTheEngineThatLoads)
     EXPECT_EQ(gEngine->renderTargets.Count(), 0u);
 }
 
-TEST_F(RenderTargetsTest, TargetsThatCannotBeCreatedAreDroppedAndTheRestMoveUp)
+TEST_F(RenderTargetsTest, TargetsThatCannotBeCreatedStayAsReadWithoutAFramebuffer)
 {
     LogCapture log;
     BoxCapture boxes;
     RenderTargets targets;
-    targets.Load(Parse(R"({"vector": [
+    const char* text = R"({"vector": [
         {"width": -5, "height": 10, "depth": true, "samples": 0, "mipmap": false},
         {"width": 64, "height": 32, "depth": true, "samples": 0, "mipmap": false},
         7,
         {"width": 20000, "height": 10, "depth": true, "samples": 0, "mipmap": false},
-        {"width": 16, "height": 8}]})"));
-    ASSERT_EQ(targets.Count(), 2u);
-    EXPECT_EQ(targets.Get(0)->fbo.width, 64);
-    EXPECT_EQ(targets.Get(1)->fbo.width, 16);
+        {"width": 16, "height": 8}]})";
+    targets.Load(Parse(text));
+    // Every record keeps its place, so the host's indices are the document's.
+    ASSERT_EQ(targets.Count(), 4u);
+    EXPECT_EQ(targets.Get(0)->fbo.fbo, 0u);
+    EXPECT_EQ(targets.Ready(0), nullptr);
+    EXPECT_EQ(targets.Get(1)->fbo.width, 64);
+    EXPECT_EQ(targets.Get(2)->fbo.fbo, 0u);
+    EXPECT_EQ(targets.Ready(2), nullptr);
+    EXPECT_EQ(targets.Get(3)->fbo.width, 16);
     // Keys that are missing keep the defaults: depth on.
-    EXPECT_TRUE(targets.Get(1)->depth);
-    EXPECT_NE(targets.Get(1)->fbo.depth.id, 0u);
+    EXPECT_TRUE(targets.Get(3)->depth);
+    EXPECT_NE(targets.Get(3)->fbo.depth.id, 0u);
     EXPECT_EQ(log.Errors(), 3);
     EXPECT_TRUE(log.Contains("render target size -5x10 is outside 1..16384"));
     EXPECT_TRUE(log.Contains("render target size 20000x10 is outside 1..16384"));
     EXPECT_TRUE(boxes.Boxes().empty());
+
+    // A save loses nothing but the entry that was no target at all.
+    Object saved;
+    targets.Save(saved);
+    EXPECT_EQ(saved.json(), Parse(R"({"vector": [
+        {"width": -5, "height": 10, "depth": true, "samples": 0, "mipmap": false},
+        {"width": 64, "height": 32, "depth": true, "samples": 0, "mipmap": false},
+        {"width": 20000, "height": 10, "depth": true, "samples": 0, "mipmap": false},
+        {"width": 16, "height": 8, "depth": true, "samples": 0, "mipmap": false}]})").json());
+}
+
+TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
+{
+    const RenderTargetBudget fromDriver = RenderTargetBudgetFromGL();
+    EXPECT_EQ(fromDriver.count, kRenderTargetCountCeiling);
+    EXPECT_GT(fromDriver.bytes, 0u);
+    EXPECT_LE(fromDriver.bytes, kRenderTargetByteCeiling);
+    // 256 x 256 with depth takes 512 KiB, with four samples 2.5 MiB.
+    ASSERT_EQ(RenderTargetBytes(256, 256, true, 0, false), 512u << 10);
+    ASSERT_EQ(RenderTargetBytes(256, 256, true, 4, false), 2560u << 10);
+    const struct {
+        const char* name;
+        RenderTargetBudget budget;  // a count of 0 asks the driver
+        const char* vector;
+        std::vector<bool> made;
+        const char* line;
+    } cases[] = {
+        {"count", {2, 1 << 20}, R"([{"width": 16, "height": 16}, {"width": 16, "height": 16},
+                                    {"width": 16, "height": 16}, {"width": 16, "height": 16}])",
+         {true, true, false, false},
+         "render targets 2-3 are over the budget of 2 targets and 1 MiB: kept in the document, not made"},
+        {"bytes", {8, 1 << 20}, R"([{"width": 256, "height": 256}, {"width": 256, "height": 256, "samples": 4},
+                                    {"width": 256, "height": 256}, {"width": 16, "height": 16}])",
+         {true, false, true, false},
+         "render targets 1, 3 are over the budget of 8 targets and 1 MiB: kept in the document, not made"},
+        // Several GiB of multisampled buffers are never asked of the driver.
+        {"driver", {0, 0}, R"([{"width": 16384, "height": 16384, "depth": true, "samples": 4, "mipmap": false}])",
+         {false}, "render target 0 is over the budget of 64 targets and "},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        BoxCapture boxes;
+        RenderTargets targets;
+        targets.budget = c.budget;
+        const std::string text = std::string(R"({"vector": )") + c.vector + "}";
+        targets.Load(Parse(text));
+        ASSERT_EQ(targets.Count(), c.made.size()) << c.name;
+        for (unsigned i = 0; i < c.made.size(); i++)
+            EXPECT_EQ(targets.Ready(i) != nullptr, c.made[i]) << c.name << " " << i;
+        EXPECT_TRUE(log.Contains(c.line)) << c.name;
+        EXPECT_EQ(log.Errors(), 1) << c.name;
+        EXPECT_TRUE(boxes.Boxes().empty()) << c.name;
+
+        // The refused records are saved as they were read.
+        Object saved, expected = Parse(text);
+        targets.Save(saved);
+        const jsonxx::Array& read = expected.get<jsonxx::Array>("vector");
+        const jsonxx::Array& written = saved.get<jsonxx::Array>("vector");
+        ASSERT_EQ(written.size(), read.size()) << c.name;
+        for (size_t i = 0; i < read.size(); i++) {
+            RenderTarget record;
+            record.Load(read.get<Object>(i));
+            Object entry;
+            record.Save(entry);
+            EXPECT_EQ(written.get<Object>(i).json(), entry.json()) << c.name << " " << i;
+        }
+    }
+}
+
+TEST_F(RenderTargetsTest, AnEditOverTheBudgetIsRefusedAndKeptAsTyped)
+{
+    RenderTargets targets;
+    targets.budget = {2, 16 << 20};  // two of 1280 x 720 with depth take 14 MiB
+    ASSERT_TRUE(targets.Append());
+    ASSERT_TRUE(targets.Append());
+    LogCapture log;
+    EXPECT_FALSE(targets.Append());  // a third target: over the count
+    EXPECT_EQ(targets.Count(), 2u);
+    EXPECT_TRUE(log.Contains("render target 2 is over the budget of 2 targets and 16 MiB"));
+
+    log.Clear();
+    EXPECT_FALSE(targets.SetSize(1, 2048, 2048));  // 32 MiB
+    EXPECT_EQ(targets.Ready(1), nullptr);
+    EXPECT_NE(targets.Ready(0), nullptr);
+    EXPECT_TRUE(log.Contains("render target 1 is over the budget of 2 targets and 16 MiB"));
+    Object saved;
+    targets.Save(saved);
+    EXPECT_EQ(saved.get<jsonxx::Array>("vector").get<Object>(1).get<jsonxx::Number>("width"), 2048);
+    // An edit back under the budget makes it again.
+    EXPECT_TRUE(targets.SetSize(1, 32, 32));
+    EXPECT_NE(targets.Ready(1), nullptr);
 }
 
 TEST_F(RenderTargetsTest, VectorThatIsMissingOrNotAnArrayChangesNothing)

@@ -23,6 +23,7 @@
 #include "engine/context.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "window/glcontext.h"
 
 float gCameraZNear = -1.0f;
 float gCameraZFar = -1.0f;
@@ -334,6 +335,7 @@ void Camera::Render()
     Validate();
     gCameraZNear = cutting[0];
     gCameraZFar = cutting[1];
+    if (!GLContextLive()) return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(fovy[0], 16.0f / 9.0f, cutting[0], cutting[1]);

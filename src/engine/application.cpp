@@ -87,8 +87,7 @@ EN_API int enApplicationRun(bool editor)
 
     while (gWindow) {
         if (enWindowShouldClose()) {
-            glfwDestroyWindow(gWindow);
-            gWindow = nullptr;
+            WindowDestroy();
             break;
         }
         enPreProcess(enTimeGetTime());
@@ -96,8 +95,7 @@ EN_API int enApplicationRun(bool editor)
         gRenderCallBack();
         enPostProcess();
     }
-    gWindow = nullptr;
-    glfwTerminate();
+    enWindowTerminate();
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "log/strings.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "window/glcontext.h"
 #include "window/window.h"
 
 Engine* gEngine = nullptr;
@@ -150,7 +151,7 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
 
     // The first frame of every graph needs a context; without a window the
     // document is loaded and the warm-up is left to the first real frame.
-    if (gWindow) {
+    if (gWindow && GLContextLive()) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glfwSwapBuffers(gWindow);
     }
@@ -223,7 +224,10 @@ bool Engine::Save(const std::string& name)
 
 EN_API bool enNew(int width, int height)
 {
-    delete gEngine;
+    // Nothing that goes with the old engine may find it through gEngine.
+    Engine* old = gEngine;
+    gEngine = nullptr;
+    delete old;
     gEngine = new (std::nothrow) Engine(width, height);
     return gEngine != nullptr;
 }

@@ -40,14 +40,15 @@ public:
     bool mouseDown = false;
 
     // The project's parts, constructed in this order and destroyed in
-    // reverse: cameras, parameters, inputs, renderTargets, postProcesses,
-    // sync, then the measurements.
+    // reverse: the measurements (with the deployed textures, which the other
+    // parts tell when a texture goes) first, so they go last; then cameras,
+    // parameters, inputs, renderTargets, postProcesses, sync.
+    Measurements measurements;
     Cameras cameras;
     Parameters parameters{"Parameters"};
     Inputs inputs;
     RenderTargets renderTargets;
     Sync sync;
-    Measurements measurements;
 
     // The parts in load order: inputs first, so parameters find their inputs.
     std::vector<Data*> parts;

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "log/log.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // Sample counts
@@ -57,13 +58,16 @@ static void DrainErrors()
 // Create
 // ---------------------------------------------------------------------------
 
-bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMipmap)
+bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMipmap, std::string* failure)
 {
+    if (fbo || mfbo || color.id || depth.id) Release();
+    if (!GLContextLive()) return false;
     width = w;
     height = h;
     mipmap = withMipmap;
     glGenFramebuffers(1, &fbo);
     if (!fbo) return false;
+    generation = GLContextGeneration();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 
     color.Create(width, height, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -92,7 +96,11 @@ bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMi
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         DrainErrors();
         char buffer[16];
-        LOG_BOX("%s", FBOStatusName(status, buffer, sizeof(buffer)));
+        const char* name = FBOStatusName(status, buffer, sizeof(buffer));
+        if (failure) *failure = name;
+        else LOG_BOX("%s", name);
+        // A record that failed is as fresh as one never made.
+        Release();
         return false;
     }
     LOG_INFO("create fbo %u %dx%d", fbo, width, height);
@@ -135,7 +143,7 @@ bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMi
         }
         DrainErrors();
         samples = FBOSampleStepDown(samples);
-        DeleteMultisample();
+        ReleaseMultisample();
         if (samples == 0) return true;
     }
 }
@@ -144,8 +152,14 @@ bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMi
 // Bind
 // ---------------------------------------------------------------------------
 
+bool FBO::Live() const
+{
+    return fbo && GLContextOwns(generation);
+}
+
 void FBO::Bind()
 {
+    if (!Live()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, samples > 0 ? mfbo : fbo);
     if (saveViewport) glPushAttrib(GL_VIEWPORT_BIT);
     glViewport(0, 0, width, height);
@@ -153,6 +167,7 @@ void FBO::Bind()
 
 void FBO::UnBind()
 {
+    if (!Live()) return;
     if (saveViewport) glPopAttrib();
     if (samples > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, mfbo);
@@ -171,12 +186,18 @@ void FBO::UnBind()
 // Release
 // ---------------------------------------------------------------------------
 
-void FBO::DeleteMultisample()
+// Names of a context that is gone are only forgotten: the live context may
+// have given them to other objects.
+
+void FBO::ReleaseMultisample()
 {
-    LOG_INFO("delete mfbo %u %dx%d", mfbo, width, height);
-    if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
-    if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
-    if (mfbo) glDeleteFramebuffers(1, &mfbo);
+    const bool owned = GLContextOwns(generation);
+    if (owned || !mfbo) LOG_INFO("delete mfbo %u %dx%d", mfbo, width, height);
+    if (owned) {
+        if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
+        if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
+        if (mfbo) glDeleteFramebuffers(1, &mfbo);
+    }
     colorBuffer = 0;
     depthBuffer = 0;
     mfbo = 0;
@@ -184,13 +205,15 @@ void FBO::DeleteMultisample()
 
 void FBO::Release()
 {
-    LOG_INFO("delete  fbo %u %dx%d", fbo, width, height);
+    const bool owned = GLContextOwns(generation);
+    if (owned || !fbo) LOG_INFO("delete  fbo %u %dx%d", fbo, width, height);
     depth.Release();
     color.Release();
-    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (fbo && owned) glDeleteFramebuffers(1, &fbo);
     fbo = 0;
-    DeleteMultisample();
+    ReleaseMultisample();
     samples = 0;
+    generation = 0;
 }
 
 FBO::~FBO()

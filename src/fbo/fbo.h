@@ -2,6 +2,7 @@
 // optional multisample framebuffer resolved into them.
 #pragma once
 
+#include <string>
 
 #include "texture/texture.h"
 
@@ -13,8 +14,8 @@ int FBOSampleStepDown(int samples);
 // The name of a framebuffer status, or its number in hex.
 const char* FBOStatusName(unsigned int status, char* buffer, int size);
 
-// Owns its GL objects: never copied, released by its owner while a context
-// is current.
+// Owns its GL objects: never copied, released by its owner while their
+// context is current (those of a context that is gone are only forgotten).
 struct FBO {
     FBO() = default;
     ~FBO();
@@ -32,14 +33,20 @@ struct FBO {
     unsigned int depthBuffer = 0;
     bool saveViewport = false;  // Bind saves the caller's viewport, UnBind restores it
     bool mipmap = false;
+    unsigned int generation = 0;  // the GL context the names above belong to
 
-    // Once on a fresh (or released) record. False when the framebuffer is not
-    // complete (an error box names the status).
-    bool Create(int width, int height, bool depth, int samples, bool mipmap);
+    // Releases what the record holds, then makes the framebuffers. False
+    // (with nothing held) without a GL context, or when the framebuffer is not
+    // complete: an error box names the status, or, when failure is given, the
+    // name is stored there instead (the caller reports).
+    bool Create(int width, int height, bool depth, int samples, bool mipmap, std::string* failure = nullptr);
+    // Both do nothing unless the record holds a framebuffer of the live context.
     void Bind();
     // Resolves the multisample framebuffer and rebuilds mipmaps.
     void UnBind();
-    void DeleteMultisample();
+    void ReleaseMultisample();
     // Releases every GL object and leaves the record fresh for Create.
     void Release();
+    // True when the record holds a framebuffer of the live context.
+    bool Live() const;
 };

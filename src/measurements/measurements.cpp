@@ -23,6 +23,7 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "platform/counter.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // Format
@@ -127,6 +128,7 @@ void MeasurementCPU::Snapshot()
 
 bool MeasurementGPU::Available()
 {
+    if (!GLContextLive()) return false;
     // GL 2 drivers have no timestamps: the entry points stay null.
     if (!glGenQueries || !glDeleteQueries || !glQueryCounter || !glGetQueryObjectiv || !glGetQueryObjectui64v)
         return false;
@@ -135,21 +137,30 @@ bool MeasurementGPU::Available()
 
 MeasurementGPU::MeasurementGPU()
 {
+    if (!Available()) return;
     glGenQueries(2, queries);
+    generation = GLContextGeneration();
 }
 
 MeasurementGPU::~MeasurementGPU()
 {
-    if (queries[0] || queries[1]) glDeleteQueries(2, queries);
+    // Names of a context that is gone may be the live context's now.
+    if ((queries[0] || queries[1]) && Live()) glDeleteQueries(2, queries);
+}
+
+bool MeasurementGPU::Live() const
+{
+    return GLContextOwns(generation);
 }
 
 void MeasurementGPU::Begin()
 {
-    glQueryCounter(queries[0], GL_TIMESTAMP);
+    if (Live()) glQueryCounter(queries[0], GL_TIMESTAMP);
 }
 
 void MeasurementGPU::End()
 {
+    if (!Live()) return;
     glQueryCounter(queries[1], GL_TIMESTAMP);
     glFlush();
 
@@ -231,7 +242,9 @@ void Measurements::BeginGPU(const char* name)
 {
     if (!gpuEnabled || !name || !MeasurementGPU::Available()) return;
     auto timer = gpu.find(name);
-    if (timer == gpu.end()) timer = gpu.emplace(name, std::make_unique<MeasurementGPU>()).first;
+    if (timer == gpu.end()) timer = gpu.emplace(name, nullptr).first;
+    const auto* current = static_cast<const MeasurementGPU*>(timer->second.get());
+    if (!current || !current->Live()) timer->second = std::make_unique<MeasurementGPU>();
     timer->second->Begin();
 }
 

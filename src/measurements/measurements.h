@@ -62,12 +62,15 @@ private:
 class MeasurementGPU : public Measurement {
 public:
     MeasurementGPU();
-    // Deletes the queries: the owner goes while a context is current.
+    // Deletes the queries, or only forgets them when their context is gone.
     ~MeasurementGPU() override;
     MeasurementGPU(const MeasurementGPU&) = delete;
     MeasurementGPU& operator=(const MeasurementGPU&) = delete;
 
+    // A GL context is live and its driver has timer queries.
     static bool Available();
+    // The queries belong to the live context.
+    bool Live() const;
 
     void Begin() override;
     // Waits for both timestamps, at most kWaitLimitMs; a result that does not
@@ -87,6 +90,7 @@ public:
     static constexpr uint64_t kMinimumStart = 4294967295u;
 
     unsigned int queries[2] = {0, 0};
+    unsigned int generation = 0;  // the GL context the queries belong to
     uint64_t result = 0;
     uint64_t snapshot = 0;
     uint64_t minimum = kMinimumStart;
@@ -106,7 +110,8 @@ public:
     Measurements& operator=(const Measurements&) = delete;
 
     // Find or create the timer and start it; nothing while that timing is
-    // off (or, for the GPU, when the driver has no timer queries).
+    // off (or, for the GPU, when the driver has no timer queries). A GPU
+    // timer whose context is gone starts again with new queries.
     void BeginGPU(const char* name);
     void BeginCPU(const char* name);
     // Stop the timer of that name; nothing while that timing is off or when

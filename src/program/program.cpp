@@ -14,6 +14,7 @@
 
 #include "log/log.h"
 #include "log/strings.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // Sources
@@ -175,18 +176,21 @@ bool ProgramCompileGLSL(GLuint program, const std::string& source, GLuint& verte
 
 Program::~Program()
 {
-    Delete();
+    Release();
 }
 
 bool Program::Load()
 {
+    if (program) Release();
+    if (!GLContextLive()) return false;
     program = glCreateProgram();
     if (!program) return false;
+    generation = GLContextGeneration();
 
     if (glsl.empty()) {
         if (vertex.empty() && geometry.empty() && fragment.empty()) {
             LOG_ERROR("program %u has no shader", program);
-            Delete();
+            Release();
             return false;
         }
         vertexShader = ProgramCompileShader(program, vertex, GL_VERTEX_SHADER);
@@ -194,11 +198,11 @@ bool Program::Load()
         fragmentShader = ProgramCompileShader(program, fragment, GL_FRAGMENT_SHADER);
         if ((!vertex.empty() && !vertexShader) || (!geometry.empty() && !geometryShader) ||
             (!fragment.empty() && !fragmentShader)) {
-            Delete();
+            Release();
             return false;
         }
     } else if (!ProgramCompileGLSL(program, glsl, vertexShader, fragmentShader)) {
-        Delete();
+        Release();
         return false;
     }
 
@@ -216,28 +220,32 @@ bool Program::Load()
     if (logLength > 0) glGetProgramInfoLog(program, logLength, nullptr, &info[0]);
     info.resize(info.find('\0') == std::string::npos ? info.size() : info.find('\0'));
     LOG_BOX("%s", info.c_str());
-    Delete();
+    Release();
     return false;
 }
 
-void Program::Delete()
+void Program::Release()
 {
-    LOG_INFO("delete %u (%u,%u,%u)", program, vertexShader, geometryShader, fragmentShader);
+    // Names of a context that is gone are only forgotten: the live context
+    // may have given them to other objects.
+    const bool owned = GLContextOwns(generation);
+    if (owned || !program) LOG_INFO("delete %u (%u,%u,%u)", program, vertexShader, geometryShader, fragmentShader);
     for (GLuint* shader : {&vertexShader, &geometryShader, &fragmentShader}) {
-        if (!*shader) continue;
-        glDetachShader(program, *shader);
-        glDeleteShader(*shader);
+        if (*shader && owned) {
+            glDetachShader(program, *shader);
+            glDeleteShader(*shader);
+        }
         *shader = 0;
     }
-    if (program) {
-        glDeleteProgram(program);
-        program = 0;
-    }
+    if (program && owned) glDeleteProgram(program);
+    program = 0;
+    generation = 0;
     missingUniforms.clear();
 }
 
 GLint Program::Location(const char* name)
 {
+    if (!GLContextLive() || (program && !GLContextOwns(generation))) return -1;
     if (!name) name = "";
     GLint location = glGetUniformLocation(program, name);
     if (location != -1) return location;
@@ -330,6 +338,7 @@ static Program* ProgramLoadExported(Program* program)
 
 EN_API Program* enProgramLoadFromShaders(const char* vertex, const char* geometry, const char* fragment)
 {
+    if (!GLContextLive()) return nullptr;
     Program* program = new Program;
     program->vertex = vertex ? vertex : "";
     program->geometry = geometry ? geometry : "";
@@ -339,6 +348,7 @@ EN_API Program* enProgramLoadFromShaders(const char* vertex, const char* geometr
 
 EN_API Program* enProgramLoadFromGLSL(const char* glsl)
 {
+    if (!GLContextLive()) return nullptr;
     Program* program = new Program;
     program->glsl = glsl ? glsl : "";
     return ProgramLoadExported(program);
@@ -346,5 +356,5 @@ EN_API Program* enProgramLoadFromGLSL(const char* glsl)
 
 EN_API unsigned int enProgramGetId(Program* program)
 {
-    return program ? program->program : 0;
+    return program && GLContextOwns(program->generation) ? program->program : 0;
 }

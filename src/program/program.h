@@ -23,13 +23,17 @@ struct Program {
     unsigned int vertexShader = 0;
     unsigned int geometryShader = 0;
     unsigned int fragmentShader = 0;
+    unsigned int generation = 0;  // the GL context the names above belong to
 
-    // Compiles, attaches and links; false (with everything released) on failure.
+    // Releases what the record holds, then compiles, attaches and links;
+    // false (with everything released) on failure or without a GL context.
     bool Load();
-    void Delete();
+    // Deletes the program and its shaders (with a "delete" line), or only
+    // forgets them when their context is gone.
+    void Release();
 
     // Set a uniform of the current program by name; false when the program
-    // has no such uniform (reported once per name).
+    // has no such uniform (reported once per name), or its context is gone.
     bool SetUniform1f(const char* name, float x);
     bool SetUniform2f(const char* name, float x, float y);
     bool SetUniform2fv(const char* name, const float* values, int count);

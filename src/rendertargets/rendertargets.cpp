@@ -17,6 +17,7 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "measurements/measurements.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // RenderTarget
@@ -31,20 +32,64 @@ static int MaximumTargetSize()
     return std::min(texture, renderbuffer);
 }
 
-bool RenderTarget::Create()
+RenderTargetBudget RenderTargetBudgetFromGL()
 {
-    int w = width ? width : EngineWidth();
-    int h = height ? height : EngineHeight();
+    RenderTargetBudget budget;
+    budget.count = kRenderTargetCountCeiling;
+    budget.bytes = kRenderTargetByteCeiling;
+    // The driver shares its memory with everything else the demo draws.
+    const uint64_t reported = GLContextVideoMemory();
+    if (reported) budget.bytes = std::min(budget.bytes, reported / 2);
+    return budget;
+}
 
+uint64_t RenderTargetBytes(int width, int height, bool depth, int samples, bool mipmap)
+{
+    if (width < 1 || height < 1) return 0;
+    double perPixel = mipmap ? 4.0 * 4.0 / 3.0 : 4.0;  // RGBA8, a third more for the mipmaps
+    if (depth) perPixel += 4.0;
+    if (samples > 0) perPixel += 8.0 * samples;  // the colour and depth renderbuffers
+    const double bytes = double(width) * double(height) * perPixel;
+    return bytes >= 1.8e19 ? UINT64_MAX : uint64_t(bytes);
+}
+
+int RenderTarget::EffectiveWidth() const
+{
+    return width ? width : EngineWidth();
+}
+
+int RenderTarget::EffectiveHeight() const
+{
+    return height ? height : EngineHeight();
+}
+
+bool RenderTarget::SizeInRange() const
+{
+    if (!GLContextLive()) return false;
+    const int w = EffectiveWidth(), h = EffectiveHeight(), maximum = MaximumTargetSize();
+    return w >= 1 && h >= 1 && w <= maximum && h <= maximum;
+}
+
+uint64_t RenderTarget::Bytes() const
+{
+    GLint maximum = 0;
+    if (samples > 0 && GLContextLive()) glGetIntegerv(GL_MAX_SAMPLES, &maximum);
+    return RenderTargetBytes(EffectiveWidth(), EffectiveHeight(), depth, std::min(samples, int(maximum)), mipmap);
+}
+
+bool RenderTarget::Create(std::string* failure)
+{
     fbo.Release();
+    generation = GLContextGeneration();
+    if (!GLContextLive()) return false;
     // Sizes come from documents and typed fields; GL must never see a
     // negative or oversized one.
-    int maximum = MaximumTargetSize();
-    if (w < 1 || h < 1 || w > maximum || h > maximum) {
-        LOG_ERROR("render target size %dx%d is outside 1..%d", w, h, maximum);
+    if (!SizeInRange()) {
+        LOG_ERROR("render target size %dx%d is outside 1..%d", EffectiveWidth(), EffectiveHeight(),
+                  MaximumTargetSize());
         return false;
     }
-    if (!fbo.Create(w, h, depth, samples, mipmap)) return false;
+    if (!fbo.Create(EffectiveWidth(), EffectiveHeight(), depth, samples, mipmap, failure)) return false;
 
     glBindFramebuffer(GL_FRAMEBUFFER, fbo.samples > 0 ? fbo.mfbo : fbo.fbo);
     if (fbo.saveViewport) glPushAttrib(GL_VIEWPORT_BIT);
@@ -90,8 +135,9 @@ void RenderTargets::Load(const jsonxx::Object& object)
     DataForEachObject(object, "vector", "RenderTargets", [this](size_t, const jsonxx::Object& entry) {
         auto target = std::make_unique<RenderTarget>();
         target->Load(entry);
-        if (target->Create()) targets.push_back(std::move(target));
+        targets.push_back(std::move(target));
     });
+    CreateAll();
 }
 
 void RenderTargets::Save(jsonxx::Object& object)
@@ -116,12 +162,107 @@ RenderTarget* RenderTargets::Get(unsigned int index) const
     return index < targets.size() ? targets[index].get() : nullptr;
 }
 
+RenderTarget* RenderTargets::Ready(unsigned int index)
+{
+    if (generation != GLContextGeneration()) CreateAll();
+    RenderTarget* target = Get(index);
+    return target && target->fbo.Live() ? target : nullptr;
+}
+
+RenderTargetBudget RenderTargets::Limit() const
+{
+    return budget.count ? budget : RenderTargetBudgetFromGL();
+}
+
+RenderTargetBudget RenderTargets::Used(size_t skip) const
+{
+    RenderTargetBudget used;
+    for (size_t i = 0; i < targets.size(); i++) {
+        if (i == skip || !targets[i]->fbo.Live()) continue;
+        used.count++;
+        used.bytes += targets[i]->Bytes();
+    }
+    return used;
+}
+
+static bool Fits(const RenderTargetBudget& used, const RenderTargetBudget& limit, uint64_t bytes)
+{
+    return used.count < limit.count && used.bytes <= limit.bytes && bytes <= limit.bytes - used.bytes;
+}
+
+// "0, 3-5, 9": a thousand refused targets still make one short line.
+static std::string IndexList(const std::vector<size_t>& indices)
+{
+    std::string list;
+    for (size_t i = 0; i < indices.size(); i++) {
+        size_t last = i;
+        while (last + 1 < indices.size() && indices[last + 1] == indices[last] + 1) last++;
+        if (!list.empty()) list += ", ";
+        list += last > i ? StringFormat("%zu-%zu", indices[i], indices[last]) : StringFormat("%zu", indices[i]);
+        i = last;
+    }
+    return list;
+}
+
+static void ReportOverBudget(const std::vector<size_t>& indices, const RenderTargetBudget& limit)
+{
+    const bool many = indices.size() > 1;
+    LOG_ERROR("render target%s %s %s over the budget of %zu targets and %llu MiB: kept in the document, not made",
+              many ? "s" : "", IndexList(indices).c_str(), many ? "are" : "is", limit.count,
+              static_cast<unsigned long long>(limit.bytes >> 20));
+}
+
+void RenderTargets::CreateAll()
+{
+    generation = GLContextGeneration();
+    if (!GLContextLive()) return;
+    const RenderTargetBudget limit = Limit();
+    RenderTargetBudget used = Used(targets.size());
+    std::vector<size_t> refused, failed;
+    std::string status;
+    for (size_t i = 0; i < targets.size(); i++) {
+        RenderTarget& target = *targets[i];
+        if (target.generation == generation) continue;
+        const uint64_t bytes = target.Bytes();
+        if (target.SizeInRange() && !Fits(used, limit, bytes)) {
+            target.fbo.Release();
+            target.generation = generation;
+            refused.push_back(i);
+            continue;
+        }
+        std::string failure;
+        if (target.Create(&failure)) {
+            used.count++;
+            used.bytes += bytes;
+        } else if (!failure.empty()) {
+            if (failed.empty()) status = failure;
+            failed.push_back(i);
+        }
+    }
+    if (!refused.empty()) ReportOverBudget(refused, limit);
+    // One box for a whole document, however many of its targets fail.
+    if (!failed.empty()) LOG_BOX("%s (render target %s)", status.c_str(), IndexList(failed).c_str());
+}
+
+bool RenderTargets::CreateWithinBudget(unsigned int index)
+{
+    RenderTarget& target = *targets[index];
+    const RenderTargetBudget limit = Limit();
+    if (target.SizeInRange() && !Fits(Used(index), limit, target.Bytes())) {
+        target.fbo.Release();
+        target.generation = GLContextGeneration();
+        ReportOverBudget({index}, limit);
+        return false;
+    }
+    return target.Create();
+}
+
 bool RenderTargets::Append()
 {
-    auto target = std::make_unique<RenderTarget>();
-    if (!target->Create()) return false;
-    targets.push_back(std::move(target));
-    return true;
+    targets.push_back(std::make_unique<RenderTarget>());
+    if (CreateWithinBudget(unsigned(targets.size() - 1))) return true;
+    targets.pop_back();
+    return false;
 }
 
 // An edited target stays in the list even when it cannot be created, so that
@@ -132,7 +273,7 @@ bool RenderTargets::SetSize(unsigned int index, int width, int height)
     if (!target) return false;
     target->width = width;
     target->height = height;
-    return target->Create();
+    return CreateWithinBudget(index);
 }
 
 bool RenderTargets::SetSamples(unsigned int index, int samples)
@@ -140,7 +281,7 @@ bool RenderTargets::SetSamples(unsigned int index, int samples)
     RenderTarget* target = Get(index);
     if (!target) return false;
     target->samples = samples;
-    return target->Create();
+    return CreateWithinBudget(index);
 }
 
 bool RenderTargets::SetMipmap(unsigned int index, bool mipmap)
@@ -148,7 +289,7 @@ bool RenderTargets::SetMipmap(unsigned int index, bool mipmap)
     RenderTarget* target = Get(index);
     if (!target) return false;
     target->mipmap = mipmap;
-    return target->Create();
+    return CreateWithinBudget(index);
 }
 
 void RenderTargets::OpenViewer(unsigned int index)
@@ -187,6 +328,7 @@ void RenderTargets::ViewerGUI(const std::string& key, TextureViewer& viewer)
 {
     if (!viewer.window.open) return;
     RenderTarget* target = Get(viewer.target);
+    if (target && !target->fbo.Live()) target = nullptr;
     GLuint texture = target ? target->fbo.color.id : 0;
     float width = target ? float(target->fbo.width) : 0.0f;
     float height = target ? float(target->fbo.height) : 0.0f;
@@ -228,6 +370,7 @@ void RenderTargets::ViewerGUI(const std::string& key, TextureViewer& viewer)
 
 void RenderTargets::GUI()
 {
+    if (generation != GLContextGeneration()) CreateAll();
     for (auto& entry : viewers) ViewerGUI(entry.first, entry.second);
 
     if (!window.open) return;
@@ -316,7 +459,7 @@ void RenderTargets::GUI()
 static RenderTarget* TargetAt(unsigned int index)
 {
     RenderTargets* targets = EngineRenderTargets();
-    return targets ? targets->Get(index) : nullptr;
+    return targets ? targets->Ready(index) : nullptr;
 }
 
 // Each target is timed as "RenderTarget<index>": its CPU time nested inside

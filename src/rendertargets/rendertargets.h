@@ -2,6 +2,7 @@
 // editor window with zoomable viewers.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,8 +11,24 @@
 #include "data/data.h"
 #include "fbo/fbo.h"
 
-// One target. A width or height of 0 follows the Engine's size each time the
-// target is created.
+// What the targets' framebuffers may take together, so that a small document
+// cannot ask for all memory.
+struct RenderTargetBudget {
+    size_t count = 0;
+    uint64_t bytes = 0;
+};
+// The ceilings, whatever the driver reports.
+constexpr size_t kRenderTargetCountCeiling = 64;
+constexpr uint64_t kRenderTargetByteCeiling = uint64_t(1) << 30;
+// The ceilings, and at most half the video memory the driver reports.
+RenderTargetBudget RenderTargetBudgetFromGL();
+// What a framebuffer of that kind takes at most (colour, mipmaps, depth and
+// the multisampled buffers); saturates instead of overflowing.
+uint64_t RenderTargetBytes(int width, int height, bool depth, int samples, bool mipmap);
+
+// One target: the record as the document holds it, and its framebuffer once a
+// GL context has made it. A width or height of 0 follows the Engine's size
+// each time the target is created.
 struct RenderTarget {
     int width = 0;
     int height = 0;
@@ -19,11 +36,19 @@ struct RenderTarget {
     int samples = 0;
     bool mipmap = false;
     FBO fbo;
+    unsigned int generation = 0;  // the GL context Create last ran in, made or not
 
+    int EffectiveWidth() const;
+    int EffectiveHeight() const;
+    // The effective size is within what the driver takes (false without a context).
+    bool SizeInRange() const;
+    // What its framebuffer takes, with the samples the driver can give.
+    uint64_t Bytes() const;
     // (Re)creates the framebuffer at the effective size and clears it once;
-    // false when the size is out of range or the framebuffer incomplete (the
-    // old one is released either way).
-    bool Create();
+    // false without a context, when the size is out of range (a line) or the
+    // framebuffer incomplete (a box, or the status in failure when given). The
+    // old framebuffer is released either way.
+    bool Create(std::string* failure = nullptr);
     void Load(const jsonxx::Object& object);
     void Save(jsonxx::Object& object) const;
 };
@@ -43,31 +68,49 @@ struct TextureViewer {
 class RenderTargets : public Data {
 public:
     RenderTargets() : Data(false) {}
-    // Releases the targets' GL objects: the Engine goes while a context is current.
+    // Releases the targets' GL objects (those of a context that is gone are
+    // only forgotten).
     ~RenderTargets() override;
 
     std::string GetName() const override { return "RenderTargets"; }
-    // Appends the targets of "vector"; one that cannot be created is dropped
-    // and the ones after it move down.
+    // Appends the targets of "vector" as they are; their framebuffers are made
+    // now when a GL context is live, else on first use in one.
     void Load(const jsonxx::Object& object) override;
     void Save(jsonxx::Object& object) override;
     void Clear() override;
     void GUI() override;
 
+    // Makes the framebuffers of the targets not yet tried in the live context,
+    // in order and within the budget. Targets over it get one line naming
+    // them, framebuffers that fail one box; every record stays as read, so a
+    // save loses nothing.
+    void CreateAll();
     // Null when the index is out of range.
     RenderTarget* Get(unsigned int index) const;
+    // The target with a framebuffer of the live context (made first when the
+    // context is new to the list); null when out of range or there is none.
+    RenderTarget* Ready(unsigned int index);
     size_t Count() const { return targets.size(); }
 
-    // What the window's widgets do.
+    // What the window's widgets do; each edit re-creates within the budget.
     bool Append();  // a new target with the defaults, kept when it is created
     bool SetSize(unsigned int index, int width, int height);
     bool SetSamples(unsigned int index, int samples);
     bool SetMipmap(unsigned int index, bool mipmap);
     void OpenViewer(unsigned int index);
 
+    // A count of 0 takes the budget from the driver (RenderTargetBudgetFromGL).
+    RenderTargetBudget budget;
     std::vector<std::unique_ptr<RenderTarget>> targets;
     std::map<std::string, TextureViewer> viewers;  // by window title, never saved
 
 private:
     void ViewerGUI(const std::string& key, TextureViewer& viewer);
+    RenderTargetBudget Limit() const;
+    // What the targets with a framebuffer take, leaving out the one at skip.
+    RenderTargetBudget Used(size_t skip) const;
+    // Creates the target at index when it fits beside the others.
+    bool CreateWithinBudget(unsigned int index);
+
+    unsigned int generation = 0;  // the GL context CreateAll last ran in
 };

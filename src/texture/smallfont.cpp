@@ -13,6 +13,7 @@
 #include <engine.h>
 #include "program/program.h"
 #include "texture/texture.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // Bitmap
@@ -97,14 +98,23 @@ void SmallFontGlyphQuad(char c, int i, float x, float y, bool absolute, float* p
 // Exports
 // ---------------------------------------------------------------------------
 
-// Made on first use and kept for the life of the process: no static
-// destructor may make GL calls, so neither is ever destroyed.
-static GLuint gSmallFontTexture = 0;
-static Program* gSmallFontProgram = nullptr;
+// Made on first use in each GL context. The records are never destroyed: no
+// static destructor may make GL calls.
+static GLTexture& FontTexture()
+{
+    static GLTexture* texture = new GLTexture;
+    return *texture;
+}
+
+static Program& FontProgram()
+{
+    static Program* program = new Program;
+    return *program;
+}
 
 GLuint SmallFontTexture()
 {
-    return gSmallFontTexture;
+    return FontTexture().Live() ? FontTexture().id : 0;
 }
 
 static void SmallFontCreate()
@@ -114,41 +124,37 @@ static void SmallFontCreate()
         for (int x = 0; x < 64; x++)
             if (kSmallFontBitmap[y * 8 + x / 8] & (1 << (x % 8))) memset(&image[(y * 64 + x) * 4], 255, 4);
 
-    glGenTextures(1, &gSmallFontTexture);
-    glBindTexture(GL_TEXTURE_2D, gSmallFontTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    GLTexture& texture = FontTexture();
+    texture.Create(64, 64, GL_NEAREST, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+    texture.SetClampToEdge();
 
     // Without the program the text is drawn by the fixed pipeline.
-    gSmallFontProgram = new Program;
-    gSmallFontProgram->vertex = "font.vert";
-    gSmallFontProgram->fragment = "font.frag";
-    gSmallFontProgram->Load();
+    Program& program = FontProgram();
+    program.vertex = "font.vert";
+    program.fragment = "font.frag";
+    program.Load();
 }
 
 EN_API void enSmallFontBind(int width, int height)
 {
-    if (!gSmallFontTexture) SmallFontCreate();
+    if (!GLContextLive()) return;
+    if (!FontTexture().Live()) SmallFontCreate();
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
     // The program samples unit 0, whatever unit the caller left active.
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, gSmallFontTexture);
+    glBindTexture(GL_TEXTURE_2D, FontTexture().id);
     // The arrays below are client memory, not offsets into a bound buffer.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glUseProgram(gSmallFontProgram->program);
+    glUseProgram(FontProgram().program);
 }
 
 EN_API void enSmallFontPrint(const char* text, float x, float y, bool absolute)
 {
-    if (!text || !*text) return;
+    if (!text || !*text || !GLContextLive()) return;
     // Kept between calls so that printing every frame allocates nothing.
     static std::vector<float> positions, texcoords;
     size_t count = strlen(text);
@@ -163,6 +169,7 @@ EN_API void enSmallFontPrint(const char* text, float x, float y, bool absolute)
 
 EN_API void enSmallFontUnBind(void)
 {
+    if (!GLContextLive()) return;
     glUseProgram(0);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -15,6 +15,7 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "program/program.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // GLTexture
@@ -27,16 +28,26 @@ GLTexture::~GLTexture()
 
 void GLTexture::Release()
 {
-    LOG_INFO("delete %s:%u %dx%d", name.c_str(), id, width, height);
-    if (id) glDeleteTextures(1, &id);
+    // The name of a context that is gone may be another object's now.
+    const bool owned = GLContextOwns(generation);
+    if (owned || !id) LOG_INFO("delete %s:%u %dx%d", name.c_str(), id, width, height);
+    if (id && owned) glDeleteTextures(1, &id);
     id = 0;
     width = 0;
     height = 0;
     unit = 0;
+    generation = 0;
+}
+
+bool GLTexture::Live() const
+{
+    return id && GLContextOwns(generation);
 }
 
 bool GLTexture::Load(const std::string& file, bool dxt)
 {
+    if (id) Release();
+    if (!GLContextLive()) return false;
     File* data = enFileLoad(file.c_str(), false);
     if (!data) return false;
     unsigned int size = enFileSize(data);
@@ -49,7 +60,6 @@ bool GLTexture::Load(const std::string& file, bool dxt)
     }
     enFileClose(&data);
 
-    id = 0;
     if (pixels) {
         // SOIL uploads tightly packed rows but leaves the unpack alignment as it
         // is; with the default of 4 an odd-width RGB image comes out skewed.
@@ -63,6 +73,7 @@ bool GLTexture::Load(const std::string& file, bool dxt)
     }
     if (!id) return false;
 
+    generation = GLContextGeneration();
     name = file;
     Bind(GL_TEXTURE0);
     GLint w = -1, h = -1;
@@ -78,7 +89,10 @@ bool GLTexture::Load(const std::string& file, bool dxt)
 std::string GLTexture::Create(int w, int h, GLint filter, GLint internalFormat, GLenum format, GLenum type,
                               const void* pixels)
 {
+    if (id) Release();
+    if (!GLContextLive()) return std::string();
     glGenTextures(1, &id);
+    generation = GLContextGeneration();
     name = StringFormat("%u", id);
     width = w;
     height = h;
@@ -93,7 +107,7 @@ std::string GLTexture::Create(int w, int h, GLint filter, GLint internalFormat, 
 
 void GLTexture::Bind(GLenum textureUnit)
 {
-    if (!id) return;
+    if (!Live()) return;
     unit = textureUnit;
     glActiveTexture(unit);
     glEnable(GL_TEXTURE_2D);
@@ -103,6 +117,10 @@ void GLTexture::Bind(GLenum textureUnit)
 void GLTexture::UnBind()
 {
     if (!unit) return;
+    if (!Live()) {
+        unit = 0;
+        return;
+    }
     glActiveTexture(unit);
     unit = 0;
     glEnable(GL_TEXTURE_2D);
@@ -111,7 +129,7 @@ void GLTexture::UnBind()
 
 void GLTexture::SetClampToEdge()
 {
-    if (!id) return;
+    if (!Live()) return;
     Bind(GL_TEXTURE0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -120,7 +138,7 @@ void GLTexture::SetClampToEdge()
 
 void GLTexture::GenerateMipmap()
 {
-    if (!id || !glGenerateMipmapEXT) return;
+    if (!Live() || !glGenerateMipmapEXT) return;
     Bind(GL_TEXTURE0);
     glGenerateMipmapEXT(GL_TEXTURE_2D);
     UnBind();
@@ -130,15 +148,14 @@ void GLTexture::GenerateMipmap()
 // Draw
 // ---------------------------------------------------------------------------
 
-// Built once and kept for the life of the process; no static destructor may
-// touch GL, so it is never destroyed.
+// Built once per GL context, on first use. The record is never destroyed: no
+// static destructor may touch GL.
 static GLuint TextureDrawProgram()
 {
-    static bool tried = false;
-    static Program* program = nullptr;
-    if (!tried) {
-        tried = true;
-        program = new Program;
+    static Program* program = new Program;
+    static unsigned int tried = 0;  // the context it was last built for
+    if (tried != GLContextGeneration()) {
+        tried = GLContextGeneration();
         program->glsl = "texture.glsl";
         if (program->Load()) {
             glUseProgram(program->program);
@@ -153,6 +170,7 @@ static GLuint TextureDrawProgram()
 
 void GLTexture::Draw()
 {
+    if (!Live()) return;
     glUseProgram(TextureDrawProgram());
     Bind(GL_TEXTURE0);
     glBegin(GL_QUADS);
@@ -182,10 +200,15 @@ std::map<std::string, GLTexture*>& TextureCache()
 
 EN_API GLTexture* enTextureLoad(const char* file)
 {
-    if (!file || !*file) return nullptr;
+    if (!file || !*file || !GLContextLive()) return nullptr;
     std::map<std::string, GLTexture*>& cache = TextureCache();
     auto found = cache.find(file);
-    if (found != cache.end()) return found->second;
+    if (found != cache.end()) {
+        // The host may still hold the record: it is loaded again in place.
+        GLTexture* texture = found->second;
+        if (texture->Live() || texture->Load(file, true)) return texture;
+        return nullptr;
+    }
     GLTexture* texture = new GLTexture;
     if (!texture->Load(file, true)) {
         delete texture;
@@ -198,6 +221,7 @@ EN_API GLTexture* enTextureLoad(const char* file)
 EN_API GLTexture* enTextureCreate(int width, int height, int filter, int internalFormat, unsigned int format,
                                   unsigned int type)
 {
+    if (!GLContextLive()) return nullptr;
     GLTexture* texture = new GLTexture;
     std::string name = texture->Create(width, height, filter, internalFormat, format, type, nullptr);
     TextureCache()[name] = texture;
@@ -216,7 +240,7 @@ EN_API void enTextureUnBind(GLTexture* texture)
 
 static bool Usable(GLTexture* texture)
 {
-    return texture && texture->id;
+    return texture && texture->Live();
 }
 
 static void SetFilter(GLTexture* texture, GLint filter)
@@ -283,5 +307,5 @@ EN_API void enTextureCopyFromFramebuffer(GLTexture* texture)
 
 EN_API unsigned int enTextureID(GLTexture* texture)
 {
-    return texture ? texture->id : 0;
+    return texture && texture->Live() ? texture->id : 0;
 }

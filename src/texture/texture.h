@@ -7,7 +7,8 @@
 #include <engine.h>
 
 // One GL 2D texture. It owns its id: never copied, and released (with a
-// "delete" line) by its owner while a context is current.
+// "delete" line) by its owner while its context is current; once that context
+// is gone the record acts as empty and its id is only forgotten.
 struct GLTexture {
     GLTexture() = default;
     ~GLTexture();
@@ -19,16 +20,23 @@ struct GLTexture {
     int width = 0;
     int height = 0;
     unsigned int unit = 0;  // the unit it is bound on, 0 when not bound
+    unsigned int generation = 0;  // the GL context id belongs to
 
+    // Both makers release what the record holds first, and make nothing
+    // without a GL context.
     // Decodes an image file (flipped so row 0 is the bottom), DXT-compressed
     // when dxt. False when the file is missing or undecodable.
     bool Load(const std::string& file, bool dxt);
-    // An empty (or filled, with pixels) texture; returns its name.
+    // An empty (or filled, with pixels) texture; returns its name ("" when
+    // none was made).
     std::string Create(int width, int height, int filter, int internalFormat, unsigned int format, unsigned int type,
                        const void* pixels);
     // Logs "delete", deletes the GL texture and zeroes the record; the
-    // destructor does the same.
+    // destructor does the same. A texture of a context that is gone is only
+    // forgotten.
     void Release();
+    // True when the record holds a texture of the live context.
+    bool Live() const;
 
     void Bind(unsigned int unit);
     void UnBind();
@@ -38,5 +46,7 @@ struct GLTexture {
     void Draw();
 };
 
-// The host's textures by name; entries live until the process ends.
+// The host's textures by name; entries live until the process ends (the host
+// keeps the pointers), and one whose context is gone is loaded again when its
+// name is asked for.
 std::map<std::string, GLTexture*>& TextureCache();

@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // State
@@ -128,6 +129,7 @@ EN_API bool enWindowCreate(const char* title, int width, int height, bool center
         gWindow = nullptr;
         return false;
     }
+    GLContextMade();
     glfwSwapInterval(vsync ? 1 : 0);
 
     glfwSetKeyCallback(gWindow, WindowOnKey);
@@ -178,10 +180,20 @@ EN_API void enWindowSwapBuffers(void)
     if (gWindow) glfwSwapBuffers(gWindow);
 }
 
+// Tells the GL owners the context is going before it goes.
+void WindowDestroy()
+{
+    if (!gWindow) return;
+    GLContextGone();
+    glfwDestroyWindow(gWindow);
+    gWindow = nullptr;
+}
+
 EN_API void enWindowTerminate(void)
 {
-    if (gWindow) glfwDestroyWindow(gWindow);
-    gWindow = nullptr;
+    WindowDestroy();
+    // Every window goes with the window system, and every context with it.
+    GLContextGone();
     glfwTerminate();
 }
 

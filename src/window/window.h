@@ -7,6 +7,9 @@ constexpr int kKeyStateCount = 349;  // GLFW key codes 0..348
 
 extern GLFWwindow* gWindow;
 
+// Destroys the window (its GL context with it) and forgets it.
+void WindowDestroy();
+
 // The dispatchers the window system calls; tests call them directly.
 void WindowOnKey(GLFWwindow* window, int key, int scancode, int action, int mods);
 void WindowOnMouseMove(GLFWwindow* window, double x, double y);

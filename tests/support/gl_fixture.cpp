@@ -5,6 +5,7 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 
+#include "window/glcontext.h"
 #include "window/window.h"
 
 bool EnsureGLContext()
@@ -13,6 +14,7 @@ bool EnsureGLContext()
     if (window) {
         glfwMakeContextCurrent(window);
         gWindow = window;
+        if (!GLContextLive()) GLContextMade();
         return true;
     }
     if (!glfwInit()) return false;
@@ -24,6 +26,7 @@ bool EnsureGLContext()
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) return false;
     gWindow = window;
+    GLContextMade();
     return true;
 }
 

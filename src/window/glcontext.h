@@ -1,0 +1,24 @@
+// Which GL context is live. GL names belong to the context that made them:
+// after the window's context is gone they may name nothing, or objects a later
+// context made for someone else. The window layer starts a new generation
+// whenever its context is made or destroyed; every GL owner records the
+// generation its objects were made in, uses them only while it is the live
+// one, and forgets (never deletes) the names of any other.
+#pragma once
+
+#include <cstdint>
+
+// True while the window's context exists and is current.
+bool GLContextLive();
+// The live context's generation; 0 when there is none. A generation is never
+// used twice.
+unsigned int GLContextGeneration();
+// True when objects made in generation belong to the live context.
+bool GLContextOwns(unsigned int generation);
+// The video memory the live context's driver reports, in bytes; 0 when it
+// reports none (or no context is live).
+uint64_t GLContextVideoMemory();
+
+// The window layer's side: a context was made current, or is about to go.
+void GLContextMade();
+void GLContextGone();
