@@ -1,0 +1,422 @@
+// GL objects and the life of the window's context: nothing touches GL without
+// one, objects of a context that is gone are forgotten and made again on
+// demand, and an Engine goes without deleting what the host made since (needs
+// a display; each test opens and closes its own windows).
+
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <cstdint>
+#include <dlfcn.h>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <engine.h>
+#include "engine/engine.h"
+#include "fbo/fbo.h"
+#include "measurements/measurements.h"
+#include "program/program.h"
+#include "test_support.h"
+#include "texture/smallfont.h"
+#include "texture/texture.h"
+#include "window/glcontext.h"
+
+using jsonxx::Object;
+
+namespace {
+
+void Put16(std::string& s, uint16_t v)
+{
+    s += char(v & 0xff);
+    s += char(v >> 8);
+}
+
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, uint16_t(v & 0xffff));
+    Put16(s, uint16_t(v >> 16));
+}
+
+// An uncompressed 24-bit BMP of one colour; 4 pixels wide, so rows need no padding.
+std::string SolidBMP(int height, unsigned char r, unsigned char g, unsigned char b)
+{
+    std::string pixels;
+    for (int i = 0; i < 4 * height; i++) pixels += {char(b), char(g), char(r)};
+    std::string bmp = "BM";
+    Put32(bmp, uint32_t(54 + pixels.size()));
+    Put32(bmp, 0);
+    Put32(bmp, 54);
+    Put32(bmp, 40);
+    Put32(bmp, 4);
+    Put32(bmp, uint32_t(height));
+    Put16(bmp, 1);
+    Put16(bmp, 24);
+    for (uint32_t v : {0u, uint32_t(pixels.size()), 2835u, 2835u, 0u, 0u}) Put32(bmp, v);
+    return bmp + pixels;
+}
+
+const char* kRedGLSL = "#version 120\nvertex:\nvoid main(){ gl_Position = gl_Vertex; }\n"
+                       "fragment:\nvoid main(){ gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+
+const char* kTwoTargets = R"({"RenderTargets": {"vector": [
+    {"width": 256, "height": 128, "depth": true, "samples": 0, "mipmap": false},
+    {"width": 0, "height": 0, "depth": false, "samples": 4, "mipmap": true}]}})";
+
+void Load(const char* text)
+{
+    enLoad(text, int(strlen(text)), false, false);
+}
+
+// The render targets' "vector" of a document, as text.
+std::string Targets(const Object& document)
+{
+    Object vector;
+    vector << "vector" << document.get<Object>("RenderTargets").get<jsonxx::Array>("vector");
+    return vector.json();
+}
+
+// The virtual X server of a test run starts over when its last client
+// leaves, and a window opened meanwhile fails: one connection stays open
+// while the program runs.
+class KeepDisplay : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+        auto open = x11 ? reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay")) : nullptr;
+        if (open) open(nullptr);
+    }
+};
+::testing::Environment* const gKeepDisplay = ::testing::AddGlobalTestEnvironment(new KeepDisplay);
+
+// Every test starts and ends without a window or an Engine.
+class Context : public ::testing::Test {
+protected:
+    void SetUp() override { Close(); }
+    void TearDown() override
+    {
+        Close();
+        delete gEngine;
+        gEngine = nullptr;
+    }
+    void Open() { ASSERT_TRUE(enWindowCreate("t", 64, 64, false, 0, 0, 60, false, false, false)); }
+    void Close()
+    {
+        if (enWindowGet()) enWindowTerminate();
+    }
+};
+
+// The pixels of a framebuffer after draw; at 800 x 600 a glyph of the small
+// font takes 4 x 6 pixels.
+std::vector<unsigned char> Drawn(const std::function<void()>& draw, int width = 64, int height = 64)
+{
+    FBO target;
+    std::vector<unsigned char> pixels(size_t(width * height) * 4, 0);
+    if (!target.Create(width, height, false, 0, false)) return pixels;
+    target.Bind();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw();
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    target.UnBind();
+    return pixels;
+}
+
+int Count(const std::vector<unsigned char>& pixels, unsigned char r, unsigned char g, unsigned char b)
+{
+    int count = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        count += pixels[i] == r && pixels[i + 1] == g && pixels[i + 2] == b;
+    return count;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Without a window
+// ---------------------------------------------------------------------------
+
+// Before any window no GL entry point is even loaded: a call that reached GL
+// would crash here.
+TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
+{
+    ASSERT_FALSE(GLContextLive());
+    TempDir dir;
+    dir.Write("red.bmp", SolidBMP(4, 255, 0, 0));
+    const std::string image = dir.File("red.bmp");
+    ASSERT_TRUE(enNew(1280, 720));
+    Load(kTwoTargets);
+    gEngine->measurements.gpuEnabled = true;
+
+    // Records as a host or a document could leave them, with names a context
+    // would have given.
+    GLTexture texture;
+    texture.id = 1;
+    texture.width = texture.height = 4;
+    Program program;
+    program.program = 3;
+    FBO framebuffer;
+    framebuffer.fbo = 2;
+
+    BoxCapture boxes;
+    const struct {
+        const char* name;
+        std::function<bool()> call;  // true when the result is the neutral one
+    } calls[] = {
+        {"enTextureLoad", [&] { return enTextureLoad(image.c_str()) == nullptr; }},
+        {"enTextureCreate", [] { return enTextureCreate(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE) == nullptr; }},
+        {"enTextureBind", [&] { return enTextureBind(&texture, GL_TEXTURE1), texture.unit == 0; }},
+        {"enTextureUnBind", [&] { return enTextureUnBind(&texture), true; }},
+        {"enTextureSetNearest", [&] { return enTextureSetNearest(&texture), true; }},
+        {"enTextureSetLinear", [&] { return enTextureSetLinear(&texture), true; }},
+        {"enTextureSetClampToEdge", [&] { return enTextureSetClampToEdge(&texture), true; }},
+        {"enTextureSetShadow", [&] { return enTextureSetShadow(&texture), true; }},
+        {"enTextureSetAnsio", [&] { return enTextureSetAnsio(&texture, 4), true; }},
+        {"enTextureGenerateMipmap", [&] { return enTextureGenerateMipmap(&texture), true; }},
+        {"enTextureCopyFromFramebuffer", [&] { return enTextureCopyFromFramebuffer(&texture), true; }},
+        {"enTextureID", [&] { return enTextureID(&texture) == 0; }},
+        {"GLTexture::Draw", [&] { return texture.Draw(), true; }},
+        {"GLTexture::Create", [] { return GLTexture().Create(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr).empty(); }},
+        {"enProgramLoadFromGLSL", [] { return enProgramLoadFromGLSL(kRedGLSL) == nullptr; }},
+        {"enProgramLoadFromShaders", [] { return enProgramLoadFromShaders("font.vert", nullptr, "font.frag") == nullptr; }},
+        {"enProgramGetId", [&] { return enProgramGetId(&program) == 0; }},
+        {"Program::SetUniform1f", [&] { return !program.SetUniform1f("x", 1.0f); }},
+        {"enSmallFontBind", [] { return enSmallFontBind(64, 64), SmallFontTexture() == 0; }},
+        {"enSmallFontPrint", [] { return enSmallFontPrint("text", 1, 1, false), true; }},
+        {"enSmallFontUnBind", [] { return enSmallFontUnBind(), true; }},
+        {"enCameraRender", [] { return enCameraRender("camera"), true; }},
+        {"enRenderTargetBind", [] { return enRenderTargetBind(0), true; }},
+        {"enRenderTargetUnBind", [] { return enRenderTargetUnBind(0), true; }},
+        {"enRenderTargetGetTextureColor", [] { return enRenderTargetGetTextureColor(0) == 0; }},
+        {"enRenderTargetGetTextureDepth", [] { return enRenderTargetGetTextureDepth(0) == 0; }},
+        {"FBO::Create", [] { return !FBO().Create(8, 8, true, 4, true); }},
+        {"FBO::Bind", [&] { return framebuffer.Bind(), framebuffer.UnBind(), true; }},
+        {"enGPUMarkerBegin", [] { return enGPUMarkerBegin("gpu"), gEngine->measurements.gpu.empty(); }},
+        {"enGPUMarkerEnd", [] { return enGPUMarkerEnd("gpu"), true; }},
+        {"enLoad", [] { return Load(kTwoTargets), enRenderTargetGetTextureColor(3) == 0; }},
+        {"enNew", [] { return enNew(640, 480); }},
+    };
+    for (const auto& c : calls) EXPECT_TRUE(c.call()) << c.name;
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Context, AProjectLoadedWithoutAWindowKeepsItsTargetsForTheNextContext)
+{
+    LogCapture log;
+    ASSERT_TRUE(enNew(1280, 720));
+    Load(kTwoTargets);
+    const std::string read = Targets(Parse(kTwoTargets));
+    EXPECT_EQ(gEngine->renderTargets.Count(), 2u);
+    EXPECT_EQ(Targets(gEngine->Document()), read);
+    EXPECT_EQ(log.Errors(), 0);
+
+    Open();
+    // Made on first use in the new context, at the sizes the records ask for.
+    const GLuint color = enRenderTargetGetTextureColor(0);
+    ASSERT_NE(color, 0u);
+    EXPECT_TRUE(glIsTexture(color));
+    EXPECT_NE(enRenderTargetGetTextureDepth(0), 0u);
+    EXPECT_EQ(gEngine->renderTargets.Get(0)->fbo.width, 256);
+    EXPECT_EQ(gEngine->renderTargets.Get(1)->fbo.width, 1280);
+    EXPECT_EQ(gEngine->renderTargets.Get(1)->fbo.samples, 4);
+    EXPECT_EQ(Targets(gEngine->Document()), read);
+    EXPECT_EQ(log.Errors(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// A window closed and another opened
+// ---------------------------------------------------------------------------
+
+TEST_F(Context, TheFontTheDrawProgramAndTheCacheAreMadeAgainInANewContext)
+{
+    TempDir dir;
+    dir.Write("red.bmp", SolidBMP(4, 255, 0, 0));
+    const std::string image = dir.File("red.bmp");
+    auto print = [] {
+        enSmallFontBind(800, 600);
+        enSmallFontPrint("#####", 1, 1, false);
+        enSmallFontUnBind();
+    };
+
+    Open();
+    GLTexture* cached = enTextureLoad(image.c_str());
+    ASSERT_NE(cached, nullptr);
+    const int lit = Count(Drawn(print, 800, 600), 255, 255, 255);
+    ASSERT_GT(lit, 0);
+    // The image is clamped to a black border: its edges blend.
+    const int red = Count(Drawn([&] { cached->Draw(); }), 255, 0, 0);
+    ASSERT_GE(red, 48 * 48);
+    Close();
+
+    Open();
+    // The host's own texture, bound where the font would find a stale name.
+    GLuint host = 0;
+    glGenTextures(1, &host);
+    glBindTexture(GL_TEXTURE_2D, host);
+    const unsigned char blue[4] = {0, 0, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, blue);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    EXPECT_EQ(Count(Drawn(print, 800, 600), 255, 255, 255), lit);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // The host's pointer stays the record for the name, with a live texture.
+    EXPECT_EQ(enTextureLoad(image.c_str()), cached);
+    EXPECT_TRUE(glIsTexture(enTextureID(cached)));
+    EXPECT_EQ(cached->width, 4);
+    EXPECT_EQ(Count(Drawn([&] { cached->Draw(); }), 255, 0, 0), red);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(glIsTexture(host));
+}
+
+TEST_F(Context, ANewEngineNeverDeletesWhatTheHostMadeInALaterContext)
+{
+    Open();
+    ASSERT_TRUE(enNew(64, 64));
+    Load(kTwoTargets);
+    ASSERT_NE(enRenderTargetGetTextureColor(1), 0u);
+    gEngine->measurements.gpuEnabled = true;
+    enGPUMarkerBegin("frame");
+    enGPUMarkerEnd("frame");
+    Program* program = enProgramLoadFromGLSL(kRedGLSL);
+    ASSERT_NE(program, nullptr);
+    FBO framebuffer;
+    ASSERT_TRUE(framebuffer.Create(8, 8, true, 0, false));
+    Close();
+
+    // A new context hands out the same small names again, to the host.
+    Open();
+    GLuint textures[8], framebuffers[4], renderbuffers[4], queries[4];
+    glGenTextures(8, textures);
+    for (GLuint texture : textures) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(4, framebuffers);
+    glGenRenderbuffers(4, renderbuffers);
+    for (int i = 0; i < 4; i++) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[i]);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenQueries(4, queries);
+    for (GLuint query : queries) glQueryCounter(query, GL_TIMESTAMP);
+    const GLuint hostProgram = glCreateProgram();
+
+    EXPECT_EQ(enProgramGetId(program), 0u);  // a name of the old context
+    ASSERT_TRUE(enNew(64, 64));
+    framebuffer.Release();
+    for (GLuint texture : textures) EXPECT_TRUE(glIsTexture(texture)) << texture;
+    for (GLuint name : framebuffers) EXPECT_TRUE(glIsFramebuffer(name)) << name;
+    for (GLuint name : renderbuffers) EXPECT_TRUE(glIsRenderbuffer(name)) << name;
+    for (GLuint query : queries) EXPECT_TRUE(glIsQuery(query)) << query;
+    EXPECT_TRUE(glIsProgram(hostProgram));
+    glDeleteProgram(hostProgram);
+}
+
+// ---------------------------------------------------------------------------
+// Making twice, and the Engine's teardown
+// ---------------------------------------------------------------------------
+
+TEST_F(Context, MakingAgainReleasesWhatTheRecordHeld)
+{
+    Open();
+    TempDir dir;
+    dir.Write("red.bmp", SolidBMP(4, 255, 0, 0));
+    const std::string image = dir.File("red.bmp");
+    Program program;
+    program.glsl = kRedGLSL;
+    GLTexture texture;
+    FBO framebuffer;
+    // Each makes its objects twice and gives the names of the first time,
+    // then of the second, and whether a name is alive.
+    const struct {
+        const char* name;
+        std::function<std::vector<GLuint>()> make;
+        std::function<bool(GLuint)> alive;
+    } owners[] = {
+        {"Program::Load", [&] { return std::vector<GLuint>{program.Load() ? program.program : 0,
+                                                           program.Load() ? program.program : 0}; },
+         [](GLuint name) { return glIsProgram(name) == GL_TRUE; }},
+        {"GLTexture::Create", [&] {
+             std::vector<GLuint> names;
+             for (int i = 0; i < 2; i++) {
+                 texture.Create(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                 names.push_back(texture.id);
+             }
+             return names;
+         },
+         [](GLuint name) { return glIsTexture(name) == GL_TRUE; }},
+        {"GLTexture::Load", [&] {
+             std::vector<GLuint> names;
+             for (int i = 0; i < 2; i++) names.push_back(texture.Load(image, false) ? texture.id : 0);
+             return names;
+         },
+         [](GLuint name) { return glIsTexture(name) == GL_TRUE; }},
+        {"FBO::Create", [&] {
+             std::vector<GLuint> names;
+             for (int i = 0; i < 2; i++) {
+                 framebuffer.Create(8, 8, true, 4, false);
+                 names.insert(names.end(), {framebuffer.fbo, framebuffer.mfbo});
+             }
+             return names;
+         },
+         [](GLuint name) { return glIsFramebuffer(name) == GL_TRUE; }},
+    };
+    for (const auto& owner : owners) {
+        const std::vector<GLuint> names = owner.make();
+        const size_t half = names.size() / 2;
+        for (size_t i = 0; i < half; i++) {
+            ASSERT_NE(names[i], 0u) << owner.name;
+            ASSERT_NE(names[half + i], 0u) << owner.name;
+            EXPECT_TRUE(owner.alive(names[half + i])) << owner.name;
+            // A name given out again was deleted first.
+            if (names[i] != names[half + i]) {
+                EXPECT_FALSE(owner.alive(names[i])) << owner.name << " " << names[i];
+            }
+        }
+    }
+}
+
+namespace {
+
+Engine* gGoing = nullptr;
+struct Seen {
+    int lines = 0;
+    bool engineFound = false;
+    bool deployListGone = false;
+} gSeen;
+
+void WatchTeardown(const char* line)
+{
+    if (!gGoing || !strstr(line, "delete  fbo")) return;
+    gSeen.lines++;
+    gSeen.engineFound = gSeen.engineFound || gEngine == gGoing;
+    gSeen.deployListGone = gSeen.deployListGone || !gGoing->measurements.deployTextures;
+}
+
+}  // namespace
+
+TEST_F(Context, ANewEngineTakesTheOldOneApartUnseenAndLastPartFirst)
+{
+    Open();
+    ASSERT_TRUE(enNew(64, 64));
+    Load(kTwoTargets);
+    gGoing = gEngine;
+    gSeen = Seen();
+    enLogAddCallBack(WatchTeardown);
+    ASSERT_TRUE(enNew(64, 64));
+    enLogAddCallBack(nullptr);
+    gGoing = nullptr;
+    // While its render targets go, nothing finds the old Engine as the
+    // current one, and the deployed list they may tell is still there.
+    EXPECT_GE(gSeen.lines, 2);
+    EXPECT_FALSE(gSeen.engineFound);
+    EXPECT_FALSE(gSeen.deployListGone);
+}
