@@ -246,7 +246,8 @@ EN_API StringList* enFileGetFiles(const char* folder, const char* pattern);
  * whose id is 0; those that bind leave GL_TEXTURE0 the active unit. */
 
 /* Loads an image file (DXT-compressed when the driver can), cached by name:
- * the same name gives the same record. Null when empty, missing or undecodable. */
+ * the same name gives the same record, loaded again when the window was
+ * re-created since. Null when empty, missing or undecodable. */
 EN_API GLTexture* enTextureLoad(const char* file);
 /* A new empty texture, cached under its id. */
 EN_API GLTexture* enTextureCreate(int width, int height, int filter, int internalFormat, unsigned int format,
@@ -265,7 +266,7 @@ EN_API void enTextureSetAnsio(GLTexture* texture, int level);
 EN_API void enTextureGenerateMipmap(GLTexture* texture);
 /* Copies the current read buffer into the texture (RGB, alpha dropped). */
 EN_API void enTextureCopyFromFramebuffer(GLTexture* texture);
-/* The GL name; 0 for null. */
+/* The GL name; 0 for null or a texture of a window that has closed. */
 EN_API unsigned int enTextureID(GLTexture* texture);
 
 /* ---------------------------------------------------------------------------
@@ -278,15 +279,18 @@ EN_API unsigned int enTextureID(GLTexture* texture);
 EN_API Program* enProgramLoadFromShaders(const char* vertex, const char* geometry, const char* fragment);
 /* One file or text: a shared header, then "vertex:" and "fragment:" sections. */
 EN_API Program* enProgramLoadFromGLSL(const char* glsl);
-/* The GL program name for glUseProgram and uniforms; 0 for null. */
+/* The GL program name for glUseProgram and uniforms; 0 for null or a program
+ * of a window that has closed. */
 EN_API unsigned int enProgramGetId(Program* program);
 
 /* ---------------------------------------------------------------------------
  * RenderTarget
  * ------------------------------------------------------------------------- */
 
-/* Targets are numbered from 0 in the project's order; an index out of range
- * does nothing and gives 0. */
+/* Targets are numbered from 0 in the project document's order. An index out
+ * of range, or a target without a framebuffer (its size out of range, over
+ * the render-target budget, or not made by the driver), does nothing and
+ * gives 0. */
 
 /* Draws into the target (its own viewport; the caller's is kept). */
 EN_API void enRenderTargetBind(unsigned int index);
