@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
-#include <cstdint>
 #include <dlfcn.h>
 #include <cstring>
 #include <functional>
@@ -27,34 +26,12 @@ using jsonxx::Object;
 
 namespace {
 
-void Put16(std::string& s, uint16_t v)
+// An uncompressed 24-bit TGA of 4 x 4 pixels of one colour.
+std::string SolidTGA(unsigned char r, unsigned char g, unsigned char b)
 {
-    s += char(v & 0xff);
-    s += char(v >> 8);
-}
-
-void Put32(std::string& s, uint32_t v)
-{
-    Put16(s, uint16_t(v & 0xffff));
-    Put16(s, uint16_t(v >> 16));
-}
-
-// An uncompressed 24-bit BMP of one colour; 4 pixels wide, so rows need no padding.
-std::string SolidBMP(int height, unsigned char r, unsigned char g, unsigned char b)
-{
-    std::string pixels;
-    for (int i = 0; i < 4 * height; i++) pixels += {char(b), char(g), char(r)};
-    std::string bmp = "BM";
-    Put32(bmp, uint32_t(54 + pixels.size()));
-    Put32(bmp, 0);
-    Put32(bmp, 54);
-    Put32(bmp, 40);
-    Put32(bmp, 4);
-    Put32(bmp, uint32_t(height));
-    Put16(bmp, 1);
-    Put16(bmp, 24);
-    for (uint32_t v : {0u, uint32_t(pixels.size()), 2835u, 2835u, 0u, 0u}) Put32(bmp, v);
-    return bmp + pixels;
+    std::string tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0};
+    for (int i = 0; i < 16; i++) tga += {char(b), char(g), char(r)};
+    return tga;
 }
 
 const char* kRedGLSL = "#version 120\nvertex:\nvoid main(){ gl_Position = gl_Vertex; }\n"
@@ -144,8 +121,8 @@ TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
 {
     ASSERT_FALSE(GLContextLive());
     TempDir dir;
-    dir.Write("red.bmp", SolidBMP(4, 255, 0, 0));
-    const std::string image = dir.File("red.bmp");
+    dir.Write("red.tga", SolidTGA(255, 0, 0));
+    const std::string image = dir.File("red.tga");
     ASSERT_TRUE(enNew(1280, 720));
     Load(kTwoTargets);
     gEngine->measurements.gpuEnabled = true;
@@ -232,8 +209,8 @@ TEST_F(Context, AProjectLoadedWithoutAWindowKeepsItsTargetsForTheNextContext)
 TEST_F(Context, TheFontTheDrawProgramAndTheCacheAreMadeAgainInANewContext)
 {
     TempDir dir;
-    dir.Write("red.bmp", SolidBMP(4, 255, 0, 0));
-    const std::string image = dir.File("red.bmp");
+    dir.Write("red.tga", SolidTGA(255, 0, 0));
+    const std::string image = dir.File("red.tga");
     auto print = [] {
         enSmallFontBind(800, 600);
         enSmallFontPrint("#####", 1, 1, false);
@@ -328,8 +305,8 @@ TEST_F(Context, MakingAgainReleasesWhatTheRecordHeld)
 {
     Open();
     TempDir dir;
-    dir.Write("red.bmp", SolidBMP(4, 255, 0, 0));
-    const std::string image = dir.File("red.bmp");
+    dir.Write("red.tga", SolidTGA(255, 0, 0));
+    const std::string image = dir.File("red.tga");
     Program program;
     program.glsl = kRedGLSL;
     GLTexture texture;
