@@ -190,14 +190,15 @@ static bool Fits(const RenderTargetBudget& used, const RenderTargetBudget& limit
     return used.count < limit.count && used.bytes <= limit.bytes && bytes <= limit.bytes - used.bytes;
 }
 
-// "0, 3-5, 9": a thousand refused targets still make one short line.
-static std::string IndexList(const std::vector<size_t>& indices)
+// "render target 2", "render targets 0, 3-5, 9": a thousand refused targets
+// still make one short line.
+static std::string TargetList(const std::vector<size_t>& indices)
 {
-    std::string list;
+    std::string list = indices.size() > 1 ? "render targets " : "render target ";
     for (size_t i = 0; i < indices.size(); i++) {
         size_t last = i;
         while (last + 1 < indices.size() && indices[last + 1] == indices[last] + 1) last++;
-        if (!list.empty()) list += ", ";
+        if (i > 0) list += ", ";
         list += last > i ? StringFormat("%zu-%zu", indices[i], indices[last]) : StringFormat("%zu", indices[i]);
         i = last;
     }
@@ -206,9 +207,8 @@ static std::string IndexList(const std::vector<size_t>& indices)
 
 static void ReportOverBudget(const std::vector<size_t>& indices, const RenderTargetBudget& limit)
 {
-    const bool many = indices.size() > 1;
-    LOG_ERROR("render target%s %s %s over the budget of %zu targets and %llu MiB: kept in the document, not made",
-              many ? "s" : "", IndexList(indices).c_str(), many ? "are" : "is", limit.count,
+    LOG_ERROR("%s %s over the budget of %zu targets and %llu MiB: kept in the document, not made",
+              TargetList(indices).c_str(), indices.size() > 1 ? "are" : "is", limit.count,
               static_cast<unsigned long long>(limit.bytes >> 20));
 }
 
@@ -241,7 +241,7 @@ void RenderTargets::CreateAll()
     }
     if (!refused.empty()) ReportOverBudget(refused, limit);
     // One box for a whole document, however many of its targets fail.
-    if (!failed.empty()) LOG_BOX("%s (render target %s)", status.c_str(), IndexList(failed).c_str());
+    if (!failed.empty()) LOG_BOX("%s (%s)", status.c_str(), TargetList(failed).c_str());
 }
 
 bool RenderTargets::CreateWithinBudget(unsigned int index)
