@@ -186,9 +186,8 @@ void FBO::UnBind()
 // Release
 // ---------------------------------------------------------------------------
 
-// Names of a context that is gone are only forgotten: the live context may
-// have given them to other objects.
-
+// Names of a context that is gone are only forgotten, here and in Release:
+// the live context may have given them to other objects.
 void FBO::ReleaseMultisample()
 {
     const bool owned = GLContextOwns(generation);
