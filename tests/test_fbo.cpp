@@ -104,6 +104,25 @@ TEST_F(FBOTest, IncompleteFramebufferFailsWithItsStatus)
     EXPECT_FALSE(log.Contains("create fbo"));
 }
 
+TEST_F(FBOTest, AFailedCreateHoldsNothingAndCanLeaveTheReportToItsCaller)
+{
+    BoxCapture boxes;
+    FBO target;
+    ASSERT_TRUE(target.Create(16, 16, true, 0, false));
+    const GLuint fbo = target.fbo, color = target.color.id, depth = target.depth.id;
+    std::string failure;
+    EXPECT_FALSE(target.Create(0, 0, true, 0, false, &failure));
+    EXPECT_EQ(failure, "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT");
+    EXPECT_TRUE(boxes.Boxes().empty());
+    // Neither the first framebuffer nor the failed one is left behind.
+    EXPECT_EQ(target.fbo, 0u);
+    EXPECT_EQ(target.color.id, 0u);
+    EXPECT_EQ(target.depth.id, 0u);
+    EXPECT_FALSE(glIsFramebuffer(fbo));
+    EXPECT_FALSE(glIsTexture(color));
+    EXPECT_FALSE(glIsTexture(depth));
+}
+
 TEST_F(FBOTest, MipmapsFollowEveryUnbind)
 {
     FBO target;
