@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
-#include <dlfcn.h>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 #include <engine.h>
 #include "engine/engine.h"
 #include "fbo/fbo.h"
+#include "gl_fixture.h"
 #include "measurements/measurements.h"
 #include "program/program.h"
 #include "test_support.h"
@@ -54,20 +54,6 @@ std::string Targets(const Object& document)
     return vector.json();
 }
 
-// The virtual X server of a test run starts over when its last client
-// leaves, and a window opened meanwhile fails: one connection stays open
-// while the program runs.
-class KeepDisplay : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-        auto open = x11 ? reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay")) : nullptr;
-        if (open) open(nullptr);
-    }
-};
-::testing::Environment* const gKeepDisplay = ::testing::AddGlobalTestEnvironment(new KeepDisplay);
-
 // Every test starts and ends without a window or an Engine.
 class Context : public ::testing::Test {
 protected:
@@ -75,8 +61,7 @@ protected:
     void TearDown() override
     {
         Close();
-        delete gEngine;
-        gEngine = nullptr;
+        DeleteEngine();
     }
     void Open() { ASSERT_TRUE(enWindowCreate("t", 64, 64, false, 0, 0, 60, false, false, false)); }
     void Close()
@@ -96,7 +81,7 @@ std::vector<unsigned char> Drawn(const std::function<void()>& draw, int width = 
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     draw();
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    pixels = ReadFramebufferRGBA(0, 0, width, height);
     target.UnBind();
     return pixels;
 }
