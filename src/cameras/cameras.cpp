@@ -527,9 +527,8 @@ void Cameras::GUI()
         const Parameter* fovy = camera->records.count("fovy") ? camera->records.at("fovy") : nullptr;
         const size_t keys = fovy && fovy->animation ? fovy->animation->Keys().size() : 0;
         const std::string title = keys ? StringFormat("%s key(%d)", cameraName.c_str(), int(keys)) : cameraName;
-        // The parameter table and its key view come with the parameter
-        // editor; the navigation settings sit under it.
-        if (camera->window.Begin(title.c_str(), ImGuiWindowFlags_NoScrollbar)) camera->GUIOptions();
+        // The table ends with the camera's navigation settings.
+        if (camera->window.Begin(title.c_str(), ImGuiWindowFlags_NoScrollbar)) camera->GUIParameters(true);
         camera->window.End();
     }
 

@@ -2,8 +2,7 @@
 //
 //   Record        bounds, binding, document form
 //   Keys          toggling, stepping and moving a record's keys
-//   KeyFramer     the keyframe view's persisted state
-//   Set           adders, lookups, load, save, clear
+//   Set           adders, lookups, load, save, clear, the schema's changes
 //   Frame         CalcAnimations
 //   Exports       enOutput
 
@@ -206,23 +205,6 @@ bool Parameter::MoveKey(int oldTime, int newTime)
 }
 
 // ---------------------------------------------------------------------------
-// KeyFramer
-// ---------------------------------------------------------------------------
-
-void KeyFramer::Load(const jsonxx::Object& o)
-{
-    if (o.has<jsonxx::Number>("keyFramerFrom")) viewFrom = jsonxx::ToFloat(o.get<jsonxx::Number>("keyFramerFrom"));
-    if (o.has<jsonxx::Number>("keyFramerWidth"))
-        viewWidth = jsonxx::ToFloat(o.get<jsonxx::Number>("keyFramerWidth"));
-}
-
-void KeyFramer::Save(jsonxx::Object& o) const
-{
-    o << "keyFramerFrom" << viewFrom;
-    o << "keyFramerWidth" << viewWidth;
-}
-
-// ---------------------------------------------------------------------------
 // Set
 // ---------------------------------------------------------------------------
 
@@ -231,7 +213,10 @@ Parameters::Parameters(const std::string& name, bool autoResize)
 {
 }
 
-Parameters::~Parameters() = default;
+Parameters::~Parameters()
+{
+    ParametersEditorForget(this);
+}
 
 Parameter* Parameters::NewRecord(const std::string& recordName)
 {
@@ -411,15 +396,71 @@ void Parameters::Clear()
     missing.clear();
     selected.clear();
     visible.clear();
+    ParametersEditorForget(this);
 }
 
 void Parameters::RebuildOrder()
 {
     order.clear();
-    for (const auto& entry : records) {
-        order.push_back(entry.second);
-        selected.push_back(false);
+    for (const auto& entry : records) order.push_back(entry.second);
+    selected.assign(order.size(), false);
+}
+
+void Parameters::Select(size_t i, bool on)
+{
+    if (i >= order.size()) return;
+    if (selected.size() < order.size()) selected.resize(order.size(), false);
+    selected[i] = on;
+}
+
+// Bounds as many as the record's size: what a shorter list lacks reads 0.
+static std::optional<std::vector<float>> SizedBounds(const std::optional<std::vector<float>>& bounds, int size)
+{
+    if (!bounds) return std::nullopt;
+    std::vector<float> sized(*bounds);
+    sized.resize(size_t(size), 0.0f);
+    return sized;
+}
+
+Parameter* Parameters::AddRecord(const std::string& recordName, int type, int size,
+                                 const std::optional<std::vector<float>>& minimum,
+                                 const std::optional<std::vector<float>>& maximum)
+{
+    if (recordName.empty() || records.count(recordName)) return nullptr;
+    Parameter* record = NewRecord(recordName);
+    record->type = std::clamp(type, 0, kParameterTypeCount - 1);
+    record->size = std::clamp(size, 1, 4);
+    if (record->type == Parameter::COLOR && record->size == 4) record->value[3] = 1.0f;
+    record->min = SizedBounds(minimum, record->size);
+    record->max = SizedBounds(maximum, record->size);
+    records[recordName] = record;
+    missing.erase(std::remove(missing.begin(), missing.end(), recordName), missing.end());
+    // The table rebuilds both in name order on its next frame.
+    order.clear();
+    selected.clear();
+    visible.clear();
+    nameWidth = -1;
+    return record;
+}
+
+bool Parameters::RemoveRecord(const std::string& recordName)
+{
+    auto it = records.find(recordName);
+    if (it == records.end()) return false;
+    Parameter* record = it->second;
+    records.erase(it);
+    for (size_t i = order.size(); i-- > 0;) {
+        if (order[i] != record) continue;
+        order.erase(order.begin() + std::ptrdiff_t(i));
+        if (i < selected.size()) selected.erase(selected.begin() + std::ptrdiff_t(i));
     }
+    // The list of the frame may hold the erased entry.
+    visible.clear();
+    nameWidth = -1;
+    record->Reset();
+    retired[recordName] = record;
+    ParametersEditorForget(this);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,10 +14,15 @@
 #include "data/data.h"
 #include "jsonxx.h"
 #include "parameters/animation.h"
+#include "parameters/keyframer.h"
 
 struct Input;
 class Inputs;
 class Parameters;
+
+// The editor's state shared by all sets forgets a set that is cleared or
+// goes: its popup record and its schema subject.
+void ParametersEditorForget(const Parameters* set);
 
 // Shared by everyone who asked for a value that does not exist; never reset.
 extern float gParameterDummy[4];
@@ -67,6 +72,10 @@ public:
     // after 0, the last before the end); false when none qualifies.
     bool MoveKey(int oldTime, int newTime);
 
+    // The value widget, labelled "##name": it edits the key at exactly `time`
+    // when the track has one, else the live value.
+    void GUI(const char* name, int time);
+
     // What the frame loop reads comes first.
     float value[4] = {0, 0, 0, 0};
     int32_t type = FLOAT;
@@ -92,27 +101,15 @@ private:
     uint64_t inputGeneration = 0;
 };
 
-// The keyframe view's persisted state for one set.
-class KeyFramer {
-public:
-    explicit KeyFramer(Parameters* owner) : owner(owner) {}
-    // "keyFramerFrom" and "keyFramerWidth" when present as numbers.
-    void Load(const jsonxx::Object& o);
-    void Save(jsonxx::Object& o) const;
-
-    Parameters* owner;
-    float viewFrom = 0;     // ms at the left edge
-    float viewWidth = -1;   // ms across; negative until first shown
-    int32_t selectedTime = -1;
-    Parameter* hoveredRecord = nullptr;
-    int32_t hoveredTime = -1;
-    bool locked = false;
-    bool scrubbing = false;
-    bool panning = false;
-    float panFrom = 0;
-};
-
 using ParameterMap = std::map<std::string, Parameter*, std::less<>>;
+
+// Visits the records a filter lets through (Parameters::Walk).
+class ParameterWalk {
+public:
+    virtual ~ParameterWalk() = default;
+    // The record's entry in the set's map, and its index in `order`.
+    virtual void Visit(ParameterMap::iterator record, size_t index, ParameterMap& records) = 0;
+};
 
 class Parameters : public Data {
 public:
@@ -127,7 +124,9 @@ public:
     // out earlier stays readable, and a later load of the same name brings
     // the same record back, so the pointer sees the new values.
     void Clear() override;
-    void GUI() override {}
+    // The set's window: the filter, the schema button, the table and the
+    // schema window.
+    void GUI() override;
 
     virtual void Update() {}
     virtual void GUIOptions() {}
@@ -167,6 +166,33 @@ public:
     void CalcAnimations();
     // `order` from `records` in name order, one cleared selection bit each.
     void RebuildOrder();
+    // The selection bit of order[i]; a bit never set reads false.
+    bool IsSelected(size_t i) const { return i < selected.size() && selected[i]; }
+    void Select(size_t i, bool on);
+
+    // What the schema editor does. A record named like a missing name, of a
+    // type and size (1..4), with copies of the bounds; the name leaves
+    // `missing` and the table is rebuilt. Null for an empty or taken name.
+    Parameter* AddRecord(const std::string& name, int type, int size, const std::optional<std::vector<float>>& min,
+                         const std::optional<std::vector<float>>& max);
+    // Takes a record out of the table, the frame's work and the document; its
+    // track goes. The record itself stays with the set, reset, so a value
+    // pointer the host kept is never left dangling. False when there is none.
+    bool RemoveRecord(const std::string& name);
+
+    // The parameter table: one row per record passing the filter, the
+    // keyframe view beside it, the owner's options and the input popup.
+    // Collective: the name selects nothing and the key button keys every
+    // record (a camera's or a layer's window).
+    void GUIParameters(bool collective, int = 0);
+    // Calls the walker for each record of `order` still in `records` whose
+    // name begins with the filter (case-sensitive).
+    void Walk(const std::string& prefix, ParameterWalk& walker);
+    // Edits optional bounds of `size` entries: set, unset and the values.
+    static void GUIBounds(int size, std::optional<std::vector<float>>& min, std::optional<std::vector<float>>& max,
+                          bool integers);
+    void GUIInputPopup();
+    void GUISchema();
 
     std::string name;
     ParameterMap records;
