@@ -177,7 +177,10 @@ void Parameter::GUI(const char* name, int time)
     }
     case SCREEN: {
         if (size != 2) break;
-        ImGui::PushItemWidth(252);
+        // The switch must stay in sight beside the key button in a narrow
+        // column: the fields give up width for it.
+        const float room = ImGui::GetContentRegionAvail().x - ImGui::GetFrameHeight() - ImGui::GetStyle().ItemSpacing.x;
+        ImGui::PushItemWidth(std::max(1.0f, std::min(252.0f, room)));
         if (ImGui::InputFloat2(label.c_str(), v, "%f")) Clamp();
         ImGui::PopItemWidth();
         ImGui::SameLine();
