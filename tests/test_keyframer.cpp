@@ -146,6 +146,44 @@ TEST(KeyFramerMaths, APanMovesTheViewAgainstTheMouse)
     EXPECT_FLOAT_EQ(KeyFramerPan(1000, 50, 10000, 0), 1000);
 }
 
+TEST(KeyFramerMaths, AKeysTooltipNamesItsTrackTimeAndValues)
+{
+    ASSERT_TRUE(enNew(1280, 720));
+    Parameter record;
+    record.animation = std::make_unique<Animation>(&record);
+    AnimationKey key;
+    key.time = 8125;
+    key.value[0] = 1;
+    key.value[1] = 2;
+    key.value[2] = 3;
+    struct Case {
+        int size;
+        int type;
+        int bpm;
+        bool orderRow;
+        const char* text;
+    } cases[] = {
+        {3, 7, 120, true, "   name: eye \n     ip: cat\n   time: 1:1\n values: 1.000000 2.000000 3.000000 "},
+        {3, 7, 120, false, "   name: eye \n     ip: cat\n   time: 8125\n values: 1.000000 2.000000 3.000000 "},
+        {3, 7, 0, true, "   name: eye \n     ip: cat\n   time: 8125\n values: 1.000000 2.000000 3.000000 "},
+        {1, 0, 120, true, "  name: eye \n    ip: lin\n  time: 1:1\n value: 1.000000 "},
+        {2, 12, 120, true, "   name: eye \n     ip: \n   time: 1:1\n values: 1.000000 2.000000 "},
+        {4, 8, 140, true, "   name: eye \n     ip: her\n   time: 1:11\n values: 1.000000 2.000000 3.000000 0.000000 "},
+        {0, 0, 120, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.size << " bpm " << c.bpm);
+        record.size = c.size;
+        record.animation->type = c.type;
+        gEngine->sync.bpm = c.bpm;
+        gEngine->sync.orderRow = c.orderRow;
+        EXPECT_EQ(KeyFramerTooltip("eye", record, key), c.text);
+    }
+    record.animation.reset();
+    delete gEngine;
+    gEngine = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // The editor
 // ---------------------------------------------------------------------------

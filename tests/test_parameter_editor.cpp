@@ -272,6 +272,24 @@ TEST_F(ParameterEditor, ANameClickTogglesItsSelectionBitEvenForDeclaredRecords)
     EXPECT_FALSE(set->IsSelected(1));
 }
 
+TEST_F(ParameterEditor, ACameraWindowShowsItsParametersAndKeysThemAllAtOnce)
+{
+    Cameras& cameras = gEngine->cameras;
+    Camera* camera = cameras.Get("main");
+    camera->window.open = true;
+    draw = [&] { cameras.GUI(); };
+    gEngine->sync.time = 1500;
+    Step();
+    const std::string table = "main/childParameters";
+    for (const char* name : {"fovy", "cutting", "eye", "center", "up"}) EXPECT_TRUE(Find(table, name)) << name;
+    EXPECT_NE(Window("main/main childKeyFrames"), nullptr);
+    ASSERT_TRUE(ClickItem(table, "0##eye"));
+    EXPECT_EQ(camera->KeyCount(), 5) << "one key on each of the five";
+    for (const Parameter* record : camera->order) EXPECT_EQ(record->animation->Keys()[0].time, 1500);
+    Step();
+    EXPECT_NE(Window("main key(1)"), nullptr) << "the title counts fovy's keys";
+}
+
 // ---------------------------------------------------------------------------
 // Input popup
 // ---------------------------------------------------------------------------
@@ -477,6 +495,31 @@ TEST_F(SchemaEditor, DelTakesTheRecordOutOfTableFrameAndDocumentAndKeepsPointers
     EXPECT_EQ(document.get<Object>("Parameters").get<Array>("map").size(), 0u);
     EXPECT_EQ(enOutput("glow"), gParameterDummy);
     EXPECT_EQ(engineSet.missing, std::vector<std::string>{"glow"});
+}
+
+TEST_F(SchemaEditor, TheFormForgetsItsSubjectWhenTheSetIsCleared)
+{
+    gEngine->parameters.AddFloat("level", 1);
+    enOutput("fx");
+    Step();
+    ASSERT_TRUE(ClickItem("Parameters", "Schema not found: 1"));
+    ASSERT_TRUE(ClickItem(kList, "level"));
+    ASSERT_TRUE(Find(kForm, "Del"));
+    gEngine->parameters.Clear();
+    Step();
+    EXPECT_FALSE(Find(kForm, "Del"));
+    EXPECT_FALSE(Find(kForm, "##type_combo"));
+
+    // A missing name chosen, then the engine rebuilt under the form.
+    enOutput("fx");
+    Step();
+    ASSERT_TRUE(ClickItem(kList, "fx"));
+    ASSERT_TRUE(Find(kForm, "Add"));
+    ASSERT_TRUE(enNew(1280, 720));
+    gEngine->parameters.window.open = true;
+    enOutput("fx");
+    Step();
+    EXPECT_FALSE(Find(kForm, "Add"));
 }
 
 TEST_F(SchemaEditor, ColourRaisesTheFormSizeAndItsBoundsFollow)

@@ -245,31 +245,35 @@ void KeyFramer::DrawKeys(float top)
     }
 }
 
-void KeyFramer::KeyTooltip(const Parameter& record, const AnimationKey& key)
+std::string KeyFramerTooltip(const char* name, const Parameter& record, const AnimationKey& key)
 {
-    const char* name = "";
-    for (const auto& entry : owner->records)
-        if (entry.second == &record) name = entry.first.c_str();
     const int type = record.animation ? record.animation->type : -1;
     const char* ip = type >= 0 && type < kAnimationTypeCount ? AnimationTypeNames[type] : "";
     const std::string time = TimeLabel(key.time);
     const float* v = key.value;
     switch (record.size) {
-    case 1: ImGui::SetTooltip("  name: %s \n    ip: %s\n  time: %s\n value: %f ", name, ip, time.c_str(), v[0]); break;
+    case 1: return StringFormat("  name: %s \n    ip: %s\n  time: %s\n value: %f ", name, ip, time.c_str(), v[0]);
     case 2:
-        ImGui::SetTooltip("   name: %s \n     ip: %s\n   time: %s\n values: %f %f ", name, ip, time.c_str(), v[0],
-                          v[1]);
-        break;
+        return StringFormat("   name: %s \n     ip: %s\n   time: %s\n values: %f %f ", name, ip, time.c_str(), v[0],
+                            v[1]);
     case 3:
-        ImGui::SetTooltip("   name: %s \n     ip: %s\n   time: %s\n values: %f %f %f ", name, ip, time.c_str(), v[0],
-                          v[1], v[2]);
-        break;
+        return StringFormat("   name: %s \n     ip: %s\n   time: %s\n values: %f %f %f ", name, ip, time.c_str(),
+                            v[0], v[1], v[2]);
     case 4:
-        ImGui::SetTooltip("   name: %s \n     ip: %s\n   time: %s\n values: %f %f %f %f ", name, ip, time.c_str(),
-                          v[0], v[1], v[2], v[3]);
-        break;
-    default: return;
+        return StringFormat("   name: %s \n     ip: %s\n   time: %s\n values: %f %f %f %f ", name, ip,
+                            time.c_str(), v[0], v[1], v[2], v[3]);
+    default: return "";
     }
+}
+
+void KeyFramer::KeyTooltip(const Parameter& record, const AnimationKey& key)
+{
+    const char* name = "";
+    for (const auto& entry : owner->records)
+        if (entry.second == &record) name = entry.first.c_str();
+    const std::string text = KeyFramerTooltip(name, record, key);
+    if (text.empty()) return;
+    ImGui::SetTooltip("%s", text.c_str());
     keyTooltip = true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "jsonxx.h"
 
@@ -40,6 +41,9 @@ float KeyFramerPan(float panFrom, float dx, float width, float innerWidth);
 // Where a scrub at mouse time t seeks: down to its row when the timeline has
 // a tempo, as it is when not; always within 0..end.
 int KeyFramerScrubTime(const Sync& sync, float t, int end);
+// What hovering a key shows: the record's name, the track's interpolation,
+// the key's time and its values; "" for a size outside 1..4.
+std::string KeyFramerTooltip(const char* name, const Parameter& record, const AnimationKey& key);
 
 class KeyFramer {
 public:

@@ -8,8 +8,11 @@
 //   Window         Parameters::GUI
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <set>
 #include <unordered_map>
 
@@ -220,12 +223,24 @@ public:
     std::vector<ParameterMap::iterator>& visible;
 };
 
+// The width of a label's shown part (up to "##") as the GUI measured it when
+// the tables were laid out: without the spacing baked into the last glyph.
+float LabelWidth(const char* text)
+{
+    const char* end = ImGui::FindRenderedTextEnd(text);
+    ImFont* font = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    float w = font->CalcTextSizeA(size, FLT_MAX, 0, text, end).x;
+    if (w > 0) w -= size / font->FontSize;
+    return std::floor(w + 0.95f);
+}
+
 class NameWidthWalk : public ParameterWalk {
 public:
     explicit NameWidthWalk(float& nameWidth) : nameWidth(nameWidth) {}
     void Visit(ParameterMap::iterator record, size_t, ParameterMap&) override
     {
-        const float w = ImGui::CalcTextSize(record->first.c_str(), nullptr, true).x + 2 * ImGui::GetStyle().ItemSpacing.x;
+        const float w = LabelWidth(record->first.c_str()) + 2 * ImGui::GetStyle().ItemSpacing.x;
         nameWidth = std::max(nameWidth, w);
     }
     float& nameWidth;
