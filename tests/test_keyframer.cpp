@@ -16,7 +16,7 @@
 
 #include "cameras/cameras.h"
 #include "engine/engine.h"
-#include "gui_probe.h"
+#include "parameter_table.h"
 #include "parameters/keyframer.h"
 #include "parameters/parameters.h"
 #include "parameters/sync.h"
@@ -202,38 +202,27 @@ int HostClock::time = 0;
 int HostClock::end = 300000;
 std::vector<int> HostClock::seeks;
 
-class KeyFramerGUI : public GUIProbe {
+class KeyFramerGUI : public ParameterTable {
 protected:
     void SetUp() override
     {
-        GUIProbe::SetUp();
-        ASSERT_TRUE(enNew(1280, 720));
+        ParameterTable::SetUp();
         gEngine->sync.bpm = 120;
         HostClock::seeks.clear();
     }
     void TearDown() override
     {
         camera.reset();
-        set.reset();
-        delete gEngine;
-        gEngine = nullptr;
-        GUIProbe::TearDown();
+        ParameterTable::TearDown();
+    }
+    // The camera's table, collective as in its window.
+    void UseCamera()
+    {
+        camera = std::make_unique<Camera>("cam");
+        owner = camera.get();
+        collective = true;
     }
 
-    // The owner's table in a window of its own, unless the test draws.
-    void Draw() override
-    {
-        if (draw) {
-            draw();
-            return;
-        }
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1200, 300));
-        ImGui::Begin("editor");
-        owner->GUIParameters(owner == camera.get());
-        ImGui::End();
-    }
-    Parameters& Owner() { return *owner; }
     KeyFramer& Frames() { return *Owner().keyFramer; }
 
     ImRect Timeline()
@@ -259,7 +248,6 @@ protected:
         Frames().viewWidth = width;
         Step();
     }
-    Parameter* Record(const std::string& name) { return Owner().records.at(name); }
     // A key at each time, made the way the editor makes them.
     void Keys(const std::string& name, std::initializer_list<int> times)
     {
@@ -313,10 +301,7 @@ protected:
         return n / 4;
     }
 
-    std::unique_ptr<Parameters> set = std::make_unique<Parameters>("fx");
     std::unique_ptr<Camera> camera;
-    Parameters* owner = set.get();
-    std::function<void()> draw;
 };
 
 }  // namespace
@@ -440,8 +425,8 @@ TEST_F(KeyFramerGUI, ADoubleClickKeysTheSelectedUnboundRecordsAtTheCurrentTime)
     ASSERT_TRUE(Record("b")->Bind("beat"));
     gEngine->sync.time = 2000;
     Step();
-    ASSERT_TRUE(ClickItem("editor/childParameters", "a"));
-    ASSERT_TRUE(ClickItem("editor/childParameters", "b"));
+    ASSERT_TRUE(ClickItem(kTable, "a"));
+    ASSERT_TRUE(ClickItem(kTable, "b"));
     // The first click seeks the row under the mouse, the second keys it.
     DoubleClick(Across(0.9f));
     EXPECT_NE(gEngine->sync.time, 2000);
@@ -461,7 +446,7 @@ TEST_F(KeyFramerGUI, KeypadKeysMoveTheSelectedKeyARowAndDeleteRemovesIt)
     Keys("a", {1000, 3000});
     Keys("b", {2000});
     ShowView(0, 10000);
-    ASSERT_TRUE(ClickItem("editor/childParameters", "a"));
+    ASSERT_TRUE(ClickItem(kTable, "a"));
     Click(At(1000));
     ASSERT_EQ(Frames().selectedTime, 1000);
 
@@ -473,7 +458,7 @@ TEST_F(KeyFramerGUI, KeypadKeysMoveTheSelectedKeyARowAndDeleteRemovesIt)
 
     // With b selected too: a steps, then b has no key at the new time, which
     // drops the selection.
-    ASSERT_TRUE(ClickItem("editor/childParameters", "b"));
+    ASSERT_TRUE(ClickItem(kTable, "b"));
     Press(334);
     EXPECT_EQ(Frames().selectedTime, -1);
     EXPECT_EQ(Record("a")->animation->Keys()[0].time, 1125);
@@ -522,8 +507,7 @@ TEST_F(KeyFramerGUI, DeleteTypedIntoATextFieldDeletesNoKey)
 
 TEST_F(KeyFramerGUI, ALockedCameraFliesItsKeysAndLetsGoOfKeysThatAreCleared)
 {
-    camera = std::make_unique<Camera>("cam");
-    owner = camera.get();
+    UseCamera();
     Keys("eye", {1000, 2000});
     ShowView(0, 10000);
     Click(At(1000, 2));  // fovy, cutting, eye: the third row
@@ -557,11 +541,11 @@ TEST_F(KeyFramerGUI, ALockedCameraFliesItsKeysAndLetsGoOfKeysThatAreCleared)
     // The collective key button keys every parameter at the lock's time.
     gEngine->sync.time = 1000;
     Step();
-    ASSERT_TRUE(ClickItem("editor/childParameters", "0##fovy"));
+    ASSERT_TRUE(ClickItem(kTable, "0##fovy"));
     EXPECT_EQ(Record("fovy")->animation->Keys().size(), 1u);
     fly();
     EXPECT_EQ(camera->eye, Record("eye")->animation->FindKey(1000)->value);
-    ASSERT_TRUE(ClickItem("editor/childParameters", "1##fovy"));
+    ASSERT_TRUE(ClickItem(kTable, "1##fovy"));
     EXPECT_EQ(Record("eye")->animation, nullptr);
     fly();
     EXPECT_EQ(camera->eye, Record("eye")->value);
@@ -583,27 +567,24 @@ TEST_F(KeyFramerGUI, NewTimeMovesTheSelectedKeyToATypedRowOrLeavesIt)
     Step();
     ASSERT_NE(Window("New Time"), nullptr);
 
-    ASSERT_TRUE(ClickItem("New Time", "##row"));
-    SelectAll();
-    Type("10");
-    Press(257);
+    auto typeRow = [&](const char* row) {
+        ASSERT_TRUE(ClickItem("New Time", "##row"));
+        SelectAll();
+        Type(row);
+        Press(257);
+    };
+    typeRow("10");
     EXPECT_EQ(Record("a")->animation->Keys()[0].time, 1250);
     EXPECT_EQ(Frames().selectedTime, 1250);
 
     // Past the next key: nothing moves.
-    ASSERT_TRUE(ClickItem("New Time", "##row"));
-    SelectAll();
-    Type("40");
-    Press(257);
+    typeRow("40");
     EXPECT_EQ(Record("a")->animation->Keys()[0].time, 1250);
     EXPECT_EQ(Frames().selectedTime, 1250);
 
     // Without a tempo there are no rows to move to.
     gEngine->sync.bpm = 0;
-    ASSERT_TRUE(ClickItem("New Time", "##row"));
-    SelectAll();
-    Type("12");
-    Press(257);
+    typeRow("12");
     EXPECT_EQ(Record("a")->animation->Keys()[0].time, 1250);
     ASSERT_TRUE(ClickItem("New Time", "Close"));
     Step();

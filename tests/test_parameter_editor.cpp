@@ -14,7 +14,7 @@
 
 #include "cameras/cameras.h"
 #include "engine/engine.h"
-#include "gui_probe.h"
+#include "parameter_table.h"
 #include "parameters/parameters.h"
 #include "test_support.h"
 
@@ -23,41 +23,8 @@ using jsonxx::Object;
 
 namespace {
 
-class ParameterEditor : public GUIProbe {
+class ParameterEditor : public ParameterTable {
 protected:
-    void SetUp() override
-    {
-        GUIProbe::SetUp();
-        ASSERT_TRUE(enNew(1280, 720));
-    }
-    void TearDown() override
-    {
-        set.reset();
-        delete gEngine;
-        gEngine = nullptr;
-        GUIProbe::TearDown();
-    }
-
-    // The set's table in a window of its own (a camera's or a layer's way).
-    void Draw() override
-    {
-        if (draw) {
-            draw();
-            return;
-        }
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(1200, 300));
-        ImGui::Begin("editor");
-        set->GUIParameters(collective);
-        ImGui::End();
-    }
-    static constexpr const char* kTable = "editor/childParameters";
-
-    Parameter* Record(const std::string& name)
-    {
-        auto it = set->records.find(name);
-        return it == set->records.end() ? nullptr : it->second;
-    }
     // The popup of the table and a menu opened from it.
     static std::string Popup()
     {
@@ -84,9 +51,6 @@ protected:
         ASSERT_EQ(GImGui->OpenPopupStack.Size, 2) << "the menu opened";
     }
 
-    std::unique_ptr<Parameters> set = std::make_unique<Parameters>("fx");
-    bool collective = false;
-    std::function<void()> draw;
 };
 
 }  // namespace
