@@ -164,6 +164,23 @@ TEST_F(ParameterEditor, AComboOutsideItsItemsShowsNoneAndTheWheelStaysInRange)
     EXPECT_EQ(*mode, 2.0f);
 }
 
+TEST_F(ParameterEditor, BoundsADocumentCarriesToTheExtremesDrawWithoutFault)
+{
+    set->Load(Parse(R"({"map": [
+        {"name": "f", "type": 0, "size": 1, "values": [1], "input": "", "min": [-3e38], "max": [3e38]},
+        {"name": "i", "type": 1, "size": 1, "values": [1], "input": "", "min": [-3e9], "max": [3e9]},
+        {"name": "n", "type": 0, "size": 1, "values": [1], "input": "", "min": [0], "max": [1]}]})"));
+    Record("n")->max = std::vector<float>{std::nanf("")};
+    Step();
+    for (const char* label : {"##f", "##i", "##n"}) {
+        ImVec2 at;
+        ASSERT_TRUE(Find(kTable, label, &at)) << label;
+        Click(at);
+    }
+    EXPECT_TRUE(std::isfinite(Record("f")->value[0]));
+    EXPECT_EQ(Record("i")->value[0], std::floor(Record("i")->value[0]));
+}
+
 TEST_F(ParameterEditor, ABoolOfAnotherSizeHasNoWidgetAndIsReportedOnce)
 {
     LogCapture log;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <imgui.h>
@@ -121,14 +122,18 @@ void Parameter::GUI(const char* name, int time)
     float* v = value;
     if (animation)
         if (AnimationKey* key = animation->FindKey(time)) v = key->value;
-    const bool bounded = min && max && !min->empty() && !max->empty();
+    // Bounds from a document may be anything; a slider takes only finite
+    // ones, and only half the range of its type.
+    const bool bounded = min && max && !min->empty() && !max->empty() && std::isfinite((*min)[0]) &&
+                         std::isfinite((*max)[0]);
+    const float lo = bounded ? std::clamp((*min)[0], -FLT_MAX / 2, FLT_MAX / 2) : 0;
+    const float hi = bounded ? std::clamp((*max)[0], -FLT_MAX / 2, FLT_MAX / 2) : 0;
 
     ImGui::PushItemWidth(-1);
     switch (type) {
     case FLOAT:
     case NORMAL:
         if (size == 1 && bounded) {
-            const float lo = (*min)[0], hi = (*max)[0];
             ImGui::SliderFloat(label.c_str(), v, lo, hi, "%.3f");
             v[0] += float(WheelOverItem()) * (hi - lo) / 100.0f;
         } else if (size >= 1 && size <= 4) {
@@ -140,7 +145,9 @@ void Parameter::GUI(const char* name, int time)
         if (size != 1) break;
         int i = jsonxx::ToInt(v[0]);
         if (bounded) {
-            if (ImGui::SliderInt(label.c_str(), &i, jsonxx::ToInt((*min)[0]), jsonxx::ToInt((*max)[0]), "%d"))
+            const int half = INT32_MAX / 2;
+            if (ImGui::SliderInt(label.c_str(), &i, std::clamp(jsonxx::ToInt(lo), -half, half),
+                                 std::clamp(jsonxx::ToInt(hi), -half, half), "%d"))
                 v[0] = float(i);
         } else if (ImGui::InputInt(label.c_str(), &i, 0, 0)) {
             v[0] = float(i);
