@@ -622,3 +622,27 @@ TEST_F(KeyFramerGUI, TheGridShowsOrdersAndOnceZoomedInRowsOnlyWithATempo)
     EXPECT_EQ(Lines(row), 0);
     EXPECT_LE(Lines(order), int(Timeline().GetWidth()) + 1);
 }
+
+TEST_F(KeyFramerGUI, ANewTimeDialogWhoseSetGoesBlocksNothing)
+{
+    set->AddFloat("a", 1);
+    Keys("a", {1000, 3000});
+    ShowView(0, 10000);
+    Click(At(1000));
+    ASSERT_TRUE(MenuItem("Time"));
+    Step();
+    ASSERT_NE(Window("New Time"), nullptr);
+    bool pressed = false;
+    draw = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 400));
+        ImGui::SetNextWindowSize(ImVec2(200, 200));
+        ImGui::Begin("other");
+        if (ImGui::Button("press")) pressed = true;
+        ImGui::End();
+    };
+    set.reset();
+    for (int i = 0; i < 5; i++) Step();
+    EXPECT_EQ(Window("New Time"), nullptr);
+    ASSERT_TRUE(ClickItem("other", "press"));
+    EXPECT_TRUE(pressed) << "the modal went with its set";
+}
