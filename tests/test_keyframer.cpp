@@ -148,7 +148,7 @@ TEST(KeyFramerMaths, APanMovesTheViewAgainstTheMouse)
 
 TEST(KeyFramerMaths, AKeysTooltipNamesItsTrackTimeAndValues)
 {
-    ASSERT_TRUE(enNew(1280, 720));
+    ScopedEngine engine;
     Parameter record;
     record.animation = std::make_unique<Animation>(&record);
     AnimationKey key;
@@ -180,8 +180,6 @@ TEST(KeyFramerMaths, AKeysTooltipNamesItsTrackTimeAndValues)
         EXPECT_EQ(KeyFramerTooltip("eye", record, key), c.text);
     }
     record.animation.reset();
-    delete gEngine;
-    gEngine = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -393,8 +391,17 @@ TEST_F(KeyFramerGUI, AClickOnADotSelectsItAndAShiftDragPansWithoutScrubbing)
 
     ShowView(1000, 10000);
     const ImRect r = Timeline();
+    // Held for a frame past the drag threshold: the pan starts, then follows.
     io.KeyShift = true;
-    Drag(Across(0.5f), ImVec2(Across(0.5f).x + 50, Across(0.5f).y));
+    const ImVec2 from = Across(0.5f);
+    Hover(from);
+    io.MouseDown[0] = true;
+    Step();
+    io.MousePos = ImVec2(from.x + 50, from.y);
+    Step();
+    Step();
+    io.MouseDown[0] = false;
+    Step();
     io.KeyShift = false;
     EXPECT_NEAR(Frames().viewFrom, 1000 - 50 * 10000 / r.GetWidth(), 1e-2f);
     EXPECT_EQ(gEngine->sync.time, 300);

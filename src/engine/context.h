@@ -29,5 +29,7 @@ RenderTargets* EngineRenderTargets();
 Sync* EngineSync();
 // The mouse in 0..1 (x right, y up), as the editor last dragged it.
 const float* EngineMouse();
+// A project is running (not only loaded); false without an Engine.
+bool EngineActive();
 // 0 editor GUI, 1 camera view, 2 no GUI; -1 without an Engine.
 int EngineGUIMode();

@@ -80,6 +80,12 @@ int EngineGUIMode()
     return mode ? *mode : -1;
 }
 
+bool EngineActive()
+{
+    const bool* active = CurrentPart(&Engine::active);
+    return active && *active;
+}
+
 const float* EngineMouse()
 {
     Engine* engine = EngineCurrent();

@@ -15,7 +15,7 @@
 #include <imgui_internal.h>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/context.h"
 #include "log/strings.h"
 #include "parameters/parameters.h"
 #include "parameters/sync.h"
@@ -101,14 +101,16 @@ namespace {
 
 int EndTime()
 {
-    return gEngine ? gEngine->sync.EndTime() : 0;
+    const Sync* sync = EngineSync();
+    return sync ? sync->EndTime() : 0;
 }
 
 // "order:row" when the timeline shows them and has a tempo, else ms.
 std::string TimeLabel(int time)
 {
-    if (gEngine && gEngine->sync.orderRow && gEngine->sync.GetTempo().valid)
-        return StringFormat("%d:%d", gEngine->sync.OrderOf(time), gEngine->sync.GetRow(time));
+    const Sync* sync = EngineSync();
+    if (sync && sync->orderRow && sync->GetTempo().valid)
+        return StringFormat("%d:%d", sync->OrderOf(time), sync->GetRow(time));
     return StringFormat("%d", time);
 }
 
@@ -157,8 +159,9 @@ void KeyFramer::StepSelected(int rows)
 
 bool KeyFramer::MoveSelectedTo(int order, int row)
 {
-    if (selectedTime == -1 || !gEngine || !gEngine->sync.GetTempo().valid) return false;
-    const int time = gEngine->sync.TimeAt(order, row);
+    const Sync* sync = EngineSync();
+    if (selectedTime == -1 || !sync || !sync->GetTempo().valid) return false;
+    const int time = sync->TimeAt(order, row);
     bool moved = false;
     for (const auto& entry : owner->records)
         if (entry.second->MoveKey(selectedTime, time)) moved = true;
@@ -288,7 +291,8 @@ void KeyFramer::DrawTimeline(float top, float bottom, float firstLine, float chi
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const KeyFramerSpan view{viewFrom, viewWidth};
     const int end = EndTime();
-    const Tempo tempo = gEngine ? gEngine->sync.GetTempo() : Tempo(-1);
+    const Sync* sync = EngineSync();
+    const Tempo tempo = sync ? sync->GetTempo() : Tempo(-1);
     if (tempo.valid) {
         const int64_t orders = (int64_t(end) + 1) / tempo.orderMs;
         const float pixels = x1 - x0;
@@ -345,12 +349,12 @@ void KeyFramer::Mouse(bool hovered)
         scrubbing = false;
         if (doubleClick) ToggleSelected();
     } else if (scrubbing && !keyClicked && !io.KeyShift && !doubleClick) {
-        if (!gEngine) return;
-        Sync& sync = gEngine->sync;
-        const int end = sync.EndTime();
-        const int time = KeyFramerScrubTime(sync, KeyFramerXToTime({viewFrom, viewWidth}, io.MousePos.x, x0, x1), end);
-        if (gEngine->active && sync.timeControl && sync.timeControl->SetTime) sync.timeControl->SetTime(time);
-        else sync.time = time;
+        Sync* sync = EngineSync();
+        if (!sync) return;
+        const int end = sync->EndTime();
+        const int time = KeyFramerScrubTime(*sync, KeyFramerXToTime({viewFrom, viewWidth}, io.MousePos.x, x0, x1), end);
+        if (EngineActive() && sync->timeControl && sync->timeControl->SetTime) sync->timeControl->SetTime(time);
+        else sync->time = time;
     } else if (doubleClick) {
         ToggleSelected();
     }
@@ -391,7 +395,7 @@ void KeyFramer::NewTimeDialog()
     if (gNewTime.owner != this) return;
     if (gNewTime.request) {
         ImGui::OpenPopup("New Time");
-        const Sync* sync = gEngine ? &gEngine->sync : nullptr;
+        const Sync* sync = EngineSync();
         gNewTime.order = sync ? sync->OrderOf(selectedTime) : 0;
         gNewTime.row = sync ? sync->GetRow(selectedTime) : 0;
         gNewTime.request = false;
@@ -407,8 +411,8 @@ void KeyFramer::NewTimeDialog()
     changed |= ImGui::InputInt("##row", &row, 1, 100);
     // A move no key can make leaves the fields as they were.
     if (changed && MoveSelectedTo(order, row)) {
-        gNewTime.order = gEngine->sync.OrderOf(selectedTime);
-        gNewTime.row = gEngine->sync.GetRow(selectedTime);
+        gNewTime.order = EngineSync()->OrderOf(selectedTime);
+        gNewTime.row = EngineSync()->GetRow(selectedTime);
     }
     if (ImGui::Button("Close")) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
@@ -443,7 +447,7 @@ void KeyFramer::View(const char* name, float height)
         const float t = KeyFramerXToTime({viewFrom, viewWidth}, io.MousePos.x, x0, x1);
         if (t >= 0 && t <= float(end)) {
             const int time = jsonxx::ToInt(t);
-            const Sync* sync = gEngine ? &gEngine->sync : nullptr;
+            const Sync* sync = EngineSync();
             ImGui::SetTooltip(" %d \n %d:%d", time, sync ? sync->OrderOf(time) : 0, sync ? sync->GetRow(time) : 0);
         }
     }

@@ -24,6 +24,7 @@ protected:
         io.KeyMap[ImGuiKey_Home] = 268;
         io.KeyMap[ImGuiKey_End] = 269;
         io.KeyMap[ImGuiKey_A] = 'A';
+        scene = [this] { Draw(); };
     }
 
     static ImGuiIO& io() { return ImGui::GetIO(); }
@@ -31,7 +32,7 @@ protected:
     // What every frame of the test draws.
     virtual void Draw() = 0;
 
-    void Step() { Frame([this] { Draw(); }); }
+    void Step() { Frame(scene); }
 
     // The first window whose name contains part (children are named
     // "parent/child_id").
@@ -60,45 +61,17 @@ protected:
         if (!window) return false;
         const ImGuiID id = ItemId(window, label);
         const ImRect r = window->Rect();  // the title bar too
-        ImGuiIO& io = ImGui::GetIO();
         for (float y = r.Min.y + 1; y < r.Max.y; y += 3) {
             for (float px = x >= 0 ? x : r.Min.x + 2; px < r.Max.x; px += 8) {
-                io.MousePos = ImVec2(px, y);
-                Step();
+                Hover(ImVec2(px, y));
                 if (GImGui->HoveredId == id) {
-                    if (at) *at = io.MousePos;
+                    if (at) *at = ImVec2(px, y);
                     return true;
                 }
                 if (x >= 0) break;
             }
         }
         return false;
-    }
-
-    void Click(ImVec2 at, int button = 0)
-    {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = at;
-        Step();
-        io.MouseDown[button] = true;
-        Step();
-        io.MouseDown[button] = false;
-        Step();
-    }
-
-    // Press at from, move to to while held, release there.
-    void Drag(ImVec2 from, ImVec2 to, int button = 0)
-    {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = from;
-        Step();
-        io.MouseDown[button] = true;
-        Step();
-        io.MousePos = to;
-        Step();
-        Step();
-        io.MouseDown[button] = false;
-        Step();
     }
 
     // Finds the item and clicks it; false when it is not there.

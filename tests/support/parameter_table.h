@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "gui_probe.h"
 #include "parameters/parameters.h"
+#include "test_support.h"
 
 class ParameterTable : public GUIProbe {
 protected:
@@ -20,8 +21,7 @@ protected:
     void TearDown() override
     {
         set.reset();
-        delete gEngine;
-        gEngine = nullptr;
+        DeleteEngine();
         GUIProbe::TearDown();
     }
 
