@@ -22,6 +22,7 @@
  *   Camera
  *   Marker
  *   Log
+ *   GUI
  *   Version
  */
 #ifndef ENGINE_H
@@ -65,6 +66,18 @@ typedef struct TimeControl {
     void (*SetTime)(int ms);   /* seek */
     void (*OnLoad)(void);      /* once on the first frame after a project load */
 } TimeControl;
+
+/* The host's part in the start-up configuration window; the pointer and each
+ * member may be null. init runs once before the window's GUI starts (false
+ * ends enGUIConfig with false); render draws the preview every frame into
+ * the bound framebuffer, given the clock time in ms. */
+typedef struct GUIConfigCallBacks {
+    bool (*init)(void);
+    void (*render)(float ms);
+} GUIConfigCallBacks;
+
+/* The text of list item index into *text; false when there is none. */
+typedef bool (*ListBoxItemGetter)(void* data, int index, const char** text);
 
 /* A list of strings handed to the host; free it with enStringListFree. */
 typedef struct StringList {
@@ -363,6 +376,48 @@ EN_API void enErrBox(const char* caption, const char* text);
 EN_API int enError(const char* message);
 /* Frees a list and sets the caller's pointer to null. */
 EN_API void enStringListFree(StringList** list);
+
+/* ---------------------------------------------------------------------------
+ * GUI
+ * ------------------------------------------------------------------------- */
+
+/* "config.ini" in the working folder holds the start-up settings, one
+ * key=value a line: width, height, hz, fullscreen, music, vsync, render, x,
+ * y, center, enable, dev. */
+
+/* Writes "config.ini" with the defaults (1280 x 720 at 60 Hz, vsync, centred,
+ * the window off), replacing the file; a failure is logged. */
+EN_API void enGUIConfigCreateINI(void);
+/* Reads "config.ini" into the out-arguments (any may be null); center, x, y
+ * and dev are reset first, the others keep the caller's values for missing
+ * keys. With enable=1 (or no readable file) it shows a small window with the
+ * host's preview, the display modes and the switches, and the chosen mode goes
+ * to width, height and hz. True at once when the window is off, true after
+ * RUN or Enter; false when the window is closed, cannot be made, or init
+ * fails. The window is gone when it returns. */
+EN_API bool enGUIConfig(const char* title, bool* fullscreen, bool* music, bool* vsync, int* width, int* height,
+                        int* hz, bool* center, int* x, int* y, bool* dev, GUIConfigCallBacks* callbacks);
+
+/* The engine's GUI (Dear ImGui) over the engine's window, for hosts that draw
+ * their own GUI; enApplicationRun does all of this in the editor. Every call
+ * does nothing without a GUI context (false for enImGuiTestListBox). */
+
+/* Makes a GUI context for the window (enWindowGet()) and takes its input;
+ * a second call replaces the first context. */
+EN_API void enImGuiInit(GLFWwindow* window);
+/* Starts a GUI frame: size, time, mouse and keys of the window. */
+EN_API void enImGuiNewFrame(void);
+/* Ends the frame and draws it over the current framebuffer, leaving the GL
+ * state as it was. */
+EN_API void enImGuiRender(void);
+/* The GUI library's demo window (inside a frame). */
+EN_API void enImGuiDemo(void);
+/* Destroys the current GUI context. */
+EN_API void enImGuiDestroy(void);
+/* A window "TestListBox" of width x height at the top left with one list
+ * box of count items (inside a frame); true when the selection changed. */
+EN_API bool enImGuiTestListBox(unsigned int width, unsigned int height, int* current, void* data, int count,
+                               ListBoxItemGetter getter);
 
 /* ---------------------------------------------------------------------------
  * Version

@@ -251,6 +251,32 @@ TEST(SyncTimeline, TemposWithoutTimelineNeverDivideByZero)
     EXPECT_EQ(sync.TimeAt(INT32_MAX, 63), INT32_MAX);  // clamped, not wrapped
 }
 
+TEST(SyncTimeline, StepsSnapToARowAndStayWithinTheDemo)
+{
+    struct Case {
+        int bpm, time, rows, orders, result;
+    } cases[] = {
+        {125, 1000, 1, 0, 1080},   {125, 1000, -1, 0, 840},     {125, 1000, 0, 1, 8640},
+        {125, 1000, 0, -1, 0},     {125, 8640, -1, 0, 8520},    {125, 299000, 0, 1, 300000},
+        {125, 0, -1, 0, 0},        {0, 1234, 1, 0, 1234},       {-1, 1234, 0, 1, 1234},
+        {20000, 1234, 1, 0, 1234}, {1, INT32_MAX, 0, 1, 300000},
+    };
+    Sync sync;
+    for (const Case& c : cases) {
+        sync.bpm = c.bpm;
+        EXPECT_EQ(sync.Step(c.time, c.rows, c.orders), c.result) << c.bpm << " " << c.time;
+    }
+
+    // The host's end wins over the length, and a negative one holds at 0.
+    static int end = 5000;
+    TimeControl control = {[] { return end; }, nullptr, nullptr, nullptr};
+    sync.timeControl = &control;
+    sync.bpm = 125;
+    EXPECT_EQ(sync.Step(1000, 0, 1), 5000);
+    end = -1000;
+    EXPECT_EQ(sync.Step(1000, 0, 1), 0);
+}
+
 TEST(SyncTimeline, LoadRules)
 {
     Sync sync;

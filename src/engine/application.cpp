@@ -12,7 +12,9 @@
 #include <cstdio>
 
 #include <engine.h>
+#include "engine/editor.h"
 #include "engine/engine.h"
+#include "gui/gui.h"
 #include "log/log.h"
 #include "platform/counter.h"
 #include "window/window.h"
@@ -71,6 +73,7 @@ EN_API int enApplicationRun(bool editor)
     if (!gInitCallBack()) return 2;
     if (!enWindowCreate(editor ? "editor" : "demo", 1280, 720, true, 0, 0, 60, false, true, !editor))
         return 3;
+    if (editor) enImGuiInit(gWindow);
     enFileAddPath("./data/");
     if (!enNew(1280, 720)) return 4;
 
@@ -155,6 +158,15 @@ EN_API void enPostProcess(void)
     bool active = gEngine && gEngine->active;
     if (active) {
         // A player runs without a GUI context: modes 0 and 1 then draw nothing.
+        if (GUIReady() && gEngine->guiMode == 0) {
+            enImGuiNewFrame();
+            MainMenu();
+            enImGuiRender();
+        } else if (GUIReady() && gEngine->guiMode == 1) {
+            enImGuiNewFrame();
+            gEngine->cameras.View();
+            enImGuiRender();
+        }
         SwitchGUIMode();
     }
     enWindowSwapBuffers();

@@ -7,6 +7,7 @@
 
 #include "parameters/sync.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,15 @@ int Sync::TimeAt(int order, int row) const
     if (t > INT32_MAX) return INT32_MAX;
     if (t < INT32_MIN) return INT32_MIN;
     return int(t);
+}
+
+int Sync::Step(int t, int rowStep, int orderStep) const
+{
+    Tempo tempo = GetTempo();
+    if (!tempo.valid) return t;
+    int stepped = TimeAt(t / tempo.orderMs + orderStep, GetRow(t) + rowStep);
+    // A host's end read before its music exists can be negative.
+    return std::clamp(stepped, 0, std::max(EndTime(), 0));
 }
 
 std::string Sync::AddPart(const std::string& name, const SyncPart& part)

@@ -51,6 +51,9 @@ public:
     int OrderOf(int time) const;
     // (order * 64 + row) * rowMs; 0 without a timeline.
     int TimeAt(int order, int row) const;
+    // time snapped down to its row, moved by rows and orders and held within
+    // 0..the end; time itself without a timeline.
+    int Step(int time, int rowStep, int orderStep) const;
 
     // Checks the part form; on success stores the part. Returns the message
     // ("" on success).

@@ -1,0 +1,474 @@
+// The GUI glue.
+//
+//   State       the context, its window, font texture, frame time, latched buttons
+//   Handlers    mouse buttons, wheel, keys (with the editor's time keys), characters
+//   Renderer    the draw data over the fixed-function pipeline, GL state kept
+//   Exports     enImGui*
+//
+// The glue reads only the engine's window, and only while it lives: the
+// window can go (the configuration window, the end of the frame loop) while
+// the context stays, and the GLFW build here aborts on a stale or null window.
+
+#include "gui/gui.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <cfloat>
+#include <cstdint>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <initializer_list>
+
+#include "engine/engine.h"
+#include "platform/counter.h"
+#include "window/window.h"
+
+// ---------------------------------------------------------------------------
+// State
+// ---------------------------------------------------------------------------
+
+static ImGuiContext* gImGuiContext = nullptr;
+static GLFWwindow* gImGuiWindow = nullptr;
+static GLuint gImGuiFontTexture = 0;
+static double gImGuiTime = 0.0;
+static bool gImGuiMousePressed[3] = {false, false, false};
+
+// The GUI library refuses a frame without time.
+constexpr float kMinDeltaTime = 1e-6f;
+
+bool GUIReady()
+{
+    return gImGuiContext && ImGui::GetCurrentContext() == gImGuiContext;
+}
+
+// The glue's window while it is still the engine's live window.
+static GLFWwindow* GlueWindow()
+{
+    return gImGuiWindow && gImGuiWindow == gWindow ? gImGuiWindow : nullptr;
+}
+
+// GL calls go only to the context of the glue's window.
+static bool GlueContextCurrent()
+{
+    GLFWwindow* window = GlueWindow();
+    return window && glfwGetCurrentContext() == window;
+}
+
+static bool InFrame()
+{
+    return ImGui::GetCurrentContext() && ImGui::GetCurrentContext()->WithinFrameScope;
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+// ---------------------------------------------------------------------------
+
+void ImGuiOnMouseButton(int button, int action, int)
+{
+    if (!ImGui::GetCurrentContext()) return;
+    if (action == GLFW_PRESS && button >= 0 && button < 3) gImGuiMousePressed[button] = true;
+}
+
+void ImGuiOnScroll(double x, double y)
+{
+    if (!ImGui::GetCurrentContext()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MouseWheelH += float(x);
+    io.MouseWheel += float(y);
+}
+
+// The editor's time keys: Page Up and Down step orders, keypad minus and plus
+// step rows, seeking the host's time source when the project plays through it.
+static void StepTime(int key)
+{
+    if (!gEngine || gEngine->guiMode != 0) return;
+    int rows = 0, orders = 0;
+    switch (key) {
+    case GLFW_KEY_PAGE_UP: orders = 1; break;
+    case GLFW_KEY_PAGE_DOWN: orders = -1; break;
+    case GLFW_KEY_KP_SUBTRACT: rows = -1; break;
+    case GLFW_KEY_KP_ADD: rows = 1; break;
+    default: return;
+    }
+    Sync& sync = gEngine->sync;
+    const int time = sync.Step(sync.CurrentTime(), rows, orders);
+    if (gEngine->active && sync.timeControl && sync.timeControl->SetTime) sync.timeControl->SetTime(time);
+    else sync.time = time;
+}
+
+void ImGuiOnKey(int key, int, int action, int)
+{
+    if (!ImGui::GetCurrentContext()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    // Unknown keys arrive as -1.
+    if (key < 0 || key >= IM_ARRAYSIZE(io.KeysDown)) return;
+    if (action == GLFW_PRESS) {
+        StepTime(key);
+        io.KeysDown[key] = true;
+    }
+    if (action == GLFW_RELEASE) io.KeysDown[key] = false;
+    io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+    io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+    io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+    io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
+}
+
+void ImGuiOnChar(unsigned int codepoint)
+{
+    if (!ImGui::GetCurrentContext()) return;
+    if (codepoint > 0 && codepoint <= 0xFFFF) ImGui::GetIO().AddInputCharacter(codepoint);
+}
+
+// The context goes and comes with the configuration window and the editor;
+// handlers added each time would see every event twice.
+static void AddHandlersOnce()
+{
+    static bool added = false;
+    if (added) return;
+    added = true;
+    enWindowAddMouseButton(ImGuiOnMouseButton);
+    enWindowAddScroll(ImGuiOnScroll);
+    enWindowAddKey(ImGuiOnKey);
+    enWindowAddChar(ImGuiOnChar);
+}
+
+const char* ImGuiGetClipboardText(void* userData)
+{
+    GLFWwindow* window = static_cast<GLFWwindow*>(userData);
+    return window && window == GlueWindow() ? glfwGetClipboardString(window) : nullptr;
+}
+
+void ImGuiSetClipboardText(void* userData, const char* text)
+{
+    GLFWwindow* window = static_cast<GLFWwindow*>(userData);
+    if (window && window == GlueWindow() && text) glfwSetClipboardString(window, text);
+}
+
+// ---------------------------------------------------------------------------
+// Renderer
+// ---------------------------------------------------------------------------
+
+static_assert(sizeof(ImDrawIdx) == 2, "the renderer draws 16-bit indices");
+
+// Everything the renderer changes that the attribute stacks do not keep.
+struct SavedGLState {
+    GLint program, activeTexture, clientActiveTexture, texture, sampler;
+    GLint vertexArray, arrayBuffer, elementBuffer;
+    GLint polygonMode[2], viewport[4], scissor[4], shadeModel, textureEnvMode;
+};
+
+static SavedGLState SaveGLState()
+{
+    SavedGLState saved{};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &saved.program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &saved.activeTexture);
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &saved.clientActiveTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved.texture);
+    if (GLEW_VERSION_3_3) glGetIntegerv(GL_SAMPLER_BINDING, &saved.sampler);
+    // The element buffer belongs to the vertex array: read it from the one
+    // the GUI draws with.
+    if (GLEW_VERSION_3_0) {
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &saved.vertexArray);
+        glBindVertexArray(0);
+    }
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &saved.arrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &saved.elementBuffer);
+    glGetIntegerv(GL_POLYGON_MODE, saved.polygonMode);
+    glGetIntegerv(GL_VIEWPORT, saved.viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, saved.scissor);
+    glGetIntegerv(GL_SHADE_MODEL, &saved.shadeModel);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &saved.textureEnvMode);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(mode);
+        glPushMatrix();
+    }
+    return saved;
+}
+
+static void RestoreGLState(const SavedGLState& saved)
+{
+    for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
+        glMatrixMode(mode);
+        glPopMatrix();
+    }
+    glPopClientAttrib();
+    glPopAttrib();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, saved.textureEnvMode);
+    glShadeModel(GLenum(saved.shadeModel));
+    glScissor(saved.scissor[0], saved.scissor[1], saved.scissor[2], saved.scissor[3]);
+    glViewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+    glPolygonMode(GL_FRONT, GLenum(saved.polygonMode[0]));
+    glPolygonMode(GL_BACK, GLenum(saved.polygonMode[1]));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(saved.elementBuffer));
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(saved.arrayBuffer));
+    if (GLEW_VERSION_3_0) glBindVertexArray(GLuint(saved.vertexArray));
+    if (GLEW_VERSION_3_3) glBindSampler(0, GLuint(saved.sampler));
+    glBindTexture(GL_TEXTURE_2D, GLuint(saved.texture));
+    glClientActiveTexture(GLenum(saved.clientActiveTexture));
+    glActiveTexture(GLenum(saved.activeTexture));
+    glUseProgram(GLuint(saved.program));
+}
+
+// Also the state a draw command's reset callback asks for.
+static void SetupRenderState(const ImDrawData* data, int fbWidth, int fbHeight)
+{
+    glUseProgram(0);
+    for (GLenum cap : {GL_LIGHTING, GL_CULL_FACE, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST}) glDisable(cap);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glShadeModel(GL_SMOOTH);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // Host buffers left bound would turn the GUI's array pointers into offsets.
+    if (GLEW_VERSION_3_3) glBindSampler(0, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+
+    glViewport(0, 0, fbWidth, fbHeight);
+    const ImVec2 min = data->DisplayPos;
+    const ImVec2 max(min.x + data->DisplaySize.x, min.y + data->DisplaySize.y);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(min.x, max.x, max.y, min.y, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+static void PointArrays(const ImDrawList* list)
+{
+    const char* vertices = reinterpret_cast<const char*>(list->VtxBuffer.Data);
+    glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, pos));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, uv));
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, col));
+}
+
+void ImGuiRenderDrawLists(ImDrawData* data)
+{
+    if (!data) return;
+    const ImVec2 scale = data->FramebufferScale;
+    const int fbWidth = int(data->DisplaySize.x * scale.x);
+    const int fbHeight = int(data->DisplaySize.y * scale.y);
+    if (fbWidth <= 0 || fbHeight <= 0) return;
+
+    const SavedGLState saved = SaveGLState();
+    SetupRenderState(data, fbWidth, fbHeight);
+    for (int n = 0; n < data->CmdListsCount; n++) {
+        const ImDrawList* list = data->CmdLists[n];
+        PointArrays(list);
+        for (const ImDrawCmd& command : list->CmdBuffer) {
+            if (command.UserCallback) {
+                if (command.UserCallback == ImDrawCallback_ResetRenderState)
+                    SetupRenderState(data, fbWidth, fbHeight);
+                else
+                    command.UserCallback(list, &command);
+                PointArrays(list);
+                continue;
+            }
+            const ImVec2 clipMin((command.ClipRect.x - data->DisplayPos.x) * scale.x,
+                                 (command.ClipRect.y - data->DisplayPos.y) * scale.y);
+            const ImVec2 clipMax((command.ClipRect.z - data->DisplayPos.x) * scale.x,
+                                 (command.ClipRect.w - data->DisplayPos.y) * scale.y);
+            // An empty clip would be a negative scissor size: nothing to draw.
+            if (clipMax.x <= clipMin.x || clipMax.y <= clipMin.y) continue;
+            glBindTexture(GL_TEXTURE_2D, GLuint(intptr_t(command.GetTexID())));
+            glScissor(int(clipMin.x), int(float(fbHeight) - clipMax.y), int(clipMax.x - clipMin.x),
+                      int(clipMax.y - clipMin.y));
+            glDrawElements(GL_TRIANGLES, GLsizei(command.ElemCount), GL_UNSIGNED_SHORT,
+                           list->IdxBuffer.Data + command.IdxOffset);
+        }
+    }
+    RestoreGLState(saved);
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+
+// The atlas is built in any case (a frame needs it); the texture only where
+// the glue's GL context is current.
+static void CreateFontTexture()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    if (!GlueContextCurrent()) return;
+
+    GLint previous = 0, unpackBuffer = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+    glGenTextures(1, &gImGuiFontTexture);
+    glBindTexture(GL_TEXTURE_2D, gImGuiFontTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    io.Fonts->SetTexID(ImTextureID(intptr_t(gImGuiFontTexture)));
+
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(unpackBuffer));
+    glPopClientAttrib();
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+}
+
+// The font texture lives in the window's GL context: deleted while that is
+// current, else it went with the context.
+static void ReleaseFontTexture()
+{
+    if (gImGuiFontTexture && GlueContextCurrent()) glDeleteTextures(1, &gImGuiFontTexture);
+    gImGuiFontTexture = 0;
+}
+
+EN_API void enImGuiInit(GLFWwindow* window)
+{
+    // One context for the glue: a second call starts afresh.
+    if (gImGuiContext) {
+        ImGui::SetCurrentContext(gImGuiContext);
+        enImGuiDestroy();
+    }
+    gImGuiTime = 0.0;
+    gImGuiFontTexture = 0;
+    for (bool& pressed : gImGuiMousePressed) pressed = false;
+
+    gImGuiContext = ImGui::CreateContext();
+    ImGui::SetCurrentContext(gImGuiContext);
+    ImGui::StyleColorsDark();
+    gImGuiWindow = window;
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    static const struct {
+        ImGuiKey key;
+        int glfw;
+    } keyMap[] = {
+        {ImGuiKey_Tab, GLFW_KEY_TAB},           {ImGuiKey_LeftArrow, GLFW_KEY_LEFT},
+        {ImGuiKey_RightArrow, GLFW_KEY_RIGHT},  {ImGuiKey_UpArrow, GLFW_KEY_UP},
+        {ImGuiKey_DownArrow, GLFW_KEY_DOWN},    {ImGuiKey_PageUp, GLFW_KEY_PAGE_UP},
+        {ImGuiKey_PageDown, GLFW_KEY_PAGE_DOWN}, {ImGuiKey_Home, GLFW_KEY_HOME},
+        {ImGuiKey_End, GLFW_KEY_END},           {ImGuiKey_Insert, GLFW_KEY_INSERT},
+        {ImGuiKey_Delete, GLFW_KEY_DELETE},     {ImGuiKey_Backspace, GLFW_KEY_BACKSPACE},
+        {ImGuiKey_Space, GLFW_KEY_SPACE},       {ImGuiKey_Enter, GLFW_KEY_ENTER},
+        {ImGuiKey_Escape, GLFW_KEY_ESCAPE},     {ImGuiKey_A, GLFW_KEY_A},
+        {ImGuiKey_C, GLFW_KEY_C},               {ImGuiKey_V, GLFW_KEY_V},
+        {ImGuiKey_X, GLFW_KEY_X},               {ImGuiKey_Y, GLFW_KEY_Y},
+        {ImGuiKey_Z, GLFW_KEY_Z},
+    };
+    for (const auto& entry : keyMap) io.KeyMap[entry.key] = entry.glfw;
+    io.GetClipboardTextFn = ImGuiGetClipboardText;
+    io.SetClipboardTextFn = ImGuiSetClipboardText;
+    io.ClipboardUserData = window;
+
+    AddHandlersOnce();
+}
+
+EN_API void enImGuiNewFrame(void)
+{
+    // A frame already open goes on: the GUI library aborts on a second start.
+    if (!ImGui::GetCurrentContext() || InFrame()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    if (GUIReady() && !gImGuiFontTexture) CreateFontTexture();
+    if (!io.Fonts->IsBuilt()) {
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+
+    GLFWwindow* window = GUIReady() ? GlueWindow() : nullptr;
+    if (window) {
+        int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
+        glfwGetWindowSize(window, &width, &height);
+        glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+        io.DisplaySize = ImVec2(float(width), float(height));
+        io.DisplayFramebufferScale = ImVec2(width > 0 ? float(fbWidth) / float(width) : 0.0f,
+                                            height > 0 ? float(fbHeight) / float(height) : 0.0f);
+    } else if (io.DisplaySize.x < 0 || io.DisplaySize.y < 0) {
+        // A new context's size is unset (negative), which a frame refuses.
+        io.DisplaySize = ImVec2(0, 0);
+    }
+
+    const double now = double(PlatformCounter()) / PlatformCounterFrequency();
+    io.DeltaTime = gImGuiTime > 0.0 ? float(now - gImGuiTime) : 1.0f / 60.0f;
+    if (!(io.DeltaTime >= kMinDeltaTime)) io.DeltaTime = kMinDeltaTime;
+    gImGuiTime = now;
+
+    if (window && glfwGetWindowAttrib(window, GLFW_FOCUSED)) {
+        if (io.WantSetMousePos) {
+            glfwSetCursorPos(window, double(io.MousePos.x), double(io.MousePos.y));
+        } else {
+            double x = 0, y = 0;
+            glfwGetCursorPos(window, &x, &y);
+            io.MousePos = ImVec2(float(x), float(y));
+        }
+    } else {
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    }
+    // A click shorter than a frame still counts.
+    for (int i = 0; i < 3; i++) {
+        io.MouseDown[i] = gImGuiMousePressed[i] || (window && glfwGetMouseButton(window, i) == GLFW_PRESS);
+        gImGuiMousePressed[i] = false;
+    }
+    if (window) glfwSetInputMode(window, GLFW_CURSOR, io.MouseDrawCursor ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL);
+
+    ImGui::NewFrame();
+}
+
+EN_API void enImGuiRender(void)
+{
+    if (!InFrame()) return;
+    ImGui::Render();
+    if (GUIReady() && GlueContextCurrent()) ImGuiRenderDrawLists(ImGui::GetDrawData());
+}
+
+EN_API void enImGuiDemo(void)
+{
+    if (InFrame()) ImGui::ShowDemoWindow();
+}
+
+EN_API void enImGuiDestroy(void)
+{
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (!context) return;
+    if (context == gImGuiContext) {
+        ReleaseFontTexture();
+        gImGuiContext = nullptr;
+        gImGuiWindow = nullptr;
+    }
+    ImGui::DestroyContext(context);
+}
+
+EN_API bool enImGuiTestListBox(unsigned int width, unsigned int height, int* current, void* data, int count,
+                               ListBoxItemGetter getter)
+{
+    if (!InFrame() || !getter) return false;
+    int unused = 0;
+    if (!current) current = &unused;
+    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(float(width), float(height)), ImGuiCond_Always);
+    bool changed = false;
+    if (ImGui::Begin("TestListBox", nullptr,
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) {
+        ImGui::PushItemWidth(-1);
+        changed = ImGui::ListBox("##TestListBox", current, getter, data, count < 0 ? 0 : count, 13);
+        ImGui::PopItemWidth();
+    }
+    ImGui::End();
+    return changed;
+}

@@ -1,0 +1,26 @@
+// The GUI glue: one Dear ImGui context over the engine's window, fed through
+// the window's input lists and drawn with the fixed-function pipeline.
+#pragma once
+
+#include <engine.h>
+
+struct ImDrawData;
+
+// True while the glue's context is the current one: the editor draws then.
+bool GUIReady();
+
+// Draws the draw data over the current framebuffer; every GL state it
+// touches is as before afterwards. Needs a current GL context.
+void ImGuiRenderDrawLists(ImDrawData* data);
+
+// The handlers in the window's lists (registered once per process). They do
+// nothing without a current GUI context.
+void ImGuiOnMouseButton(int button, int action, int mods);
+void ImGuiOnScroll(double x, double y);
+void ImGuiOnKey(int key, int scancode, int action, int mods);
+void ImGuiOnChar(unsigned int codepoint);
+
+// The window system's clipboard of the window given as user data; nothing
+// when that is not the engine's live window.
+const char* ImGuiGetClipboardText(void* userData);
+void ImGuiSetClipboardText(void* userData, const char* text);
