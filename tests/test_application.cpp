@@ -4,6 +4,8 @@
 
 #include <GLFW/glfw3.h>
 #include <cstdlib>
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <engine.h>
 #include <string>
 
@@ -138,6 +140,38 @@ TEST_F(Application, EditorKeyHandlerIsRegisteredOnce)
     bool before = gPlayMusic;
     WindowOnKey(nullptr, GLFW_KEY_SPACE, 0, GLFW_PRESS, 0);
     EXPECT_EQ(gPlayMusic, !before);
+}
+
+TEST_F(Application, TheEditorDrawsItsGUIAndAPlayerAfterItNone)
+{
+    // Active, as a loaded "demo.json" makes the project: modes 0 and 1 draw.
+    enApplicationSetRender([] {
+        gCounts.render++;
+        gEngine->active = true;
+        gEngine->guiMode = gCounts.render <= 2 ? 0 : 1;
+        if (gCounts.render == 5) enWindowClose();
+    });
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(enApplicationRun(true), 0);
+    testing::internal::GetCapturedStdout();
+    enLogAddCallBack(nullptr);
+    ASSERT_NE(ImGui::GetCurrentContext(), nullptr);
+    EXPECT_EQ(ImGui::GetFrameCount(), 5);
+    const ImGuiWindow* menu = ImGui::FindWindowByName("##MainMenuBar");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->LastFrameActive, 2);  // the camera view has no main menu
+
+    gCounts = Counts();
+    enApplicationSetRender([] {
+        gCounts.render++;
+        gEngine->active = true;
+        gEngine->guiMode = 0;
+        if (gCounts.render == 3) enWindowClose();
+    });
+    EXPECT_EQ(enApplicationRun(false), 0);
+    EXPECT_EQ(gCounts.render, 3);
+    EXPECT_EQ(ImGui::GetFrameCount(), 5);  // the editor's GUI stays out of the player
+    enImGuiDestroy();
 }
 
 TEST(EditorKeys, SpaceTogglesPlayingOnPressOnly)

@@ -66,7 +66,7 @@ TEST(GlueWithoutContext, EveryCallDoesNothing)
 
 TEST_F(Glue, FrameCallsOutOfOrderAreHarmless)
 {
-    EXPECT_TRUE(GUIReady());
+    EXPECT_FALSE(GUIReady());  // no window to draw into
     enImGuiRender();  // before any frame
     enImGuiDemo();
     enImGuiNewFrame();
@@ -422,6 +422,7 @@ protected:
     {
         ASSERT_TRUE(EnsureGLContext());
         enImGuiInit(enWindowGet());
+        ASSERT_TRUE(GUIReady());
         ASSERT_TRUE(target.Create(64, 64, false, 0, false));
         target.Bind();
         glClearColor(0, 1, 0, 1);

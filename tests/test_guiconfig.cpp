@@ -258,6 +258,7 @@ TEST_F(GUIConfig, BadFilesGiveTheDefaultsAndOneLine)
         {"not a number", "enable=0\nwidth=wide\n", 0, true, "width"},
         {"huge number", "enable=0\nwidth=99999999999\n", INT_MAX, true, "width"},
         {"unknown switch", "enable=0\nvsync=on\n", 0, false, "vsync"},
+        {"unknown window switch", "enable=maybe\n", 0, true, "enable"},
         {"100 000 lines", manyLines, 0, true, "100000 lines"},
         {"binary bytes", std::string("enable=0\n\xFF\xFE\x00\x01\n", 13), 0, true, "1 lines"},
     };

@@ -29,6 +29,7 @@
 
 static ImGuiContext* gImGuiContext = nullptr;
 static GLFWwindow* gImGuiWindow = nullptr;
+static unsigned gImGuiWindowSerial = 0;
 static GLuint gImGuiFontTexture = 0;
 static double gImGuiTime = 0.0;
 static bool gImGuiMousePressed[3] = {false, false, false};
@@ -36,7 +37,7 @@ static bool gImGuiMousePressed[3] = {false, false, false};
 // The GUI library refuses a frame without time.
 constexpr float kMinDeltaTime = 1e-6f;
 
-bool GUIReady()
+static bool OwnContextCurrent()
 {
     return gImGuiContext && ImGui::GetCurrentContext() == gImGuiContext;
 }
@@ -44,7 +45,13 @@ bool GUIReady()
 // The glue's window while it is still the engine's live window.
 static GLFWwindow* GlueWindow()
 {
-    return gImGuiWindow && gImGuiWindow == gWindow ? gImGuiWindow : nullptr;
+    return gImGuiWindow && gImGuiWindow == gWindow && gImGuiWindowSerial == WindowSerial() ? gImGuiWindow
+                                                                                           : nullptr;
+}
+
+bool GUIReady()
+{
+    return OwnContextCurrent() && GlueWindow();
 }
 
 // GL calls go only to the context of the glue's window.
@@ -352,6 +359,7 @@ EN_API void enImGuiInit(GLFWwindow* window)
     ImGui::SetCurrentContext(gImGuiContext);
     ImGui::StyleColorsDark();
     gImGuiWindow = window;
+    gImGuiWindowSerial = WindowSerial();
 
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -384,14 +392,14 @@ EN_API void enImGuiNewFrame(void)
     // A frame already open goes on: the GUI library aborts on a second start.
     if (!ImGui::GetCurrentContext() || InFrame()) return;
     ImGuiIO& io = ImGui::GetIO();
-    if (GUIReady() && !gImGuiFontTexture) CreateFontTexture();
+    if (OwnContextCurrent() && !gImGuiFontTexture) CreateFontTexture();
     if (!io.Fonts->IsBuilt()) {
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     }
 
-    GLFWwindow* window = GUIReady() ? GlueWindow() : nullptr;
+    GLFWwindow* window = OwnContextCurrent() ? GlueWindow() : nullptr;
     if (window) {
         int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
         glfwGetWindowSize(window, &width, &height);
@@ -434,7 +442,7 @@ EN_API void enImGuiRender(void)
 {
     if (!InFrame()) return;
     ImGui::Render();
-    if (GUIReady() && GlueContextCurrent()) ImGuiRenderDrawLists(ImGui::GetDrawData());
+    if (OwnContextCurrent() && GlueContextCurrent()) ImGuiRenderDrawLists(ImGui::GetDrawData());
 }
 
 EN_API void enImGuiDemo(void)

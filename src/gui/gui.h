@@ -6,7 +6,8 @@
 
 struct ImDrawData;
 
-// True while the glue's context is the current one: the editor draws then.
+// True while the glue's context is the current one and its window is the
+// engine's live window: the editor draws then.
 bool GUIReady();
 
 // Draws the draw data over the current framebuffer; every GL state it

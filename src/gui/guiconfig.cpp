@@ -50,8 +50,9 @@ EN_API void enGUIConfigCreateINI(void)
 // Settings
 // ---------------------------------------------------------------------------
 
-// The host's variables in the order of their keys.
-static const char* const kSwitchKeys[5] = {"fullscreen", "music", "vsync", "center", "dev"};
+// The host's variables in the order of their keys; the window's own two
+// switches come last.
+static const char* const kSwitchKeys[7] = {"fullscreen", "music", "vsync", "center", "dev", "render", "enable"};
 static const char* const kNumberKeys[5] = {"width", "height", "hz", "x", "y"};
 
 static bool IsSwitch(const std::string& value)
@@ -61,17 +62,19 @@ static bool IsSwitch(const std::string& value)
     return false;
 }
 
-// Keys whose value is not of their kind keep the host's value (a switch reads
-// as off); they are named in one line.
+// A number key that holds no whole number in range keeps the host's value
+// (or the part before the junk, clamped); a switch other than 1/0, true/false
+// or yes/no reads as off. Such keys are named in one line.
 static void ReadSettings(const IniFile& ini, bool* const switches[5], int* const numbers[5])
 {
     std::string unexpected;
     auto name = [&unexpected](const char* key) { unexpected += std::string(unexpected.empty() ? "" : ", ") + key; };
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 5; i++)
         if (!ini.GetInt(kNumberKeys[i], *numbers[i])) name(kNumberKeys[i]);
-        *switches[i] = ini.GetBool(kSwitchKeys[i], *switches[i]);
+    for (int i = 0; i < 7; i++) {
         auto entry = ini.list.find(kSwitchKeys[i]);
         if (entry != ini.list.end() && !IsSwitch(entry->second)) name(kSwitchKeys[i]);
+        if (i < 5) *switches[i] = ini.GetBool(kSwitchKeys[i], *switches[i]);
     }
     if (!unexpected.empty()) LOG_ERROR("%s: unexpected values for %s", kConfigFile, unexpected.c_str());
 }
