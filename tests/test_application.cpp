@@ -44,6 +44,7 @@ protected:
     void TearDown() override
     {
         ApplicationResetCallBacks();
+        enImGuiDestroy();
         if (enWindowGet()) enWindowTerminate();
         DeleteEngine();
     }
@@ -171,7 +172,6 @@ TEST_F(Application, TheEditorDrawsItsGUIAndAPlayerAfterItNone)
     EXPECT_EQ(enApplicationRun(false), 0);
     EXPECT_EQ(gCounts.render, 3);
     EXPECT_EQ(ImGui::GetFrameCount(), 5);  // the editor's GUI stays out of the player
-    enImGuiDestroy();
 }
 
 TEST(EditorKeys, SpaceTogglesPlayingOnPressOnly)

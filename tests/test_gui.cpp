@@ -77,6 +77,15 @@ TEST_F(Glue, FrameCallsOutOfOrderAreHarmless)
     EXPECT_EQ(ImGui::GetFrameCount(), 1);
 }
 
+TEST_F(Glue, AContextTheHostEndedItselfIsLeftAlone)
+{
+    ImGui::DestroyContext();  // not through the glue
+    enImGuiInit(nullptr);     // must not end it a second time
+    ASSERT_NE(ImGui::GetCurrentContext(), nullptr);
+    Frame();
+    EXPECT_EQ(ImGui::GetFrameCount(), 1);
+}
+
 TEST_F(Glue, AClickShorterThanAFrameIsSeen)
 {
     ImGuiOnMouseButton(0, GLFW_PRESS, 0);

@@ -346,11 +346,11 @@ static void ReleaseFontTexture()
 
 EN_API void enImGuiInit(GLFWwindow* window)
 {
-    // One context for the glue: a second call starts afresh.
-    if (gImGuiContext) {
-        ImGui::SetCurrentContext(gImGuiContext);
-        enImGuiDestroy();
-    }
+    // One context for the glue: a second call starts afresh. An earlier
+    // context that is no longer current may have been destroyed by its host
+    // already, so only the current one is taken down.
+    if (gImGuiContext && ImGui::GetCurrentContext() == gImGuiContext) enImGuiDestroy();
+    gImGuiContext = nullptr;
     gImGuiTime = 0.0;
     gImGuiFontTexture = 0;
     for (bool& pressed : gImGuiMousePressed) pressed = false;

@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
-#include "file/file.h"
 #include "log/log.h"
 #include "log/strings.h"
 #include "platform/files.h"
@@ -33,12 +34,20 @@ bool IniFile::Read(const std::string& path)
                   (unsigned long long)bytes, kIniFileLimit);
         return false;
     }
-    File file;
-    if (!file.LoadFromOS(path)) {
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) {
+        LOG_ERROR("%s: %s", path.c_str(), strerror(errno));
+        return false;
+    }
+    std::string text(size_t(bytes), '\0');
+    text.resize(fread(text.data(), 1, text.size(), file));
+    const bool failed = ferror(file);
+    fclose(file);
+    if (failed) {
         LOG_ERROR("%s: cannot be read", path.c_str());
         return false;
     }
-    const int skipped = Parse(std::string(file.data, file.size));
+    const int skipped = Parse(text);
     if (skipped > 0) LOG_ERROR("%s: %d lines without key=value skipped", path.c_str(), skipped);
     return true;
 }
