@@ -326,10 +326,10 @@ std::vector<double> GLStateSnapshot()
     return state;
 }
 
+// A pixel of the bound framebuffer by GUI coordinates (y down).
 std::array<int, 4> PixelAt(int x, int y, int height)
 {
-    unsigned char rgba[4] = {};
-    glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    const std::vector<unsigned char> rgba = ReadFramebufferRGBA(x, height - 1 - y, 1, 1);
     return {rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
