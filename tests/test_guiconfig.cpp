@@ -371,24 +371,40 @@ TEST_F(GUIConfig, EnterRunsWithTheSelectedMode)
 TEST_F(GUIConfig, ClicksSetTheSwitchesAndRUNRuns)
 {
     dir.Write("config.ini", "enable=1\nmusic=0\nvsync=1\n");
-    static bool found = false;
-    found = false;
-    gEachFrame = [](int frame) {
-        ImVec2 min, max;
-        if (frame == 2 || frame == 4) found = FindColour(IM_COL32(0, 64, 0, 255), min, max);
-        const float y = (min.y + max.y) / 2;
-        const ImGuiStyle& style = ImGui::GetStyle();
-        // The switches follow the 140 wide mode list on the button's line.
-        const float music = 4 + 140 + style.ItemSpacing.x + ImGui::GetFrameHeight() / 2;
-        if (frame == 2 && found) ClickAt(music, y);
-        if (frame == 4 && found) ClickAt((min.x + max.x) / 2, y);
-        if (frame > 50) enWindowClose();
-    };
-    HostSettings s;
+    // The GUI reads the mouse only while its window has the focus, which a
+    // window another test opens on the same display may take: each click is
+    // made when the window has the focus and again until it took effect.
+    static HostSettings s;
+    static int runClicks = 0;
+    s = HostSettings();
     s.music = true;  // the file's value wins
-    EXPECT_TRUE(Run(s));
-    EXPECT_TRUE(found);
-    EXPECT_LT(gRenderTimes.size(), 10u);
+    runClicks = 0;
+    gEachFrame = [](int frame) {
+        if (frame > 200) enWindowClose();
+        GLFWwindow* window = enWindowGet();
+        if (!glfwGetWindowAttrib(window, GLFW_FOCUSED)) {
+            glfwFocusWindow(window);
+            return;
+        }
+        // A click is a press in one frame and no press in the next.
+        ImVec2 min, max;
+        if (frame % 2) return;
+        // RUN in its own green, or its hovered one.
+        if (!FindColour(IM_COL32(0, 64, 0, 255), min, max) && !FindColour(IM_COL32(0, 128, 0, 255), min, max))
+            return;
+        const float y = (min.y + max.y) / 2;
+        if (!s.music) {
+            // The switches follow the 140 wide mode list on the button's line.
+            ClickAt(4 + 140 + ImGui::GetStyle().ItemSpacing.x + ImGui::GetFrameHeight() / 2, y);
+        } else {
+            ClickAt((min.x + max.x) / 2, y);
+            runClicks++;
+        }
+    };
+    EXPECT_TRUE(enGUIConfig("config", &s.fullscreen, &s.music, &s.vsync, &s.width, &s.height, &s.hz, &s.center,
+                            &s.x, &s.y, &s.dev, &gCallBacks));
+    EXPECT_GE(runClicks, 1);
+    EXPECT_LT(gRenderTimes.size(), 200u);
     EXPECT_TRUE(s.music);
     EXPECT_TRUE(s.vsync);
 }
