@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     }
     if (second.list != first.list || second.Text() != written) {
-        fprintf(stderr, "entries changed after a write and a read:\n--- written\n%s\n--- again\n%s\n",
-                written.c_str(), second.Text().c_str());
+        fprintf(stderr, "entries changed after a write and a read:\n--- written\n%s\n--- again\n%s\n", written.c_str(),
+                second.Text().c_str());
         __builtin_trap();
     }
     return 0;

@@ -67,7 +67,7 @@ TEST(GlueWithoutContext, EveryCallDoesNothing)
 TEST_F(Glue, FrameCallsOutOfOrderAreHarmless)
 {
     EXPECT_FALSE(GUIReady());  // no window to draw into
-    enImGuiRender();  // before any frame
+    enImGuiRender();           // before any frame
     enImGuiDemo();
     enImGuiNewFrame();
     enImGuiNewFrame();  // the open frame goes on
@@ -153,7 +153,7 @@ TEST_F(Glue, DeltaTimeIsNeverZero)
     PlatformSetCounterHook([] { return ticks; });
     Frame();
     EXPECT_FLOAT_EQ(ImGui::GetIO().DeltaTime, 1.0f / 60.0f);  // the first frame
-    Frame();  // no time passed
+    Frame();                                                  // no time passed
     EXPECT_GT(ImGui::GetIO().DeltaTime, 0.0f);
     ticks = 9 * second;
     Frame();  // the clock went back
@@ -227,15 +227,15 @@ TEST_F(TimeKeys, PagesStepOrdersAndTheKeypadStepsRows)
     struct Case {
         int key, from, to;
     } cases[] = {
-        {GLFW_KEY_PAGE_UP, 1000, 8640},      {GLFW_KEY_PAGE_DOWN, 8640, 960},  {GLFW_KEY_KP_ADD, 1000, 1080},
-        {GLFW_KEY_KP_SUBTRACT, 8640, 8520},  {GLFW_KEY_PAGE_UP, 299000, 300000},
+        {GLFW_KEY_PAGE_UP, 1000, 8640},     {GLFW_KEY_PAGE_DOWN, 8640, 960},    {GLFW_KEY_KP_ADD, 1000, 1080},
+        {GLFW_KEY_KP_SUBTRACT, 8640, 8520}, {GLFW_KEY_PAGE_UP, 299000, 300000},
     };
     for (const Case& c : cases) {
         gEngine->sync.time = c.from;
         Press(c.key);
         EXPECT_EQ(gEngine->sync.time, c.to) << c.key << " from " << c.from;
         EXPECT_TRUE(ImGui::GetIO().KeysDown[c.key]);  // the GUI sees the key as well
-        Press(c.key, GLFW_REPEAT);                   // holding it steps once
+        Press(c.key, GLFW_REPEAT);                    // holding it steps once
         EXPECT_EQ(gEngine->sync.time, c.to);
         Press(c.key, GLFW_RELEASE);
         EXPECT_FALSE(ImGui::GetIO().KeysDown[c.key]);
@@ -465,8 +465,7 @@ TEST_F(Renderer, KnownDrawDataGivesKnownPixelsAndKeepsTheGLState)
     list.AddRectFilled(ImVec2(8, 8), ImVec2(24, 24), IM_COL32(255, 0, 0, 255));
     // A callback that spoils the blending, then the reset that repairs it.
     gCallbacks = 0;
-    list.AddCallback([](const ImDrawList*, const ImDrawCmd*) { gCallbacks++, glBlendFunc(GL_ZERO, GL_ONE); },
-                     nullptr);
+    list.AddCallback([](const ImDrawList*, const ImDrawCmd*) { gCallbacks++, glBlendFunc(GL_ZERO, GL_ONE); }, nullptr);
     list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     list.AddRectFilled(ImVec2(32, 8), ImVec2(48, 24), IM_COL32(0, 0, 255, 128));
     list.PushClipRect(ImVec2(8, 40), ImVec2(16, 48));

@@ -88,9 +88,8 @@ TEST(IniFile, SwitchesAndNumbers)
         int value;
         bool exact;
     } cases[] = {
-        {"n", 800, true},          {"neg", -5, true},           {"plus", 7, true},
-        {"absent", 42, true},      {"word", 42, false},         {"tail", 12, false},
-        {"big", INT_MAX, false},   {"small", INT_MIN, false},
+        {"n", 800, true},    {"neg", -5, true},   {"plus", 7, true},       {"absent", 42, true},
+        {"word", 42, false}, {"tail", 12, false}, {"big", INT_MAX, false}, {"small", INT_MIN, false},
     };
     for (const Case& c : cases) {
         int value = 42;
@@ -200,8 +199,8 @@ protected:
 
     bool Run(HostSettings& s, const char* title = "config")
     {
-        return enGUIConfig(title, &s.fullscreen, &s.music, &s.vsync, &s.width, &s.height, &s.hz, &s.center, &s.x,
-                           &s.y, &s.dev, &gCallBacks);
+        return enGUIConfig(title, &s.fullscreen, &s.music, &s.vsync, &s.width, &s.height, &s.hz, &s.center, &s.x, &s.y,
+                           &s.dev, &gCallBacks);
     }
 
     TempDir dir{true};
@@ -235,8 +234,8 @@ TEST_F(GUIConfig, TheDefaultFileReturnsAtOnceWithItsSettings)
 TEST_F(GUIConfig, NullOutArgumentsAreTolerated)
 {
     enGUIConfigCreateINI();
-    EXPECT_TRUE(enGUIConfig(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr));
+    EXPECT_TRUE(enGUIConfig(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr));
     int width = 1;
     EXPECT_TRUE(enGUIConfig("t", nullptr, nullptr, nullptr, &width, nullptr, nullptr, nullptr, nullptr, nullptr,
                             nullptr, nullptr));
@@ -286,13 +285,13 @@ TEST_F(GUIConfig, BadFilesGiveTheDefaultsAndOneLine)
 TEST(ConfigModes, DistinctFromTheLastAndSelectedByHeight)
 {
     // The same mode at two colour depths is listed twice by the window system.
-    std::vector<ConfigMode> listed = {{640, 480, 60, ""},    {640, 480, 60, ""},     {1280, 720, 60, ""},
-                                      {1920, 1080, 60, ""},  {1920, 1080, 75, ""}};
+    std::vector<ConfigMode> listed = {
+        {640, 480, 60, ""}, {640, 480, 60, ""}, {1280, 720, 60, ""}, {1920, 1080, 60, ""}, {1920, 1080, 75, ""}};
     std::vector<ConfigMode> modes = ConfigModeList(listed);
     std::vector<std::string> labels;
     for (const ConfigMode& mode : modes) labels.push_back(mode.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"1920 X 1080 75Hz", "1920 X 1080 60Hz", "1280 X 720 60Hz",
-                                                "640 X 480 60Hz"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"1920 X 1080 75Hz", "1920 X 1080 60Hz", "1280 X 720 60Hz", "640 X 480 60Hz"}));
     EXPECT_EQ(ConfigModeSelect(modes, 1080), 0);
     EXPECT_EQ(ConfigModeSelect(modes, 720), 2);
     EXPECT_EQ(ConfigModeSelect(modes, 999), 0);
@@ -313,7 +312,8 @@ ConfigMode ExpectedMode(int height)
     int count = 0;
     const GLFWvidmode* listed = monitor ? glfwGetVideoModes(monitor, &count) : nullptr;
     std::vector<ConfigMode> modes;
-    for (int i = 0; listed && i < count; i++) modes.push_back({listed[i].width, listed[i].height, listed[i].refreshRate, ""});
+    for (int i = 0; listed && i < count; i++)
+        modes.push_back({listed[i].width, listed[i].height, listed[i].refreshRate, ""});
     modes = ConfigModeList(modes);
     int selected = ConfigModeSelect(modes, height);
     return selected < 0 ? ConfigMode{0, 0, 0, ""} : modes[size_t(selected)];
@@ -390,8 +390,7 @@ TEST_F(GUIConfig, ClicksSetTheSwitchesAndRUNRuns)
         ImVec2 min, max;
         if (frame % 2) return;
         // RUN in its own green, or its hovered one.
-        if (!FindColour(IM_COL32(0, 64, 0, 255), min, max) && !FindColour(IM_COL32(0, 128, 0, 255), min, max))
-            return;
+        if (!FindColour(IM_COL32(0, 64, 0, 255), min, max) && !FindColour(IM_COL32(0, 128, 0, 255), min, max)) return;
         const float y = (min.y + max.y) / 2;
         if (!s.music) {
             // The switches follow the 140 wide mode list on the button's line.
@@ -401,8 +400,8 @@ TEST_F(GUIConfig, ClicksSetTheSwitchesAndRUNRuns)
             runClicks++;
         }
     };
-    EXPECT_TRUE(enGUIConfig("config", &s.fullscreen, &s.music, &s.vsync, &s.width, &s.height, &s.hz, &s.center,
-                            &s.x, &s.y, &s.dev, &gCallBacks));
+    EXPECT_TRUE(enGUIConfig("config", &s.fullscreen, &s.music, &s.vsync, &s.width, &s.height, &s.hz, &s.center, &s.x,
+                            &s.y, &s.dev, &gCallBacks));
     EXPECT_GE(runClicks, 1);
     EXPECT_LT(gRenderTimes.size(), 200u);
     EXPECT_TRUE(s.music);

@@ -157,14 +157,12 @@ EN_API void enPostProcess(void)
 {
     bool active = gEngine && gEngine->active;
     if (active) {
-        // A player runs without a GUI context: modes 0 and 1 then draw nothing.
-        if (GUIReady() && gEngine->guiMode == 0) {
+        // A player runs without the GUI: modes 0 and 1 then draw nothing.
+        const int mode = gEngine->guiMode;
+        if (GUIReady() && (mode == 0 || mode == 1)) {
             enImGuiNewFrame();
-            MainMenu();
-            enImGuiRender();
-        } else if (GUIReady() && gEngine->guiMode == 1) {
-            enImGuiNewFrame();
-            gEngine->cameras.View();
+            if (mode == 0) MainMenu();
+            else gEngine->cameras.View();
             enImGuiRender();
         }
         SwitchGUIMode();

@@ -13,11 +13,13 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <initializer_list>
+#include <iterator>
 
 #include "engine/engine.h"
 #include "platform/counter.h"
@@ -45,8 +47,7 @@ static bool OwnContextCurrent()
 // The glue's window while it is still the engine's live window.
 static GLFWwindow* GlueWindow()
 {
-    return gImGuiWindow && gImGuiWindow == gWindow && gImGuiWindowSerial == WindowSerial() ? gImGuiWindow
-                                                                                           : nullptr;
+    return gImGuiWindow && gImGuiWindow == gWindow && gImGuiWindowSerial == WindowSerial() ? gImGuiWindow : nullptr;
 }
 
 bool GUIReady()
@@ -89,16 +90,18 @@ void ImGuiOnScroll(double x, double y)
 static void StepTime(int key)
 {
     if (!gEngine || gEngine->guiMode != 0) return;
-    int rows = 0, orders = 0;
-    switch (key) {
-    case GLFW_KEY_PAGE_UP: orders = 1; break;
-    case GLFW_KEY_PAGE_DOWN: orders = -1; break;
-    case GLFW_KEY_KP_SUBTRACT: rows = -1; break;
-    case GLFW_KEY_KP_ADD: rows = 1; break;
-    default: return;
-    }
+    static const struct {
+        int key, rows, orders;
+    } steps[] = {
+        {GLFW_KEY_PAGE_UP, 0, 1},
+        {GLFW_KEY_PAGE_DOWN, 0, -1},
+        {GLFW_KEY_KP_SUBTRACT, -1, 0},
+        {GLFW_KEY_KP_ADD, 1, 0},
+    };
+    const auto* step = std::find_if(std::begin(steps), std::end(steps), [key](const auto& s) { return s.key == key; });
+    if (step == std::end(steps)) return;
     Sync& sync = gEngine->sync;
-    const int time = sync.Step(sync.CurrentTime(), rows, orders);
+    const int time = sync.Step(sync.CurrentTime(), step->rows, step->orders);
     if (gEngine->active && sync.timeControl && sync.timeControl->SetTime) sync.timeControl->SetTime(time);
     else sync.time = time;
 }
@@ -277,10 +280,8 @@ void ImGuiRenderDrawLists(ImDrawData* data)
         PointArrays(list);
         for (const ImDrawCmd& command : list->CmdBuffer) {
             if (command.UserCallback) {
-                if (command.UserCallback == ImDrawCallback_ResetRenderState)
-                    SetupRenderState(data, fbWidth, fbHeight);
-                else
-                    command.UserCallback(list, &command);
+                if (command.UserCallback == ImDrawCallback_ResetRenderState) SetupRenderState(data, fbWidth, fbHeight);
+                else command.UserCallback(list, &command);
                 PointArrays(list);
                 continue;
             }
@@ -367,16 +368,26 @@ EN_API void enImGuiInit(GLFWwindow* window)
         ImGuiKey key;
         int glfw;
     } keyMap[] = {
-        {ImGuiKey_Tab, GLFW_KEY_TAB},           {ImGuiKey_LeftArrow, GLFW_KEY_LEFT},
-        {ImGuiKey_RightArrow, GLFW_KEY_RIGHT},  {ImGuiKey_UpArrow, GLFW_KEY_UP},
-        {ImGuiKey_DownArrow, GLFW_KEY_DOWN},    {ImGuiKey_PageUp, GLFW_KEY_PAGE_UP},
-        {ImGuiKey_PageDown, GLFW_KEY_PAGE_DOWN}, {ImGuiKey_Home, GLFW_KEY_HOME},
-        {ImGuiKey_End, GLFW_KEY_END},           {ImGuiKey_Insert, GLFW_KEY_INSERT},
-        {ImGuiKey_Delete, GLFW_KEY_DELETE},     {ImGuiKey_Backspace, GLFW_KEY_BACKSPACE},
-        {ImGuiKey_Space, GLFW_KEY_SPACE},       {ImGuiKey_Enter, GLFW_KEY_ENTER},
-        {ImGuiKey_Escape, GLFW_KEY_ESCAPE},     {ImGuiKey_A, GLFW_KEY_A},
-        {ImGuiKey_C, GLFW_KEY_C},               {ImGuiKey_V, GLFW_KEY_V},
-        {ImGuiKey_X, GLFW_KEY_X},               {ImGuiKey_Y, GLFW_KEY_Y},
+        {ImGuiKey_Tab, GLFW_KEY_TAB},
+        {ImGuiKey_LeftArrow, GLFW_KEY_LEFT},
+        {ImGuiKey_RightArrow, GLFW_KEY_RIGHT},
+        {ImGuiKey_UpArrow, GLFW_KEY_UP},
+        {ImGuiKey_DownArrow, GLFW_KEY_DOWN},
+        {ImGuiKey_PageUp, GLFW_KEY_PAGE_UP},
+        {ImGuiKey_PageDown, GLFW_KEY_PAGE_DOWN},
+        {ImGuiKey_Home, GLFW_KEY_HOME},
+        {ImGuiKey_End, GLFW_KEY_END},
+        {ImGuiKey_Insert, GLFW_KEY_INSERT},
+        {ImGuiKey_Delete, GLFW_KEY_DELETE},
+        {ImGuiKey_Backspace, GLFW_KEY_BACKSPACE},
+        {ImGuiKey_Space, GLFW_KEY_SPACE},
+        {ImGuiKey_Enter, GLFW_KEY_ENTER},
+        {ImGuiKey_Escape, GLFW_KEY_ESCAPE},
+        {ImGuiKey_A, GLFW_KEY_A},
+        {ImGuiKey_C, GLFW_KEY_C},
+        {ImGuiKey_V, GLFW_KEY_V},
+        {ImGuiKey_X, GLFW_KEY_X},
+        {ImGuiKey_Y, GLFW_KEY_Y},
         {ImGuiKey_Z, GLFW_KEY_Z},
     };
     for (const auto& entry : keyMap) io.KeyMap[entry.key] = entry.glfw;

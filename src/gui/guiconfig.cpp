@@ -89,8 +89,8 @@ std::vector<ConfigMode> ConfigModeList(const std::vector<ConfigMode>& listed)
     for (auto mode = listed.rbegin(); mode != listed.rend(); ++mode) {
         bool seen = false;
         for (const ConfigMode& kept : modes)
-            seen = seen || (kept.width == mode->width && kept.height == mode->height &&
-                            kept.refreshRate == mode->refreshRate);
+            seen = seen ||
+                   (kept.width == mode->width && kept.height == mode->height && kept.refreshRate == mode->refreshRate);
         if (seen) continue;
         modes.push_back(*mode);
         modes.back().label = StringFormat("%d X %d %dHz", mode->width, mode->height, mode->refreshRate);
@@ -179,8 +179,8 @@ static bool DrawConfigWindow(ConfigWindow& window, const FBO& preview, bool* mus
     return run;
 }
 
-EN_API bool enGUIConfig(const char* title, bool* fullscreen, bool* music, bool* vsync, int* width, int* height,
-                        int* hz, bool* center, int* x, int* y, bool* dev, GUIConfigCallBacks* callbacks)
+EN_API bool enGUIConfig(const char* title, bool* fullscreen, bool* music, bool* vsync, int* width, int* height, int* hz,
+                        bool* center, int* x, int* y, bool* dev, GUIConfigCallBacks* callbacks)
 {
     // A null out-argument is read and written as a local.
     bool localSwitches[5] = {};

@@ -30,8 +30,8 @@ bool IniFile::Read(const std::string& path)
         return false;
     }
     if (bytes > kIniFileLimit) {
-        LOG_ERROR("%s: %llu bytes is more than a settings file holds (%zu)", path.c_str(),
-                  (unsigned long long)bytes, kIniFileLimit);
+        LOG_ERROR("%s: %llu bytes is more than a settings file holds (%zu)", path.c_str(), (unsigned long long)bytes,
+                  kIniFileLimit);
         return false;
     }
     FILE* file = fopen(path.c_str(), "rb");
