@@ -23,6 +23,7 @@
 
 #include "engine/engine.h"
 #include "platform/counter.h"
+#include "window/glcontext.h"
 #include "window/window.h"
 
 // ---------------------------------------------------------------------------
@@ -31,7 +32,7 @@
 
 static ImGuiContext* gImGuiContext = nullptr;
 static GLFWwindow* gImGuiWindow = nullptr;
-static unsigned gImGuiWindowSerial = 0;
+static unsigned int gImGuiGeneration = 0;  // of the window's GL context
 static GLuint gImGuiFontTexture = 0;
 static double gImGuiTime = 0.0;
 static bool gImGuiMousePressed[3] = {false, false, false};
@@ -44,10 +45,12 @@ static bool OwnContextCurrent()
     return gImGuiContext && ImGui::GetCurrentContext() == gImGuiContext;
 }
 
-// The glue's window while it is still the engine's live window.
+// The glue's window while it is still the engine's live window: a window
+// made later can take the address of the one the GUI was made for, but not
+// its context's generation.
 static GLFWwindow* GlueWindow()
 {
-    return gImGuiWindow && gImGuiWindow == gWindow && gImGuiWindowSerial == WindowSerial() ? gImGuiWindow : nullptr;
+    return gImGuiWindow && gImGuiWindow == gWindow && GLContextOwns(gImGuiGeneration) ? gImGuiWindow : nullptr;
 }
 
 bool GUIReady()
@@ -360,7 +363,7 @@ EN_API void enImGuiInit(GLFWwindow* window)
     ImGui::SetCurrentContext(gImGuiContext);
     ImGui::StyleColorsDark();
     gImGuiWindow = window;
-    gImGuiWindowSerial = WindowSerial();
+    gImGuiGeneration = GLContextGeneration();
 
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;

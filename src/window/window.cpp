@@ -26,7 +26,6 @@
 GLFWwindow* gWindow = nullptr;
 static bool gKeyState[kKeyStateCount];
 static bool gEscapeCloses = true;
-static unsigned gWindowSerial = 0;
 
 // Mouse-move and scroll handlers share one signature, so the lists are told
 // apart by a tag, not by the handler type.
@@ -47,11 +46,6 @@ static void Dispatch(Args... args)
     std::vector<T>& list = CallBacks<L, T>();
     for (size_t i = 0; i < list.size(); i++)
         if (list[i]) list[i](args...);
-}
-
-unsigned WindowSerial()
-{
-    return gWindowSerial;
 }
 
 // ---------------------------------------------------------------------------
@@ -118,7 +112,6 @@ EN_API bool enWindowCreate(const char* title, int width, int height, bool center
         glfwTerminate();
         return false;
     }
-    gWindowSerial++;
 
     if (center) {
         GLFWmonitor* primary = glfwGetPrimaryMonitor();

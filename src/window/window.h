@@ -6,9 +6,6 @@
 constexpr int kKeyStateCount = 349;  // GLFW key codes 0..348
 
 extern GLFWwindow* gWindow;
-// Counts the windows made: a new window can take an old one's address, so a
-// holder of the pointer keeps the count to tell them apart.
-unsigned WindowSerial();
 
 // Destroys the window (its GL context with it) and forgets it.
 void WindowDestroy();
