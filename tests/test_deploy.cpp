@@ -11,7 +11,7 @@
 
 #include "engine/engine.h"
 #include "imgui_fixture.h"
-#include "measurements/deploytextures.h"
+#include "layers/deploytextures.h"
 #include "test_support.h"
 
 using jsonxx::Object;

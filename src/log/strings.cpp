@@ -1,5 +1,6 @@
 #include "log/strings.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -62,6 +63,11 @@ std::string StringEnsureExtension(const std::string& name, const std::string& ex
     if (!pieces.empty() && pieces.back() == ext) return name;
     if (!name.empty() && name.back() == '.') return name + ext;
     return name + "." + ext;
+}
+
+std::string StringPointer(const void* pointer)
+{
+    return StringFormat("0x%0*llX", int(2 * sizeof(void*)), (unsigned long long)(uintptr_t)pointer);
 }
 
 bool StringStartsWith(const std::string& text, const std::string& prefix)

@@ -26,6 +26,8 @@ std::string StringFromData(const void* data, size_t size, bool addNul);
 // name with the extension ext unless its last dot-separated piece is ext.
 std::string StringEnsureExtension(const std::string& name, const std::string& ext);
 
+// "0x" and the address in upper-case hex digits, two per byte of a pointer.
+std::string StringPointer(const void* pointer);
 // True when prefix occurs first at position 0 (an empty prefix gives true).
 bool StringStartsWith(const std::string& text, const std::string& prefix);
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/data.h"
-#include "measurements/deploytextures.h"
+#include "layers/deploytextures.h"
 
 // One named timer. Minimum and maximum follow the result only when they are
 // read (by the table every frame it is shown, and by Export).

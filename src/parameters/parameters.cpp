@@ -43,6 +43,8 @@ void Parameter::Reset()
     type = FLOAT;
     size = 0;
     clamp = false;
+    declared = false;
+    for (float& v : defaults) v = 0;
 }
 
 void Parameter::Clamp()
@@ -238,6 +240,8 @@ Parameter* Parameters::Add(const std::string& recordName, int type, int size, co
     record->type = type;
     record->size = std::clamp(size, 1, 4);
     for (int i = 0; i < record->size && values; i++) record->value[i] = values[i];
+    record->declared = true;
+    for (int i = 0; i < 4; i++) record->defaults[i] = record->value[i];
     records[recordName] = record;
     order.push_back(record);
     return record;
@@ -319,6 +323,15 @@ float* Parameters::AddCombo(const std::string& name, const std::string& items, f
     if (!p) return gParameterDummy;
     p->items = StringSplit(items, ',');
     return p->value;
+}
+
+void Parameters::ResetToDefaults()
+{
+    for (auto& entry : records) {
+        Parameter* record = entry.second;
+        if (!record->declared) continue;
+        for (int i = 0; i < 4; i++) record->value[i] = record->defaults[i];
+    }
 }
 
 float* Parameters::Find(const std::string& recordName)

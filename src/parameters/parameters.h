@@ -88,6 +88,10 @@ public:
     std::optional<std::vector<float>> min;
     std::optional<std::vector<float>> max;
     std::vector<std::string> items;  // combo names; declared, never saved
+    // What the typed adder declared, for a reset; a record that only a
+    // document made has none.
+    bool declared = false;
+    float defaults[4] = {0, 0, 0, 0};
 
 private:
     friend class Parameters;
@@ -164,6 +168,8 @@ public:
     // Drives every record of `order` for the current time: a bound input
     // wins over a track, a track over mouse following.
     void CalcAnimations();
+    // Every declared record back to its declared values; the others keep theirs.
+    void ResetToDefaults();
     // `order` from `records` in name order, one cleared selection bit each.
     void RebuildOrder();
     // The selection bit of order[i]; a bit never set reads false.

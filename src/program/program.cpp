@@ -96,15 +96,17 @@ std::string ProgramSpliceIncludes(const std::string& source, const std::string& 
 // Compiling
 // ---------------------------------------------------------------------------
 
-// baseFile names the file a section came from, so that it heads the include chain.
-static GLuint CompileShader(GLuint program, const std::string& source, GLenum stage, const std::string& baseFile)
+// baseFile names the file a section came from, so that it heads the include
+// chain; textOnly takes source as the text itself.
+static GLuint CompileShader(GLuint program, const std::string& source, GLenum stage, const std::string& baseFile,
+                            bool textOnly = false)
 {
     if (source.empty()) return 0;
     GLuint shader = glCreateShader(stage);
     if (!shader) return 0;
 
     bool fromFile = false;
-    std::string text = ProgramReadSource(source, fromFile);
+    std::string text = textOnly ? source : ProgramReadSource(source, fromFile);
     if (text.empty()) {
         glDeleteShader(shader);
         return 0;
@@ -193,9 +195,9 @@ bool Program::Load()
             Release();
             return false;
         }
-        vertexShader = ProgramCompileShader(program, vertex, GL_VERTEX_SHADER);
-        geometryShader = ProgramCompileShader(program, geometry, GL_GEOMETRY_SHADER);
-        fragmentShader = ProgramCompileShader(program, fragment, GL_FRAGMENT_SHADER);
+        vertexShader = CompileShader(program, vertex, GL_VERTEX_SHADER, std::string(), textOnly);
+        geometryShader = CompileShader(program, geometry, GL_GEOMETRY_SHADER, std::string(), textOnly);
+        fragmentShader = CompileShader(program, fragment, GL_FRAGMENT_SHADER, std::string(), textOnly);
         if ((!vertex.empty() && !vertexShader) || (!geometry.empty() && !geometryShader) ||
             (!fragment.empty() && !fragmentShader)) {
             Release();

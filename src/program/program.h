@@ -18,6 +18,9 @@ struct Program {
     std::string geometry;
     std::string fragment;
     std::string glsl;  // when set, the three strings above are ignored
+    // The sources are GLSL text and never file names: a file on disk cannot
+    // stand in for a shader compiled into the library.
+    bool textOnly = false;
 
     unsigned int program = 0;
     unsigned int vertexShader = 0;
@@ -42,8 +45,11 @@ struct Program {
     bool SetUniform4fv(const char* name, const float* xyzw);
     bool SetUniform1i(const char* name, int x);
 
-private:
+    // The location of a uniform of this program; -1, reported once per name,
+    // when it has none.
     int Location(const char* name);
+
+private:
     std::set<std::string> missingUniforms;
 };
 

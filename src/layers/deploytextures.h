@@ -53,6 +53,8 @@ public:
     void DeleteEntry(const std::string& name);
     // A texture that was released: entries holding it go back to 0.
     void TextureGone(unsigned int texture);
+    // A source that is going: the naming dialog forgets it.
+    void SourceGone(const DeploySource* source);
 
     // The texture under name, 0 when there is none.
     unsigned int Lookup(const std::string& name) const;

@@ -6,7 +6,7 @@
 //   GUI         the naming dialog and the list window
 //   Exports     enPostProcessGetTexture
 
-#include "measurements/deploytextures.h"
+#include "layers/deploytextures.h"
 
 #include <cstdint>
 #include <cstring>
@@ -118,6 +118,13 @@ void DeployTextures::TextureGone(unsigned int texture)
     for (auto& entry : textures)
         if (entry.second == texture) entry.second = 0;
     if (lastTexture == texture) lastTexture = 0;
+}
+
+void DeployTextures::SourceGone(const DeploySource* source)
+{
+    if (source != lastLayer) return;
+    lastLayer = nullptr;
+    lastSerial = 0;
 }
 
 unsigned int DeployTextures::Lookup(const std::string& name) const

@@ -1,0 +1,324 @@
+// Layers.
+//
+//   Layer         declaration into parameters and pins, document, deploy, debug, quad
+//   EffectLayer   the common pass: framebuffer, program, uniforms, render, release
+//   Registry      registration checks, lookup, creation
+
+#include "layers/layer.h"
+
+#include <GL/glew.h>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "log/log.h"
+#include "log/strings.h"
+
+// ---------------------------------------------------------------------------
+// Layer
+// ---------------------------------------------------------------------------
+
+// The typed adder of a row; its value array.
+static float* DeclareParameter(Parameters& set, const LayerParameter& row)
+{
+    const float* v = row.values;
+    switch (row.kind) {
+    case LayerParameter::FLOAT: return set.AddFloat(row.name, v[0]);
+    case LayerParameter::FLOAT2: return set.AddFloat2(row.name, v[0], v[1]);
+    case LayerParameter::FLOAT_RANGE: return set.AddFloatRange(row.name, v[0], row.minimum, row.maximum);
+    case LayerParameter::SCREEN: return set.AddScreen(row.name, v[0], v[1]);
+    case LayerParameter::INT: return set.AddInt(row.name, int(v[0]), int(row.minimum), int(row.maximum));
+    case LayerParameter::BOOL: return set.AddBool(row.name);
+    case LayerParameter::COLOR3: return set.AddColor3(row.name, v[0], v[1], v[2]);
+    case LayerParameter::COLOR4: return set.AddColor4(row.name, v[0], v[1], v[2], v[3]);
+    case LayerParameter::COMBO: return set.AddCombo(row.name, row.items ? row.items : "", v[0]);
+    }
+    return gParameterDummy;
+}
+
+Layer::Layer(const LayerDecl& decl) : Parameters(decl.type), decl(decl), type(decl.type)
+{
+    // Named apart from every other layer of its type: the name labels its
+    // parameter window and its GPU timer.
+    name = type + " " + StringPointer(this);
+    for (const LayerParameter& row : decl.parameters) values.push_back(DeclareParameter(*this, row));
+    for (const std::string& pin : decl.inputs) inputs.push_back({pin, nullptr});
+    for (const std::string& pin : decl.outputs) outputs.push_back({pin, nullptr});
+}
+
+Layer::~Layer()
+{
+    // The naming dialog must not save a name onto a layer that is gone.
+    if (gEngine && gEngine->measurements.deployTextures) gEngine->measurements.deployTextures->SourceGone(this);
+}
+
+void Layer::Load(const jsonxx::Object& o)
+{
+    if (o.has<jsonxx::String>("deployTexture"))
+        deployTexture = o.get<jsonxx::String>("deployTexture");
+    else if (o.members().count("deployTexture"))
+        LOG_ERROR("%s: \"deployTexture\" is not a string, ignored", name.c_str());
+    if (o.has<jsonxx::Boolean>("enable"))
+        enable = o.get<jsonxx::Boolean>("enable");
+    else if (o.members().count("enable"))
+        LOG_ERROR("%s: \"enable\" is not a boolean, ignored", name.c_str());
+    Parameters::Load(o);
+}
+
+void Layer::Save(jsonxx::Object& o)
+{
+    o << "type" << type;
+    o << "deployTexture" << deployTexture;
+    o << "enable" << jsonxx::Boolean(enable);
+    Parameters::Save(o);
+}
+
+void Layer::DeployColorTexture()
+{
+    FBO* deployed = DeployedFBO();
+    if (!deployed || !deployed->color.id || !gEngine || !gEngine->measurements.deployTextures) return;
+    gEngine->measurements.deployTextures->Deploy(this, deployed->color.id);
+}
+
+void Layer::Debug() const
+{
+    LOG_INFO("*** %s ***", StringPointer(this).c_str());
+    LOG_INFO("type : %s", type.c_str());
+    LOG_INFO(" inputs %d:", int(inputs.size()));
+    for (size_t i = 0; i < inputs.size(); i++)
+        LOG_INFO("%d %s %s", int(i), inputs[i].name.c_str(), StringPointer(inputs[i].texture).c_str());
+    LOG_INFO(" outputs %d:", int(outputs.size()));
+    for (size_t i = 0; i < outputs.size(); i++)
+        LOG_INFO("%d %s %s", int(i), outputs[i].name.c_str(), StringPointer(outputs[i].texture).c_str());
+    LOG_INFO("%f, %f", x, y);
+}
+
+void Layer::DrawQuad()
+{
+    glBegin(GL_QUADS);
+    glVertex2f(-1, 1);
+    glVertex2f(1, 1);
+    glVertex2f(1, -1);
+    glVertex2f(-1, -1);
+    glEnd();
+}
+
+float* Layer::Value(const char* parameter) const
+{
+    for (size_t i = 0; i < decl.parameters.size(); i++)
+        if (std::string(decl.parameters[i].name) == parameter) return values[i];
+    return gParameterDummy;
+}
+
+// ---------------------------------------------------------------------------
+// EffectLayer
+// ---------------------------------------------------------------------------
+
+EffectLayer::EffectLayer(const LayerDecl& decl) : Layer(decl) {}
+
+EffectLayer::~EffectLayer()
+{
+    // Names the host or the deployed list still hold must not outlive the
+    // textures; the objects themselves go with their records.
+    if (!gEngine || !gEngine->measurements.deployTextures) return;
+    for (const auto& owned : fbos) gEngine->measurements.deployTextures->TextureGone(owned->color.id);
+}
+
+FBO* EffectLayer::CreateFBO()
+{
+    if (!gEngine) {
+        LOG_ERROR("%s: no engine to size a framebuffer by", name.c_str());
+        return nullptr;
+    }
+    auto made = std::make_unique<FBO>();
+    if (!made->Create(gEngine->width, gEngine->height, false, 0, false)) return nullptr;
+    fbos.push_back(std::move(made));
+    return fbos.back().get();
+}
+
+// The sampler names of the inputs, unit by unit.
+static std::vector<std::string> SamplerNames(const LayerDecl& decl)
+{
+    if (!decl.samplers.empty() || decl.inputs.size() != 1) return decl.samplers;
+    return {"texture"};
+}
+
+Program* EffectLayer::CreateProgram(const char* fragment, const char* vertex)
+{
+    auto made = std::make_unique<Program>();
+    made->textOnly = true;
+    made->vertex = vertex ? vertex : layer_glsl::standard_vertex;
+    made->fragment = fragment ? fragment : "";
+    return LoadProgram(std::move(made), SamplerNames(decl));
+}
+
+Program* EffectLayer::LoadProgram(std::unique_ptr<Program> made, const std::vector<std::string>& samplers)
+{
+    if (!made || !made->Load()) return nullptr;
+    glUseProgram(made->program);
+    for (size_t unit = 0; unit < samplers.size(); unit++) {
+        int location = made->Location(samplers[unit].c_str());
+        if (location != -1) glUniform1i(location, int(unit));
+    }
+    glUseProgram(0);
+    programs.push_back(std::move(made));
+    return programs.back().get();
+}
+
+// The GL type of the active uniform at location (GL_FLOAT when not found).
+static GLenum UniformType(GLuint program, GLint location)
+{
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    char uniformName[256];
+    for (GLint i = 0; i < count; i++) {
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, GLuint(i), sizeof(uniformName), nullptr, &size, &type, uniformName);
+        if (glGetUniformLocation(program, uniformName) == location) return type;
+    }
+    return GL_FLOAT;
+}
+
+void EffectLayer::Init()
+{
+    if (!fbo) fbo = CreateFBO();
+    if (program) return;
+    if (!decl.fragment) {
+        LOG_ERROR("%s: the layer type declares no shader", name.c_str());
+        return;
+    }
+    program = CreateProgram(decl.fragment, decl.vertex);
+    if (!program) return;
+    glUseProgram(program->program);
+    uniforms.clear();
+    for (const LayerParameter& row : decl.parameters) {
+        int location = row.uniform ? program->Location(row.name) : -1;
+        uniforms.push_back({location, location == -1 ? GL_FLOAT : UniformType(program->program, location)});
+    }
+    InitUniforms();
+    glUseProgram(0);
+}
+
+bool EffectLayer::InputsReady() const
+{
+    for (const LayerPin& pin : inputs)
+        if (!pin.texture) return false;
+    return true;
+}
+
+void EffectLayer::BeginPass(FBO& target, Program& shader)
+{
+    target.Bind();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glUseProgram(shader.program);
+}
+
+void EffectLayer::EndPass(FBO& target)
+{
+    glUseProgram(0);
+    target.UnBind();
+}
+
+void EffectLayer::BindInputs()
+{
+    for (size_t i = 0; i < inputs.size(); i++) inputs[i].texture->Bind(GL_TEXTURE0 + unsigned(i));
+}
+
+void EffectLayer::UnbindInputs()
+{
+    for (size_t i = inputs.size(); i-- > 0;) inputs[i].texture->UnBind();
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void EffectLayer::SetTableUniforms()
+{
+    for (size_t i = 0; i < uniforms.size(); i++) {
+        const Uniform& u = uniforms[i];
+        if (u.location == -1) continue;
+        const float* v = values[i];
+        switch (u.type) {
+        case GL_FLOAT_VEC2: glUniform2fv(u.location, 1, v); break;
+        case GL_FLOAT_VEC3: glUniform3fv(u.location, 1, v); break;
+        case GL_FLOAT_VEC4: glUniform4fv(u.location, 1, v); break;
+        case GL_INT:
+        case GL_BOOL: glUniform1i(u.location, int(v[0])); break;
+        default: glUniform1f(u.location, v[0]); break;
+        }
+    }
+}
+
+void EffectLayer::Render()
+{
+    if (!decl.keepsOutput && !outputs.empty()) outputs[0].texture = nullptr;
+    if (!fbo || !program || !InputsReady()) return;
+    BeginPass(*fbo, *program);
+    SetTableUniforms();
+    SetUniforms();
+    BindInputs();
+    Draw();
+    UnbindInputs();
+    EndPass(*fbo);
+    if (!outputs.empty()) outputs[0].texture = &fbo->color;
+}
+
+// ---------------------------------------------------------------------------
+// Registry
+// ---------------------------------------------------------------------------
+
+Layer* LayerCreate(const LayerDecl& decl)
+{
+    return decl.create ? decl.create(decl) : new EffectLayer(decl);
+}
+
+static bool NameFits(const char* text)
+{
+    return text && strlen(text) < kLayerNameSize;
+}
+
+static bool PinsFit(const LayerDecl& decl, const std::vector<std::string>& pins, const char* side)
+{
+    if (pins.size() > kLayerMaxPins) {
+        LOG_ERROR("layer type %s has %zu %s, more than %zu", decl.type, pins.size(), side, kLayerMaxPins);
+        return false;
+    }
+    for (const std::string& pin : pins) {
+        if (pin.size() < kLayerNameSize) continue;
+        LOG_ERROR("layer type %s: %s pin name \"%s\" is %zu bytes or longer", decl.type, side, pin.c_str(),
+                  kLayerNameSize);
+        return false;
+    }
+    return true;
+}
+
+bool LayerRegistry::Register(const LayerDecl& decl)
+{
+    if (!NameFits(decl.type) || !NameFits(decl.category)) {
+        LOG_ERROR("layer type \"%s\" (category \"%s\"): a name must be shorter than %zu bytes, not registered",
+                  decl.type ? decl.type : "", decl.category ? decl.category : "", kLayerNameSize);
+        return false;
+    }
+    if (!PinsFit(decl, decl.inputs, "inputs") || !PinsFit(decl, decl.outputs, "outputs")) return false;
+    if (types.count(decl.type)) {
+        LOG_BOX("duplicate layer type : %s", decl.type);
+        return false;
+    }
+    types[decl.type] = &decl;
+    return true;
+}
+
+const LayerDecl* LayerRegistry::Find(const std::string& type) const
+{
+    auto entry = types.find(type);
+    return entry == types.end() ? nullptr : entry->second;
+}
+
+Layer* LayerRegistry::Create(const std::string& type) const
+{
+    const LayerDecl* decl = Find(type);
+    if (!decl) {
+        LOG_ERROR("%s layer creator not found!", type.c_str());
+        return nullptr;
+    }
+    return LayerCreate(*decl);
+}

@@ -1,0 +1,243 @@
+// Layers: the nodes of a post-processing graph, their declarations and the
+// registry of layer types.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fbo/fbo.h"
+#include "layer_glsl.h"
+#include "layers/deploytextures.h"
+#include "parameters/parameters.h"
+#include "program/program.h"
+
+class Layer;
+struct LayerDecl;
+
+// A type's name, its category and its pin names are copied into the node
+// editor's fixed 32-byte fields, with room for the end of the pin list.
+constexpr size_t kLayerNameSize = 32;
+constexpr size_t kLayerMaxPins = 15;
+
+// One row of a layer's parameter table: the record its typed adder makes.
+// Unless set by hand, the value goes each frame to the program's uniform of
+// the same name, with the uniform's own type (float, vecN, int or bool).
+struct LayerParameter {
+    enum Kind { FLOAT, FLOAT2, FLOAT_RANGE, SCREEN, INT, BOOL, COLOR3, COLOR4, COMBO };
+
+    static LayerParameter Float(const char* name, float v) { return {name, FLOAT, {v}}; }
+    static LayerParameter Float2(const char* name, float x, float y) { return {name, FLOAT2, {x, y}}; }
+    static LayerParameter FloatRange(const char* name, float v, float minimum, float maximum)
+    {
+        return {name, FLOAT_RANGE, {v}, minimum, maximum};
+    }
+    static LayerParameter Screen(const char* name, float x, float y) { return {name, SCREEN, {x, y}}; }
+    static LayerParameter Int(const char* name, int v, int minimum, int maximum)
+    {
+        return {name, INT, {float(v)}, float(minimum), float(maximum)};
+    }
+    static LayerParameter Bool(const char* name) { return {name, BOOL, {0}}; }
+    static LayerParameter Color3(const char* name, float r, float g, float b) { return {name, COLOR3, {r, g, b}}; }
+    static LayerParameter Color4(const char* name, float r, float g, float b, float a)
+    {
+        return {name, COLOR4, {r, g, b, a}};
+    }
+    // items: one comma-separated string.
+    static LayerParameter Combo(const char* name, const char* items, int index)
+    {
+        return {name, COMBO, {float(index)}, 0, 0, items};
+    }
+    // The layer sets this one itself (or uses it outside the shader).
+    LayerParameter ByHand() const
+    {
+        LayerParameter copy = *this;
+        copy.uniform = false;
+        return copy;
+    }
+
+    const char* name;
+    Kind kind;
+    float values[4];
+    float minimum = 0;
+    float maximum = 0;
+    const char* items = "";
+    bool uniform = true;
+};
+
+// Makes a layer of a declared type (the declaration is the type).
+using LayerCreator = Layer* (*)(const LayerDecl& decl);
+template <class T>
+Layer* LayerNew(const LayerDecl& decl)
+{
+    return new T(decl);
+}
+
+// ---------------------------------------------------------------------------
+// The effect-layer pattern. A layer type is its declaration: name, category,
+// pins, parameter table (declaration order is the order of the parameter
+// window and of the node's pins) and fragment shader, a .glsl file beside the
+// layer compiled in as text (layer_glsl::<file stem>). EffectLayer does the
+// rest: Init makes a framebuffer at the engine's size and the program from
+// the standard vertex stage and the fragment, with input i's sampler on unit
+// i and each parameter's uniform location cached; Render binds, sets the
+// uniforms, draws the quad, releases and publishes the colour texture on
+// output 0; the destructor releases what Init made. A layer that needs more
+// derives from EffectLayer, names itself in `create` and overrides a hook:
+// InitUniforms (set once: sizes, kernels), SetUniforms (set by hand every
+// frame), Draw (another quad or blend state), or Render itself for several
+// passes, made of the same helpers (CreateFBO, CreateProgram, BeginPass,
+// BindInputs, EndPass). `keepsOutput` leaves the last output in place when a
+// frame cannot render. Every type is registered once, in the table of
+// layers/layers.cpp.
+// ---------------------------------------------------------------------------
+struct LayerDecl {
+    const char* type;
+    const char* category;
+    std::vector<std::string> inputs = {};
+    std::vector<std::string> outputs = {};
+    std::vector<LayerParameter> parameters = {};
+    const char* fragment = nullptr;
+    LayerCreator create = nullptr;  // null: a plain EffectLayer
+    // The sampler of input i, bound on unit i; one input defaults to "texture".
+    std::vector<std::string> samplers = {};
+    const char* vertex = nullptr;  // null: the standard vertex stage
+    bool keepsOutput = false;
+};
+
+// A new layer of the declared type.
+Layer* LayerCreate(const LayerDecl& decl);
+
+// What flows through a pin this frame; the layer never owns it.
+struct LayerPin {
+    std::string name;
+    GLTexture* texture = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Layer: one node of a graph. A set of animatable parameters that reads the
+// textures on its inputs and publishes textures on its outputs. Every live
+// layer is in DeploySources().
+// ---------------------------------------------------------------------------
+class Layer : public Parameters, public DeploySource {
+public:
+    explicit Layer(const LayerDecl& decl);
+    ~Layer() override;
+
+    // "deployTexture" and "enable" when present with their own types, then
+    // the parameter set. A mistyped key keeps the field, with a line naming
+    // the layer and the key.
+    void Load(const jsonxx::Object& o) override;
+    void Save(jsonxx::Object& o) override;
+
+    // Makes what is missing of the GL objects; repeated calls are harmless.
+    virtual void Init() = 0;
+    // One frame: leaves on every output the texture it made, or null.
+    void Render() override = 0;
+    // Controls drawn under the layer's node in the graph editor.
+    virtual void NodeGUI() {}
+    // Hands DeployedFBO()'s colour texture to the engine's deployed list.
+    void DeployColorTexture() override;
+    // Parameters back to their declared values.
+    void ResetParameters();
+    // Type, pins with their textures and position, to the log.
+    void Debug() const;
+
+    // The full-viewport quad, (-1, 1) to (1, -1), no texture coordinates.
+    static void DrawQuad();
+
+    // The value array of a declared parameter; gParameterDummy for a name
+    // that is not declared.
+    float* Value(const char* parameter) const;
+
+    const LayerDecl& decl;
+    std::string type;
+    std::vector<LayerPin> inputs;
+    std::vector<LayerPin> outputs;
+    float x = 0;
+    float y = 0;
+    bool enable = true;
+
+protected:
+    // The framebuffer whose colour texture the layer deploys, or null.
+    virtual FBO* DeployedFBO() { return nullptr; }
+
+    // One value array per row of decl.parameters.
+    std::vector<float*> values;
+};
+
+// The common single-pass effect; see the pattern above.
+class EffectLayer : public Layer {
+public:
+    explicit EffectLayer(const LayerDecl& decl);
+    ~EffectLayer() override;
+
+    void Init() override;
+    void Render() override;
+
+protected:
+    FBO* DeployedFBO() override { return fbo; }
+
+    // With the program in use, right after it was built.
+    virtual void InitUniforms() {}
+    // With the program in use, every frame after the table's uniforms.
+    virtual void SetUniforms() {}
+    // Between binding the inputs and releasing them.
+    virtual void Draw() { DrawQuad(); }
+
+    // A framebuffer at the engine's size, colour only, owned by the layer;
+    // null (logged) when it cannot be made.
+    FBO* CreateFBO();
+    // A program from the standard vertex stage (or vertex) and fragment, both
+    // text, with the declared samplers on their units; owned by the layer;
+    // null when it does not build.
+    Program* CreateProgram(const char* fragment, const char* vertex = nullptr);
+    // As CreateProgram for a program set up by the caller (files, sections),
+    // with samplers[i] on unit i.
+    Program* LoadProgram(std::unique_ptr<Program> made, const std::vector<std::string>& samplers);
+    // Every input has a texture.
+    bool InputsReady() const;
+    // Binds fbo, clears it to (0, 0, 0, 0) and uses program.
+    static void BeginPass(FBO& fbo, Program& program);
+    static void EndPass(FBO& fbo);
+    void BindInputs();
+    void UnbindInputs();
+    // The table's uniforms of the main program from their cached locations.
+    void SetTableUniforms();
+
+    FBO* fbo = nullptr;
+    Program* program = nullptr;
+
+private:
+    struct Uniform {
+        int location;
+        unsigned int type;
+    };
+    std::vector<Uniform> uniforms;  // one per parameter row, location -1 when none
+    std::vector<std::unique_ptr<FBO>> fbos;
+    std::vector<std::unique_ptr<Program>> programs;
+};
+
+// ---------------------------------------------------------------------------
+// Registry: the layer types by name, in byte order of their names.
+// ---------------------------------------------------------------------------
+class LayerRegistry {
+public:
+    // False, with a line, for a duplicate name (the first stays), a name,
+    // category or pin name of kLayerNameSize bytes or more, or more than
+    // kLayerMaxPins pins on a side.
+    bool Register(const LayerDecl& decl);
+    // The declaration of a type, null when there is none.
+    const LayerDecl* Find(const std::string& type) const;
+    // A new layer of the type; null and "%s layer creator not found!" when
+    // there is none.
+    Layer* Create(const std::string& type) const;
+    const std::map<std::string, const LayerDecl*>& Types() const { return types; }
+
+private:
+    std::map<std::string, const LayerDecl*> types;
+};
+
+// The engine's layer types, registered from the table on first use.
+const LayerRegistry& Layers();

@@ -1,0 +1,93 @@
+#include "layer_fixture.h"
+
+#include <GL/glew.h>
+#include <memory>
+
+#include "engine/engine.h"
+
+namespace {
+
+// The engine's size for the run: an engine of that size when there is none,
+// else the existing one resized, and both undone afterwards.
+class EngineSize {
+public:
+    EngineSize(int width, int height)
+    {
+        if (!gEngine) {
+            made.reset(new Engine(width, height));
+            gEngine = made.get();
+            return;
+        }
+        oldWidth = gEngine->width;
+        oldHeight = gEngine->height;
+        gEngine->width = width;
+        gEngine->height = height;
+    }
+    ~EngineSize()
+    {
+        if (made) {
+            gEngine = nullptr;
+            return;
+        }
+        gEngine->width = oldWidth;
+        gEngine->height = oldHeight;
+    }
+
+private:
+    std::unique_ptr<Engine> made;
+    int oldWidth = 0;
+    int oldHeight = 0;
+};
+
+std::vector<unsigned char> Run(Layer* layer, const LayerRun& run)
+{
+    if (!layer) return {};
+    std::vector<std::unique_ptr<GLTexture>> textures;
+    for (size_t i = 0; i < run.inputs.size() && i < layer->inputs.size(); i++) {
+        std::vector<unsigned char> pixels = run.inputs[i];
+        if (pixels.size() == 4)
+            for (int p = 1; p < run.width * run.height; p++)
+                pixels.insert(pixels.end(), run.inputs[i].begin(), run.inputs[i].end());
+        EXPECT_EQ(pixels.size(), size_t(run.width * run.height * 4)) << "input " << i;
+        if (pixels.size() != size_t(run.width * run.height * 4)) continue;
+        textures.push_back(std::make_unique<GLTexture>());
+        textures.back()->Create(run.width, run.height, GL_NEAREST, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        layer->inputs[i].texture = textures.back().get();
+    }
+    for (const auto& [name, values] : run.parameters) {
+        float* value = layer->Value(name.c_str());
+        EXPECT_NE(value, gParameterDummy) << name << " is not declared";
+        if (value == gParameterDummy) continue;
+        for (size_t c = 0; c < values.size() && c < 4; c++) value[c] = values[c];
+    }
+    layer->Init();
+    for (int frame = 0; frame < run.frames; frame++) layer->Render();
+    std::vector<unsigned char> pixels;
+    if (!layer->outputs.empty() && layer->outputs[0].texture)
+        pixels = ReadTextureRGBA(layer->outputs[0].texture->id, run.width, run.height);
+    delete layer;
+    return pixels;
+}
+
+}  // namespace
+
+std::vector<unsigned char> RunLayer(const std::string& type, const LayerRun& run)
+{
+    EngineSize size(run.width, run.height);
+    Layer* layer = Layers().Create(type);
+    EXPECT_NE(layer, nullptr) << type << " is not registered";
+    return Run(layer, run);
+}
+
+std::vector<unsigned char> RunLayer(const LayerDecl& decl, const LayerRun& run)
+{
+    EngineSize size(run.width, run.height);
+    return Run(LayerCreate(decl), run);
+}
+
+std::string PixelsText(const std::vector<unsigned char>& pixels)
+{
+    std::string text;
+    for (size_t i = 0; i < pixels.size(); i++) text += std::to_string(pixels[i]) + (i % 4 == 3 ? " " : ",");
+    return text;
+}
