@@ -6,7 +6,6 @@
 
 #include <GL/glew.h>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "engine/engine.h"
@@ -169,7 +168,10 @@ TEST(LayerRegistry, EveryRegisteredTypeMakesALayerOfItsOwnType)
 TEST(Layer, DeclarationBecomesParametersAndPinsAndANameOfItsOwn)
 {
     EffectLayer layer(kMix);
-    EXPECT_TRUE(std::regex_match(layer.name, std::regex("TestMix 0x[0-9A-F]{16}"))) << layer.name;
+    const std::string prefix = "TestMix 0x";
+    ASSERT_EQ(layer.name.size(), prefix.size() + 16) << layer.name;
+    EXPECT_EQ(layer.name.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(layer.name.find_first_not_of("0123456789ABCDEF", prefix.size()), std::string::npos) << layer.name;
     EXPECT_EQ(layer.type, "TestMix");
     ASSERT_EQ(layer.order.size(), 2u);
     EXPECT_EQ(layer.records.at("colorMix")->min, std::vector<float>{0});

@@ -94,12 +94,7 @@ void Layer::Debug() const
 
 void Layer::DrawQuad()
 {
-    glBegin(GL_QUADS);
-    glVertex2f(-1, 1);
-    glVertex2f(1, 1);
-    glVertex2f(1, -1);
-    glVertex2f(-1, -1);
-    glEnd();
+    TextureDrawQuad();
 }
 
 float* Layer::Value(const char* parameter) const

@@ -168,17 +168,22 @@ static GLuint TextureDrawProgram()
     return program->program;
 }
 
-void GLTexture::Draw()
+void TextureDrawQuad()
 {
-    if (!Live()) return;
-    glUseProgram(TextureDrawProgram());
-    Bind(GL_TEXTURE0);
     glBegin(GL_QUADS);
     glVertex2f(-1.0f, 1.0f);
     glVertex2f(1.0f, 1.0f);
     glVertex2f(1.0f, -1.0f);
     glVertex2f(-1.0f, -1.0f);
     glEnd();
+}
+
+void GLTexture::Draw()
+{
+    if (!Live()) return;
+    glUseProgram(TextureDrawProgram());
+    Bind(GL_TEXTURE0);
+    TextureDrawQuad();
     UnBind();
     glUseProgram(0);
 }

@@ -46,6 +46,9 @@ struct GLTexture {
     void Draw();
 };
 
+// The full-viewport quad, (-1, 1) to (1, -1), without texture coordinates.
+void TextureDrawQuad();
+
 // The host's textures by name; entries live until the process ends (the host
 // keeps the pointers), and one whose context is gone is loaded again when its
 // name is asked for.
