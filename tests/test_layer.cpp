@@ -298,8 +298,7 @@ TEST_F(LayerTest, DeclaredLayersRenderTheirPixels)
 
 TEST_F(LayerTest, UniformsFollowTheParametersFrameByFrame)
 {
-    Engine engine(2, 2);
-    gEngine = &engine;
+    ScopedEngine engine(2, 2);
     {
         EffectLayer layer(kMix);
         GLTexture input;
@@ -318,13 +317,11 @@ TEST_F(LayerTest, UniformsFollowTheParametersFrameByFrame)
             EXPECT_TRUE(Uniform(ReadTextureRGBA(layer.outputs[0].texture->id, 2, 2), expected)) << mix;
         }
     }
-    gEngine = nullptr;
 }
 
 TEST_F(LayerTest, InitMakesEachObjectOnceAndAMissingInputPublishesNull)
 {
-    Engine engine(4, 4);
-    gEngine = &engine;
+    ScopedEngine engine(4, 4);
     {
         LogCapture log;
         EffectLayer layer(kMix);
@@ -356,7 +353,6 @@ TEST_F(LayerTest, InitMakesEachObjectOnceAndAMissingInputPublishesNull)
         EXPECT_EQ(keeper.outputs[0].texture, &stale);
         EXPECT_EQ(log.Errors(), 0);
     }
-    gEngine = nullptr;
 }
 
 TEST_F(LayerTest, AProgramThatDoesNotBuildLeavesTheOutputNull)
@@ -369,9 +365,8 @@ TEST_F(LayerTest, AProgramThatDoesNotBuildLeavesTheOutputNull)
 
 TEST_F(LayerTest, DestroyedLayersReleaseTheirObjectsAndDeployedNames)
 {
-    Engine engine(4, 4);
-    gEngine = &engine;
-    DeployTextures& list = *engine.measurements.deployTextures;
+    ScopedEngine engine(4, 4);
+    DeployTextures& list = *engine->measurements.deployTextures;
     GLuint fbo = 0, texture = 0, program = 0;
     {
         auto layer = std::make_unique<EffectLayer>(kHooks);
@@ -404,18 +399,15 @@ TEST_F(LayerTest, DestroyedLayersReleaseTheirObjectsAndDeployedNames)
     EXPECT_EQ(list.lastTexture, 0u);
     EXPECT_EQ(list.LastSource(), nullptr);
     EXPECT_FALSE(list.SaveName("e")) << "nothing left to name";
-    gEngine = nullptr;
 }
 
 TEST_F(LayerTest, ALayerWithoutAFramebufferDeploysNothing)
 {
-    Engine engine(4, 4);
-    gEngine = &engine;
+    ScopedEngine engine(4, 4);
     {
         EffectLayer layer(kMix);
         layer.DeployColorTexture();
-        EXPECT_FALSE(engine.measurements.deployTextures->request);
-        EXPECT_EQ(engine.measurements.deployTextures->lastTexture, 0u);
+        EXPECT_FALSE(engine->measurements.deployTextures->request);
+        EXPECT_EQ(engine->measurements.deployTextures->lastTexture, 0u);
     }
-    gEngine = nullptr;
 }

@@ -9,7 +9,8 @@
 #include <GL/glew.h>
 #include <cstring>
 
-#include "engine/engine.h"
+#include "engine/context.h"
+#include "measurements/measurements.h"
 #include "log/log.h"
 #include "log/strings.h"
 
@@ -45,10 +46,17 @@ Layer::Layer(const LayerDecl& decl) : Parameters(decl.type), decl(decl), type(de
     for (const std::string& pin : decl.outputs) outputs.push_back({pin, nullptr});
 }
 
+// The Engine's deployed-texture list, null without one.
+static DeployTextures* DeployedList()
+{
+    Measurements* measurements = EngineMeasurements();
+    return measurements ? measurements->deployTextures.get() : nullptr;
+}
+
 Layer::~Layer()
 {
     // The naming dialog must not save a name onto a layer that is gone.
-    if (gEngine && gEngine->measurements.deployTextures) gEngine->measurements.deployTextures->SourceGone(this);
+    if (DeployTextures* list = DeployedList()) list->SourceGone(this);
 }
 
 void Layer::Load(const jsonxx::Object& o)
@@ -75,8 +83,8 @@ void Layer::Save(jsonxx::Object& o)
 void Layer::DeployColorTexture()
 {
     FBO* deployed = DeployedFBO();
-    if (!deployed || !deployed->color.id || !gEngine || !gEngine->measurements.deployTextures) return;
-    gEngine->measurements.deployTextures->Deploy(this, deployed->color.id);
+    DeployTextures* list = DeployedList();
+    if (deployed && deployed->color.id && list) list->Deploy(this, deployed->color.id);
 }
 
 void Layer::Debug() const
@@ -114,18 +122,19 @@ EffectLayer::~EffectLayer()
 {
     // Names the host or the deployed list still hold must not outlive the
     // textures; the objects themselves go with their records.
-    if (!gEngine || !gEngine->measurements.deployTextures) return;
-    for (const auto& owned : fbos) gEngine->measurements.deployTextures->TextureGone(owned->color.id);
+    DeployTextures* list = DeployedList();
+    if (!list) return;
+    for (const auto& owned : fbos) list->TextureGone(owned->color.id);
 }
 
 FBO* EffectLayer::CreateFBO()
 {
-    if (!gEngine) {
+    if (!EngineCurrent()) {
         LOG_ERROR("%s: no engine to size a framebuffer by", name.c_str());
         return nullptr;
     }
     auto made = std::make_unique<FBO>();
-    if (!made->Create(gEngine->width, gEngine->height, false, 0, false)) return nullptr;
+    if (!made->Create(EngineWidth(), EngineHeight(), false, 0, false)) return nullptr;
     fbos.push_back(std::move(made));
     return fbos.back().get();
 }

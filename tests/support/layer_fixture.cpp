@@ -3,38 +3,44 @@
 #include <GL/glew.h>
 #include <memory>
 
+#include <engine.h>
+#include "engine/context.h"
 #include "engine/engine.h"
+#include "test_support.h"
 
 namespace {
 
 // The engine's size for the run: an engine of that size when there is none,
-// else the existing one resized, and both undone afterwards.
+// else the current one resized, and both undone afterwards.
 class EngineSize {
 public:
     EngineSize(int width, int height)
     {
-        if (!gEngine) {
-            made.reset(new Engine(width, height));
-            gEngine = made.get();
+        engine = EngineCurrent();
+        if (!engine) {
+            made = enNew(width, height);
+            EXPECT_TRUE(made) << "no engine";
             return;
         }
-        oldWidth = gEngine->width;
-        oldHeight = gEngine->height;
-        gEngine->width = width;
-        gEngine->height = height;
+        oldWidth = engine->width;
+        oldHeight = engine->height;
+        engine->width = width;
+        engine->height = height;
     }
     ~EngineSize()
     {
         if (made) {
-            gEngine = nullptr;
+            DeleteEngine();
             return;
         }
-        gEngine->width = oldWidth;
-        gEngine->height = oldHeight;
+        if (!engine) return;
+        engine->width = oldWidth;
+        engine->height = oldHeight;
     }
 
 private:
-    std::unique_ptr<Engine> made;
+    Engine* engine = nullptr;
+    bool made = false;
     int oldWidth = 0;
     int oldHeight = 0;
 };
