@@ -224,14 +224,14 @@ protected:
     ImVec2 Canvas(ImVec2 screen) const { return (screen - nodes.pos - nodes.scroll) / nodes.scale; }
 
     // Press at from, move there in a few steps, release at to.
-    void Drag(ImVec2 from, ImVec2 to, bool ctrl = false, bool shift = false)
+    void DragCanvas(ImVec2 from, ImVec2 to, bool ctrl = false, bool shift = false)
     {
         Step({from, false, false, 0, ctrl, shift}, 1.0f);
         Step({from, true, false, 0, ctrl, shift});
         for (int i = 1; i <= 4; i++) Step({from + (to - from) * (float(i) / 4), true, false, 0, ctrl, shift});
         Step({to, false, false, 0, ctrl, shift});
     }
-    void Click(ImVec2 at, bool ctrl = false, bool shift = false)
+    void ClickCanvas(ImVec2 at, bool ctrl = false, bool shift = false)
     {
         Step({at, false, false, 0, ctrl, shift}, 1.0f);
         Step({at, true, false, 0, ctrl, shift});
@@ -404,29 +404,29 @@ TEST_F(NodesTest, DraggingMovesOneNodeOrEverySelectedNodeAndWritesPositions)
     auto centre = [](ImGuiNodesNode* node) { return node->area_node.GetCenter(); };
 
     // A plain press selects nothing and moves the node alone.
-    Drag(Screen(centre(a)), Screen(centre(a)) + ImVec2(40, 32));
+    DragCanvas(Screen(centre(a)), Screen(centre(a)) + ImVec2(40, 32));
     EXPECT_FLOAT_EQ(centre(a).x, 140);
     EXPECT_FLOAT_EQ(centre(a).y, 132);
     EXPECT_EQ(a->state & ImGuiNodesNodeState_Selected, 0);
     EXPECT_FLOAT_EQ(a->element->x, 140);
     EXPECT_FLOAT_EQ(a->element->y, 132);
 
-    Click(Screen(centre(b)), true);   // Ctrl toggles on
-    Click(Screen(centre(c)), false, true);  // Shift sets
-    Click(Screen(centre(c)), false, true);  // and sets again
+    ClickCanvas(Screen(centre(b)), true);   // Ctrl toggles on
+    ClickCanvas(Screen(centre(c)), false, true);  // Shift sets
+    ClickCanvas(Screen(centre(c)), false, true);  // and sets again
     EXPECT_NE(b->state & ImGuiNodesNodeState_Selected, 0);
     EXPECT_NE(c->state & ImGuiNodesNodeState_Selected, 0);
-    Drag(Screen(centre(b)), Screen(centre(b)) + ImVec2(0, 40));
+    DragCanvas(Screen(centre(b)), Screen(centre(b)) + ImVec2(0, 40));
     EXPECT_FLOAT_EQ(centre(a).y, 132) << "not selected";
     EXPECT_FLOAT_EQ(centre(b).y, 140);
     EXPECT_FLOAT_EQ(centre(c).y, 140);
 
-    Click(Screen(centre(a)), true);  // Ctrl toggles on
-    Click(Screen(centre(a)), true);  // and off
+    ClickCanvas(Screen(centre(a)), true);  // Ctrl toggles on
+    ClickCanvas(Screen(centre(a)), true);  // and off
     EXPECT_EQ(a->state & ImGuiNodesNodeState_Selected, 0);
 
     // Moving the selection off the canvas still records where the nodes went.
-    Drag(Screen(centre(b)), Screen(centre(b)) - ImVec2(0, 400));
+    DragCanvas(Screen(centre(b)), Screen(centre(b)) - ImVec2(0, 400));
     EXPECT_FLOAT_EQ(centre(c).y, -260);
     EXPECT_EQ(c->state & ImGuiNodesNodeState_Visible, 0) << "dragged out of sight";
     EXPECT_FLOAT_EQ(c->element->y, -260);
@@ -459,36 +459,36 @@ TEST_F(NodesTest, LinksAreMadeReplacedAndPulledOffWithTheOwnerInStep)
     auto pin = [this](ImGuiNodesPin* p) { return Screen(p->pos); };
 
     size_t mark = owner.log.size();
-    Drag(pin(a->outputs[0]), pin(in));
+    DragCanvas(pin(a->outputs[0]), pin(in));
     EXPECT_EQ(Since(owner.log, mark), std::vector<std::string>{"connect B.in <- A.out"});
     EXPECT_EQ(in->source, a->outputs[0]);
     EXPECT_EQ(a->outputs[0]->connections, 1);
 
     // A second source replaces the first, which the owner hears first.
     mark = owner.log.size();
-    Drag(pin(c->outputs[0]), pin(in));
+    DragCanvas(pin(c->outputs[0]), pin(in));
     EXPECT_EQ(Since(owner.log, mark), (std::vector<std::string>{"disconnect B.in <- A.out", "connect B.in <- C.out"}));
     EXPECT_EQ(a->outputs[0]->connections, 0);
     EXPECT_EQ(c->outputs[0]->connections, 1);
 
     // The same source again: still one link.
-    Drag(pin(c->outputs[0]), pin(in));
+    DragCanvas(pin(c->outputs[0]), pin(in));
     EXPECT_EQ(owner.links.size(), 1u);
 
     // A drag from an output over a pin of its own node finds nothing.
     mark = owner.log.size();
-    Drag(pin(b->outputs[0]), pin(in));
+    DragCanvas(pin(b->outputs[0]), pin(in));
     EXPECT_TRUE(Since(owner.log, mark).empty());
 
     // Pressing the linked input pulls the link off, even when dropped on nothing.
     mark = owner.log.size();
-    Drag(pin(in), ImVec2(700, 550));
+    DragCanvas(pin(in), ImVec2(700, 550));
     EXPECT_EQ(Since(owner.log, mark), std::vector<std::string>{"disconnect B.in <- C.out"});
     EXPECT_EQ(in->source, nullptr);
     EXPECT_TRUE(owner.links.empty());
 
     // Dragging from an input to an output links too.
-    Drag(pin(in), pin(a->outputs[0]));
+    DragCanvas(pin(in), pin(a->outputs[0]));
     EXPECT_EQ(owner.log.back(), "connect B.in <- A.out");
 }
 
@@ -496,13 +496,13 @@ TEST_F(NodesTest, AWindowOverTheCanvasKeepsItsClicks)
 {
     ImGuiNodesNode* a = Add("Source", ImVec2(100, 100), "A");
     ImGuiNodesNode* b = Add("Mix", ImVec2(400, 200), "B");
-    Drag(Screen(a->outputs[0]->pos), Screen(b->inputs[0]->pos));
+    DragCanvas(Screen(a->outputs[0]->pos), Screen(b->inputs[0]->pos));
     ASSERT_EQ(owner.links.size(), 1u);
 
     const ImVec2 input = Screen(b->inputs[0]->pos);
     cover.reset(new ImRect(input - ImVec2(40, 40), input + ImVec2(40, 40)));
     Step({input});
-    Click(input);
+    ClickCanvas(input);
     Step({input, false, false, 2.0f, true});
     EXPECT_EQ(owner.links.size(), 1u) << "the click on the other window pulled the link off";
     EXPECT_EQ(nodes.scale, 1.0f) << "the wheel over the other window zoomed";
@@ -554,9 +554,9 @@ TEST_F(NodesTest, TheElementMenuViewsResetsAndDeletes)
     ImGuiNodesNode* p = Add("Pick", ImVec2(350, 200), "P");
     ImGuiNodesNode* s = Add("Sink", ImVec2(600, 200), "S");
     ImGuiNodesNode* m = Add("Mix", ImVec2(600, 400), "M");
-    Drag(Screen(a->outputs[0]->pos), Screen(p->inputs[0]->pos));
-    Drag(Screen(c->outputs[0]->pos), Screen(p->inputs[1]->pos));
-    Drag(Screen(p->outputs[0]->pos), Screen(s->inputs[0]->pos));
+    DragCanvas(Screen(a->outputs[0]->pos), Screen(p->inputs[0]->pos));
+    DragCanvas(Screen(c->outputs[0]->pos), Screen(p->inputs[1]->pos));
+    DragCanvas(Screen(p->outputs[0]->pos), Screen(s->inputs[0]->pos));
     ASSERT_EQ(owner.links.size(), 3u);
 
     // View and Reset act on the node the menu was opened on.
@@ -571,7 +571,7 @@ TEST_F(NodesTest, TheElementMenuViewsResetsAndDeletes)
     RightClick(Screen(m->area_node.GetCenter()));
     Choose("enable");
     EXPECT_FALSE(m->element->enable);
-    Click(ImVec2(700, 550));  // the checkbox leaves the menu open
+    ClickCanvas(ImVec2(700, 550));  // the checkbox leaves the menu open
     EXPECT_FALSE(IsPopupOpen("ElementContextMenu", ImGuiPopupFlags_AnyPopupId));
 
     // Deleting a node with two links in and one out.
@@ -600,7 +600,7 @@ TEST_F(NodesTest, ClearingLeavesNothingPointingIntoTheOldNodes)
 {
     ImGuiNodesNode* a = Add("Source", ImVec2(100, 100), "A");
     ImGuiNodesNode* b = Add("Mix", ImVec2(400, 200), "B");
-    Drag(Screen(a->outputs[0]->pos), Screen(b->inputs[0]->pos));
+    DragCanvas(Screen(a->outputs[0]->pos), Screen(b->inputs[0]->pos));
     RightClick(Screen(b->area_node.GetCenter()));
     Choose("View");
     Step({Screen(b->inputs[0]->pos)});
