@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "fbo/fbo.h"
 #include "gl_fixture.h"
+#include "layers/layer.h"
 #include "measurements/measurements.h"
 #include "program/program.h"
 #include "test_support.h"
@@ -381,4 +382,38 @@ TEST_F(Context, ANewEngineTakesTheOldOneApartUnseenAndLastPartFirst)
     EXPECT_GE(gSeen.lines, 2);
     EXPECT_FALSE(gSeen.engineFound);
     EXPECT_FALSE(gSeen.deployListGone);
+}
+
+// ---------------------------------------------------------------------------
+// Layers
+// ---------------------------------------------------------------------------
+
+TEST_F(Context, ALayerMakesItsObjectsAgainInANewContextAndNeverUsesStaleOnes)
+{
+    static const char* kGradient = "#version 120\nvarying vec2 tc;\nuniform float blue;\n"
+                                   "void main() { gl_FragColor = vec4(tc, blue, 1.0); }\n";
+    const LayerDecl decl{"Gradient", "input", {}, {"out"}, {LayerParameter::FloatRange("blue", 0.5f, 0, 1)}, kGradient};
+    Open();
+    ASSERT_TRUE(enNew(4, 4));
+    EffectLayer layer(decl);
+    layer.Init();
+    layer.Render();
+    ASSERT_NE(layer.outputs[0].texture, nullptr);
+    const std::vector<unsigned char> first = ReadTextureRGBA(layer.outputs[0].texture->id, 4, 4);
+    EXPECT_EQ(first[2], 128);
+    Close();
+
+    // Without a context, and in a new one before Init, nothing is drawn.
+    layer.Render();
+    EXPECT_EQ(layer.outputs[0].texture, nullptr);
+    Open();
+    layer.Render();
+    EXPECT_EQ(layer.outputs[0].texture, nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    layer.Init();
+    layer.Render();
+    ASSERT_NE(layer.outputs[0].texture, nullptr);
+    EXPECT_EQ(ReadTextureRGBA(layer.outputs[0].texture->id, 4, 4), first);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

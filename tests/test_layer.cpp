@@ -24,23 +24,12 @@ namespace {
 // Layers declared for the tests
 // ---------------------------------------------------------------------------
 
-const LayerDecl kMix{"TestMix",
-                     "filter",
-                     {"in"},
-                     {"out"},
-                     {P::FloatRange("colorMix", 1, 0, 1), P::Color4("tint", 1, 1, 1, 1)},
-                     test_glsl::test_mix};
+const LayerDecl kMix{
+    "TestMix",          "filter", {"in"}, {"out"}, {P::FloatRange("colorMix", 1, 0, 1), P::Color4("tint", 1, 1, 1, 1)},
+    test_glsl::test_mix};
 
-const LayerDecl kPick{"TestPick",
-                      "blend",
-                      {"base", "blend"},
-                      {"out"},
-                      {P::Combo("mode", "base,blend", 0)},
-                      test_glsl::test_pick,
-                      nullptr,
-                      {"base", "blend"},
-                      nullptr,
-                      true};
+const LayerDecl kPick{"TestPick",           "blend", {"base", "blend"}, {"out"}, {P::Combo("mode", "base,blend", 0)},
+                      test_glsl::test_pick, nullptr, {"base", "blend"}, nullptr, true};
 
 // Size from the framebuffer once at Init; "level" set by hand, halved.
 class HooksLayer : public EffectLayer {
@@ -52,13 +41,9 @@ protected:
     void SetUniforms() override { program->SetUniform1f("level", Value("level")[0] * 0.5f); }
 };
 
-const LayerDecl kHooks{"TestHooks",
-                       "input",
-                       {},
-                       {"out"},
-                       {P::FloatRange("level", 1, 0, 1).ByHand()},
-                       test_glsl::test_hooks,
-                       LayerNew<HooksLayer>};
+const LayerDecl kHooks{
+    "TestHooks",         "input", {}, {"out"}, {P::FloatRange("level", 1, 0, 1).ByHand()}, test_glsl::test_hooks,
+    LayerNew<HooksLayer>};
 
 const LayerDecl kBroken{"TestBroken", "filter", {"in"}, {"out"}, {}, test_glsl::test_broken};
 
@@ -103,8 +88,8 @@ TEST(LayerRegistry, LooksUpByNameInByteOrderAndNeverThrows)
     const struct {
         const char* name;
         const LayerDecl* found;
-    } lookups[] = {{"CRT", &crt}, {"Chromatik", &chromatik}, {"Dummy", &dummy}, {"crt", nullptr}, {"", nullptr},
-                   {"Dummy ", nullptr}};
+    } lookups[] = {{"CRT", &crt}, {"Chromatik", &chromatik}, {"Dummy", &dummy}, {"crt", nullptr},
+                   {"", nullptr}, {"Dummy ", nullptr}};
     for (const auto& lookup : lookups) EXPECT_EQ(registry.Find(lookup.name), lookup.found) << lookup.name;
 
     LogCapture log;

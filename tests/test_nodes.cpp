@@ -77,10 +77,8 @@ public:
     {
         log.push_back("disconnect " + Name(in) + "." + inName + " <- " + Name(out) + "." + outName);
         auto it = links.find({in, inName, out, outName});
-        if (it == links.end())
-            log.push_back("(no such link)");
-        else
-            links.erase(it);
+        if (it == links.end()) log.push_back("(no such link)");
+        else links.erase(it);
     }
 
     // Layers are told apart by their type and creation number.
@@ -192,10 +190,9 @@ protected:
             for (ImGuiNodesOutput* output : node->outputs) EXPECT_EQ(output->connections, fed[output]) << output->name;
         EXPECT_EQ(owner.links, expected) << "the owner's links and the canvas's differ";
         for (const std::string& line : owner.log) EXPECT_NE(line, "(no such link)");
-        for (const void* pointer : {static_cast<const void*>(nodes.element_node),
-                                    static_cast<const void*>(nodes.context_node),
-                                    static_cast<const void*>(nodes.element_input),
-                                    static_cast<const void*>(nodes.element_output)})
+        for (const void* pointer :
+             {static_cast<const void*>(nodes.element_node), static_cast<const void*>(nodes.context_node),
+              static_cast<const void*>(nodes.element_input), static_cast<const void*>(nodes.element_output)})
             EXPECT_TRUE(!pointer || live.count(pointer)) << "a pointer into a freed node";
         EXPECT_TRUE(!nodes.view_element || elements.count(nodes.view_element)) << "viewing a layer that is gone";
     }
@@ -318,7 +315,8 @@ TEST_F(NodesTest, NodesAreLaidOutFromTheirNamesAndCentredOnTheirPosition)
     Frame([&] {
         const float h = NodesTextSize("").y;
         const float wBase = NodesTextSize("base").x, wBlend = NodesTextSize("blend").x;
-        EXPECT_EQ(NodesTextSize("A").x, floorf(CalcTextSize("A").x - 1.0f + 0.95f)) << "no spacing after the last glyph";
+        EXPECT_EQ(NodesTextSize("A").x, floorf(CalcTextSize("A").x - 1.0f + 0.95f))
+            << "no spacing after the last glyph";
         EXPECT_EQ(NodesTextSize("").x, 0.0f);
 
         ImGuiNodesNode* node = nodes.CreateNodeFromDesc(empty, ImVec2(100, 50));
@@ -411,7 +409,7 @@ TEST_F(NodesTest, DraggingMovesOneNodeOrEverySelectedNodeAndWritesPositions)
     EXPECT_FLOAT_EQ(a->element->x, 140);
     EXPECT_FLOAT_EQ(a->element->y, 132);
 
-    ClickCanvas(Screen(centre(b)), true);   // Ctrl toggles on
+    ClickCanvas(Screen(centre(b)), true);         // Ctrl toggles on
     ClickCanvas(Screen(centre(c)), false, true);  // Shift sets
     ClickCanvas(Screen(centre(c)), false, true);  // and sets again
     EXPECT_NE(b->state & ImGuiNodesNodeState_Selected, 0);
@@ -532,11 +530,8 @@ TEST_F(NodesTest, ZoomStepsAboutTheMouseWithinItsBounds)
         bool ctrl, shift;
         ImVec2 moved;
     } scrolls[] = {
-        {1, false, true, ImVec2(16, 0)},
-        {-2, false, true, ImVec2(-32, 0)},
-        {1, true, true, ImVec2(0, 0)},
-        {1, false, false, ImVec2(0, 16)},
-        {0.5f, false, false, ImVec2(0, 8)},
+        {1, false, true, ImVec2(16, 0)},  {-2, false, true, ImVec2(-32, 0)},  {1, true, true, ImVec2(0, 0)},
+        {1, false, false, ImVec2(0, 16)}, {0.5f, false, false, ImVec2(0, 8)},
     };
     for (const auto& s : scrolls) {
         const ImVec2 before = nodes.scroll;
@@ -578,9 +573,9 @@ TEST_F(NodesTest, TheElementMenuViewsResetsAndDeletes)
     RightClick(Screen(p->area_node.GetCenter()));
     const size_t mark = owner.log.size();
     Choose("Delete");
-    EXPECT_EQ(Since(owner.log, mark), (std::vector<std::string>{"disconnect P.base <- A.out",
-                                                               "disconnect P.blend <- C.out",
-                                                               "disconnect S.in <- P.out", "delete P"}));
+    EXPECT_EQ(Since(owner.log, mark),
+              (std::vector<std::string>{"disconnect P.base <- A.out", "disconnect P.blend <- C.out",
+                                        "disconnect S.in <- P.out", "delete P"}));
     ASSERT_EQ(nodes.nodes.Size, 4);
     EXPECT_EQ(nodes.nodes[0], a);
     EXPECT_EQ(nodes.nodes[1], c);

@@ -13,6 +13,7 @@
 #include "measurements/measurements.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // Layer
@@ -23,15 +24,24 @@ static float* DeclareParameter(Parameters& set, const LayerParameter& row)
 {
     const float* v = row.values;
     switch (row.kind) {
-    case LayerParameter::FLOAT: return set.AddFloat(row.name, v[0]);
-    case LayerParameter::FLOAT2: return set.AddFloat2(row.name, v[0], v[1]);
-    case LayerParameter::FLOAT_RANGE: return set.AddFloatRange(row.name, v[0], row.minimum, row.maximum);
-    case LayerParameter::SCREEN: return set.AddScreen(row.name, v[0], v[1]);
-    case LayerParameter::INT: return set.AddInt(row.name, int(v[0]), int(row.minimum), int(row.maximum));
-    case LayerParameter::BOOL: return set.AddBool(row.name);
-    case LayerParameter::COLOR3: return set.AddColor3(row.name, v[0], v[1], v[2]);
-    case LayerParameter::COLOR4: return set.AddColor4(row.name, v[0], v[1], v[2], v[3]);
-    case LayerParameter::COMBO: return set.AddCombo(row.name, row.items ? row.items : "", v[0]);
+    case LayerParameter::FLOAT:
+        return set.AddFloat(row.name, v[0]);
+    case LayerParameter::FLOAT2:
+        return set.AddFloat2(row.name, v[0], v[1]);
+    case LayerParameter::FLOAT_RANGE:
+        return set.AddFloatRange(row.name, v[0], row.minimum, row.maximum);
+    case LayerParameter::SCREEN:
+        return set.AddScreen(row.name, v[0], v[1]);
+    case LayerParameter::INT:
+        return set.AddInt(row.name, int(v[0]), int(row.minimum), int(row.maximum));
+    case LayerParameter::BOOL:
+        return set.AddBool(row.name);
+    case LayerParameter::COLOR3:
+        return set.AddColor3(row.name, v[0], v[1], v[2]);
+    case LayerParameter::COLOR4:
+        return set.AddColor4(row.name, v[0], v[1], v[2], v[3]);
+    case LayerParameter::COMBO:
+        return set.AddCombo(row.name, row.items ? row.items : "", v[0]);
     }
     return gParameterDummy;
 }
@@ -59,16 +69,24 @@ Layer::~Layer()
     if (DeployTextures* list = DeployedList()) list->SourceGone(this);
 }
 
+// A key present with another type than its own gets a line; the field stays.
+static void ReportMistyped(const Layer& layer, const jsonxx::Object& o, const char* key, const char* type)
+{
+    if (o.members().count(key)) LOG_ERROR("%s: \"%s\" is not %s, ignored", layer.name.c_str(), key, type);
+}
+
 void Layer::Load(const jsonxx::Object& o)
 {
-    if (o.has<jsonxx::String>("deployTexture"))
+    if (o.has<jsonxx::String>("deployTexture")) {
         deployTexture = o.get<jsonxx::String>("deployTexture");
-    else if (o.members().count("deployTexture"))
-        LOG_ERROR("%s: \"deployTexture\" is not a string, ignored", name.c_str());
-    if (o.has<jsonxx::Boolean>("enable"))
+    } else {
+        ReportMistyped(*this, o, "deployTexture", "a string");
+    }
+    if (o.has<jsonxx::Boolean>("enable")) {
         enable = o.get<jsonxx::Boolean>("enable");
-    else if (o.members().count("enable"))
-        LOG_ERROR("%s: \"enable\" is not a boolean, ignored", name.c_str());
+    } else {
+        ReportMistyped(*this, o, "enable", "a boolean");
+    }
     Parameters::Load(o);
 }
 
@@ -116,7 +134,9 @@ float* Layer::Value(const char* parameter) const
 // EffectLayer
 // ---------------------------------------------------------------------------
 
-EffectLayer::EffectLayer(const LayerDecl& decl) : Layer(decl) {}
+EffectLayer::EffectLayer(const LayerDecl& decl) : Layer(decl)
+{
+}
 
 EffectLayer::~EffectLayer()
 {
@@ -158,14 +178,29 @@ Program* EffectLayer::CreateProgram(const char* fragment, const char* vertex)
 Program* EffectLayer::LoadProgram(std::unique_ptr<Program> made, const std::vector<std::string>& samplers)
 {
     if (!made || !made->Load()) return nullptr;
-    glUseProgram(made->program);
+    BindSamplers(*made, samplers);
+    programs.push_back({std::move(made), samplers});
+    return programs.back().program.get();
+}
+
+void EffectLayer::BindSamplers(Program& shader, const std::vector<std::string>& samplers)
+{
+    glUseProgram(shader.program);
     for (size_t unit = 0; unit < samplers.size(); unit++) {
-        int location = made->Location(samplers[unit].c_str());
+        int location = shader.Location(samplers[unit].c_str());
         if (location != -1) glUniform1i(location, int(unit));
     }
     glUseProgram(0);
-    programs.push_back(std::move(made));
-    return programs.back().get();
+}
+
+bool EffectLayer::Live(const FBO* target)
+{
+    return target && target->Live();
+}
+
+bool EffectLayer::Live(const Program* shader)
+{
+    return shader && shader->program && GLContextOwns(shader->generation);
 }
 
 // The GL type of the active uniform at location (GL_FLOAT when not found).
@@ -183,16 +218,23 @@ static GLenum UniformType(GLuint program, GLint location)
     return GL_FLOAT;
 }
 
-void EffectLayer::Init()
+void EffectLayer::Revive()
 {
-    if (!fbo) fbo = CreateFBO();
-    if (program) return;
-    if (!decl.fragment) {
-        LOG_ERROR("%s: the layer type declares no shader", name.c_str());
-        return;
+    if (!GLContextLive()) return;
+    for (const auto& owned : fbos) {
+        if (owned->Live()) continue;
+        const int width = owned->width, height = owned->height;
+        owned->Create(width, height, false, 0, false);
     }
-    program = CreateProgram(decl.fragment, decl.vertex);
-    if (!program) return;
+    for (OwnedProgram& owned : programs) {
+        if (Live(owned.program.get()) || !owned.program->Load()) continue;
+        BindSamplers(*owned.program, owned.samplers);
+        if (owned.program.get() == program) PrepareProgram();
+    }
+}
+
+void EffectLayer::PrepareProgram()
+{
     glUseProgram(program->program);
     uniforms.clear();
     for (const LayerParameter& row : decl.parameters) {
@@ -201,6 +243,19 @@ void EffectLayer::Init()
     }
     InitUniforms();
     glUseProgram(0);
+}
+
+void EffectLayer::Init()
+{
+    Revive();
+    if (!fbo) fbo = CreateFBO();
+    if (program) return;
+    if (!decl.fragment) {
+        LOG_ERROR("%s: the layer type declares no shader", name.c_str());
+        return;
+    }
+    program = CreateProgram(decl.fragment, decl.vertex);
+    if (program) PrepareProgram();
 }
 
 bool EffectLayer::InputsReady() const
@@ -242,12 +297,22 @@ void EffectLayer::SetTableUniforms()
         if (u.location == -1) continue;
         const float* v = values[i];
         switch (u.type) {
-        case GL_FLOAT_VEC2: glUniform2fv(u.location, 1, v); break;
-        case GL_FLOAT_VEC3: glUniform3fv(u.location, 1, v); break;
-        case GL_FLOAT_VEC4: glUniform4fv(u.location, 1, v); break;
+        case GL_FLOAT_VEC2:
+            glUniform2fv(u.location, 1, v);
+            break;
+        case GL_FLOAT_VEC3:
+            glUniform3fv(u.location, 1, v);
+            break;
+        case GL_FLOAT_VEC4:
+            glUniform4fv(u.location, 1, v);
+            break;
         case GL_INT:
-        case GL_BOOL: glUniform1i(u.location, int(v[0])); break;
-        default: glUniform1f(u.location, v[0]); break;
+        case GL_BOOL:
+            glUniform1i(u.location, int(v[0]));
+            break;
+        default:
+            glUniform1f(u.location, v[0]);
+            break;
         }
     }
 }
@@ -255,7 +320,7 @@ void EffectLayer::SetTableUniforms()
 void EffectLayer::Render()
 {
     if (!decl.keepsOutput && !outputs.empty()) outputs[0].texture = nullptr;
-    if (!fbo || !program || !InputsReady()) return;
+    if (!Live(fbo) || !Live(program) || !InputsReady()) return;
     BeginPass(*fbo, *program);
     SetTableUniforms();
     SetUniforms();

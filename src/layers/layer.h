@@ -83,7 +83,8 @@ Layer* LayerNew(const LayerDecl& decl)
 // the standard vertex stage and the fragment, with input i's sampler on unit
 // i and each parameter's uniform location cached; Render binds, sets the
 // uniforms, draws the quad, releases and publishes the colour texture on
-// output 0; the destructor releases what Init made. A layer that needs more
+// output 0; the destructor releases what Init made, and Init makes again
+// what a lost GL context took. A layer that needs more
 // derives from EffectLayer, names itself in `create` and overrides a hook:
 // InitUniforms (set once: sizes, kernels), SetUniforms (set by hand every
 // frame), Draw (another quad or blend state), or Render itself for several
@@ -198,6 +199,9 @@ protected:
     Program* LoadProgram(std::unique_ptr<Program> made, const std::vector<std::string>& samplers);
     // Every input has a texture.
     bool InputsReady() const;
+    // The object belongs to the live GL context.
+    static bool Live(const FBO* target);
+    static bool Live(const Program* shader);
     // Binds fbo, clears it to (0, 0, 0, 0) and uses program.
     static void BeginPass(FBO& fbo, Program& program);
     static void EndPass(FBO& fbo);
@@ -214,9 +218,21 @@ private:
         int location;
         unsigned int type;
     };
+    struct OwnedProgram {
+        std::unique_ptr<Program> program;
+        std::vector<std::string> samplers;
+    };
+    // Objects made in a context that is gone are made again, at their own
+    // size, in the live one (the records, and so every pointer, stay).
+    void Revive();
+    // Samplers on their units, with the program in use.
+    static void BindSamplers(Program& shader, const std::vector<std::string>& samplers);
+    // The main program's parameter uniforms, then InitUniforms.
+    void PrepareProgram();
+
     std::vector<Uniform> uniforms;  // one per parameter row, location -1 when none
     std::vector<std::unique_ptr<FBO>> fbos;
-    std::vector<std::unique_ptr<Program>> programs;
+    std::vector<OwnedProgram> programs;
 };
 
 // ---------------------------------------------------------------------------

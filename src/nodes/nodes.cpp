@@ -105,10 +105,8 @@ void ImGuiNodesPin::Render(ImDrawList* draw_list, ImVec2 offset, float scale, bo
     const ImColor color = highlighted ? ImColor(0.0f, 1.0f, 0.0f, 1.0f) : ImColor(1.0f, 1.0f, 1.0f, 1.0f);
     const float radius = area_name.GetHeight() * 0.35f * scale;
     const ImVec2 centre = pos * scale + offset;
-    if (!linked && !highlighted)
-        draw_list->AddCircle(centre, radius, color, 12, 1.0f);
-    else
-        draw_list->AddCircleFilled(centre, radius, color, 12);
+    if (!linked && !highlighted) draw_list->AddCircle(centre, radius, color, 12, 1.0f);
+    else draw_list->AddCircleFilled(centre, radius, color, 12);
 
     SetCursorScreenPos(area_name.Min * scale + offset);
     Text("%s", name);
@@ -188,10 +186,8 @@ void ImGuiNodesNode::Render(ImDrawList* draw_list, ImVec2 offset, float scale)
     ImColor fill(0.25f, 0.25f, 0.25f, 0.25f);
     if (element) {
         const bool deployed = !element->deployTexture.empty();
-        if (deployed)
-            fill = element->enable ? ImColor(0.25f, 0.5f, 0.25f, 0.5f) : ImColor(0.125f, 0.25f, 0.125f, 0.5f);
-        else if (element->enable)
-            fill = ImColor(0.5f, 0.5f, 0.5f, 0.5f);
+        if (deployed) fill = element->enable ? ImColor(0.25f, 0.5f, 0.25f, 0.5f) : ImColor(0.125f, 0.25f, 0.125f, 0.5f);
+        else if (element->enable) fill = ImColor(0.5f, 0.5f, 0.5f, 0.5f);
     }
     draw_list->AddRectFilled(node.Min, node.Max, fill, rounding, corners);
     draw_list->AddRectFilled(node.Min, ImVec2(node.Max.x, node.Min.y + title_height * scale), fill, rounding, corners);
@@ -335,8 +331,8 @@ ImGuiNodesNode* ImGuiNodes::UpdateNodes()
         ImRect rect = Scaled(node->area_node, offset, scale);
         rect.ClipWith(canvas);
         if (rect.Min.x >= rect.Max.x || rect.Min.y >= rect.Max.y) {
-            node->state &= ~(ImGuiNodesNodeState_Visible | ImGuiNodesNodeState_Hovered |
-                             ImGuiNodesNodeState_Connectable);
+            node->state &=
+                ~(ImGuiNodesNodeState_Visible | ImGuiNodesNodeState_Hovered | ImGuiNodesNodeState_Connectable);
             continue;
         }
         node->state |= ImGuiNodesNodeState_Visible;
@@ -362,8 +358,7 @@ ImGuiNodesNode* ImGuiNodes::UpdateNodes()
 
         for (ImGuiNodesOutput* output : node->outputs) {
             if (output->type == 1) continue;
-            output->state &=
-                ~(ImGuiNodesPinState_Hovered | ImGuiNodesPinState_Connectable | ImGuiNodesPinState_Marked);
+            output->state &= ~(ImGuiNodesPinState_Hovered | ImGuiNodesPinState_Connectable | ImGuiNodesPinState_Marked);
             if (state == ImGuiNodesState_DragingOutput) {
                 if (output == element_output) output->state |= ImGuiNodesPinState_Marked;
                 continue;
@@ -426,8 +421,10 @@ void ImGuiNodes::Update(CallBack* callback)
         if (!element_input && !element_output) state = ImGuiNodesState_HoveringNode;
     }
     const int candidate = ImGuiNodesPinState_Hovered | ImGuiNodesPinState_Connectable;
-    if (state == ImGuiNodesState_DragingInput) element_output = hovered ? LastWith(hovered->outputs, candidate) : nullptr;
-    if (state == ImGuiNodesState_DragingOutput) element_input = hovered ? LastWith(hovered->inputs, candidate) : nullptr;
+    if (state == ImGuiNodesState_DragingInput)
+        element_output = hovered ? LastWith(hovered->outputs, candidate) : nullptr;
+    if (state == ImGuiNodesState_DragingOutput)
+        element_input = hovered ? LastWith(hovered->inputs, candidate) : nullptr;
     if (hovering) {
         element_node = hovered;
         if (!hovered) state = ImGuiNodesState_Default;
@@ -437,8 +434,8 @@ void ImGuiNodes::Update(CallBack* callback)
     if (io.MouseDoubleClicked[0] && canvas_hovered) {
         if (state == ImGuiNodesState_Default) {
             for (ImGuiNodesNode* node : nodes)
-                node->state &= ~(ImGuiNodesNodeState_Hovered | ImGuiNodesNodeState_Connectable |
-                                 ImGuiNodesNodeState_Selected);
+                node->state &=
+                    ~(ImGuiNodesNodeState_Hovered | ImGuiNodesNodeState_Connectable | ImGuiNodesNodeState_Selected);
         } else if (state <= ImGuiNodesState_HoveringOutput) {
             state = ImGuiNodesState_Draging;
         }
@@ -454,8 +451,11 @@ void ImGuiNodes::Update(CallBack* callback)
             if (element_input->target) Unlink(element_input, callback);
             state = ImGuiNodesState_DragingInput;
             break;
-        case ImGuiNodesState_HoveringOutput: state = ImGuiNodesState_DragingOutput; break;
-        default: break;
+        case ImGuiNodesState_HoveringOutput:
+            state = ImGuiNodesState_DragingOutput;
+            break;
+        default:
+            break;
         }
     } else if (IsMouseDragging(0)) {
         const ImVec2 offset = pos + scroll;
@@ -486,7 +486,8 @@ void ImGuiNodes::Update(CallBack* callback)
             GetWindowDrawList()->AddBezierCubic(from, from + bend, to - bend, to, preview, 2.0f * scale);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     } else if (io.MouseReleased[0]) {
         if (state == ImGuiNodesState_Draging) {
@@ -555,10 +556,8 @@ void ImGuiNodes::NotifyConnection(CallBack* callback, bool connect, ImGuiNodesIn
     // A link the owner could not record (an end without its layer) is not
     // reported either way.
     if (!input_element || !output_element || input_name.empty()) return;
-    if (connect)
-        callback->ConnectNode(input_element, input_name, output_element, output_name);
-    else
-        callback->DisonnectNode(input_element, input_name, output_element, output_name);
+    if (connect) callback->ConnectNode(input_element, input_name, output_element, output_name);
+    else callback->DisonnectNode(input_element, input_name, output_element, output_name);
 }
 
 // ---------------------------------------------------------------------------
@@ -661,13 +660,20 @@ void ImGuiNodes::ProcessContextMenu(CallBack* callback)
 static const char* StateName(ImGuiNodesState state)
 {
     switch (state) {
-    case ImGuiNodesState_Default: return "ImGuiNodesState_Default";
-    case ImGuiNodesState_HoveringNode: return "ImGuiNodesState_HoveringNode";
-    case ImGuiNodesState_HoveringInput: return "ImGuiNodesState_HoveringInput";
-    case ImGuiNodesState_HoveringOutput: return "ImGuiNodesState_HoveringOutput";
-    case ImGuiNodesState_Draging: return "ImGuiNodesState_Draging";
-    case ImGuiNodesState_DragingInput: return "ImGuiNodesState_DragingInput";
-    case ImGuiNodesState_DragingOutput: return "ImGuiNodesState_DragingOutput";
+    case ImGuiNodesState_Default:
+        return "ImGuiNodesState_Default";
+    case ImGuiNodesState_HoveringNode:
+        return "ImGuiNodesState_HoveringNode";
+    case ImGuiNodesState_HoveringInput:
+        return "ImGuiNodesState_HoveringInput";
+    case ImGuiNodesState_HoveringOutput:
+        return "ImGuiNodesState_HoveringOutput";
+    case ImGuiNodesState_Draging:
+        return "ImGuiNodesState_Draging";
+    case ImGuiNodesState_DragingInput:
+        return "ImGuiNodesState_DragingInput";
+    case ImGuiNodesState_DragingOutput:
+        return "ImGuiNodesState_DragingOutput";
     }
     return "UNKNOWN";
 }
