@@ -314,6 +314,30 @@ static bool Compatible(int a, int b)
     return a == b || a == 2 || b == 2;
 }
 
+// One side's pin bits for a frame: the dragged pin is marked; while a pin of
+// the other side is dragged, pins that fit it (none of the node the drag began
+// on) are connectable, and only those can be hovered.
+template <class Pin, class Fits>
+static void UpdatePins(ImVector<Pin*>& pins, const Pin* dragged, bool dragging_this_side, bool dragging_other_side,
+                       bool drag_began_here, bool node_hovered, ImVec2 mouse, ImVec2 offset, float scale, Fits fits)
+{
+    for (Pin* pin : pins) {
+        if (pin->type == 1) continue;
+        pin->state &= ~(ImGuiNodesPinState_Hovered | ImGuiNodesPinState_Connectable | ImGuiNodesPinState_Marked);
+        if (dragging_this_side) {
+            if (pin == dragged) pin->state |= ImGuiNodesPinState_Marked;
+            continue;
+        }
+        if (dragging_other_side) {
+            if (drag_began_here) continue;
+            if (fits(pin)) pin->state |= ImGuiNodesPinState_Connectable;
+        }
+        if (!node_hovered || !Scaled(pin->area_pin, offset, scale).Contains(mouse)) continue;
+        if (!dragging_other_side || (pin->state & ImGuiNodesPinState_Connectable))
+            pin->state |= ImGuiNodesPinState_Hovered;
+    }
+}
+
 ImGuiNodesNode* ImGuiNodes::UpdateNodes()
 {
     const ImVec2 offset = pos + scroll;
@@ -339,40 +363,18 @@ ImGuiNodesNode* ImGuiNodes::UpdateNodes()
         node->state &= ~ImGuiNodesNodeState_Hovered;
         if (!hovered && canvas_hovered && rect.Contains(mouse)) hovered = node;
 
-        for (ImGuiNodesInput* input : node->inputs) {
-            if (input->type == 1) continue;
-            input->state &= ~(ImGuiNodesPinState_Hovered | ImGuiNodesPinState_Connectable | ImGuiNodesPinState_Marked);
-            if (state == ImGuiNodesState_DragingInput) {
-                if (input == element_input) input->state |= ImGuiNodesPinState_Marked;
-                continue;
-            }
-            if (state == ImGuiNodesState_DragingOutput) {
-                if (node == element_node) continue;
-                if (element_output && input->target != element_node && Compatible(input->type, element_output->type))
-                    input->state |= ImGuiNodesPinState_Connectable;
-            }
-            if (node != hovered || !Scaled(input->area_pin, offset, scale).Contains(mouse)) continue;
-            if (state != ImGuiNodesState_DragingOutput || (input->state & ImGuiNodesPinState_Connectable))
-                input->state |= ImGuiNodesPinState_Hovered;
-        }
-
-        for (ImGuiNodesOutput* output : node->outputs) {
-            if (output->type == 1) continue;
-            output->state &= ~(ImGuiNodesPinState_Hovered | ImGuiNodesPinState_Connectable | ImGuiNodesPinState_Marked);
-            if (state == ImGuiNodesState_DragingOutput) {
-                if (output == element_output) output->state |= ImGuiNodesPinState_Marked;
-                continue;
-            }
-            if (state == ImGuiNodesState_DragingInput) {
-                if (node == element_node) continue;
-                if (element_input && (!element_input->target || element_input->target != node) &&
-                    Compatible(output->type, element_input->type))
-                    output->state |= ImGuiNodesPinState_Connectable;
-            }
-            if (node != hovered || !Scaled(output->area_pin, offset, scale).Contains(mouse)) continue;
-            if (state != ImGuiNodesState_DragingInput || (output->state & ImGuiNodesPinState_Connectable))
-                output->state |= ImGuiNodesPinState_Hovered;
-        }
+        const bool over = node == hovered, drag_began_here = node == element_node;
+        UpdatePins(
+            node->inputs, element_input, state == ImGuiNodesState_DragingInput, state == ImGuiNodesState_DragingOutput,
+            drag_began_here, over, mouse, offset, scale, [this](const ImGuiNodesInput* input) {
+                return element_output && input->target != element_node && Compatible(input->type, element_output->type);
+            });
+        UpdatePins(node->outputs, element_output, state == ImGuiNodesState_DragingOutput,
+                   state == ImGuiNodesState_DragingInput, drag_began_here, over, mouse, offset, scale,
+                   [this, node](const ImGuiNodesOutput* output) {
+                       return element_input && element_input->target != node &&
+                              Compatible(output->type, element_input->type);
+                   });
     }
 
     if (hovered) hovered->state |= ImGuiNodesNodeState_Hovered;
