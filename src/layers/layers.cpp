@@ -1,10 +1,11 @@
 // The table of layer types: the one place a type is registered. A new type
-// declares `const LayerDecl kLayer<Type>` in its own file (layers/<type>.cpp)
-// and adds its declaration and its row here, in byte order of the type names.
+// defines `const LayerDecl kLayer<Type>` in its own file (layers/<type>.cpp),
+// declares it in layers/layers.h and adds its row here, in byte order of the
+// type names.
+
+#include "layers/layers.h"
 
 #include <initializer_list>
-
-#include "layers/layer.h"
 
 const LayerRegistry& Layers()
 {

@@ -1,0 +1,9 @@
+// The declarations of the registered layer types. Each is defined in its
+// layer's own file, which includes this header (so the definition is seen from
+// the table), and listed in the table of layers.cpp. One line per type, in byte
+// order of the type names.
+#pragma once
+
+#include "layers/layer.h"
+
+// extern const LayerDecl kLayerAdjustment;
