@@ -396,3 +396,19 @@ TEST_F(LayerTest, ALayerWithoutAFramebufferDeploysNothing)
         EXPECT_EQ(engine->measurements.deployTextures->lastTexture, 0u);
     }
 }
+
+TEST_F(LayerTest, ALayersShaderTextIsNeverTakenForAFileName)
+{
+    TempDir dir(true);
+    dir.Write("shader.frag", "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+    BoxCapture boxes;
+    for (bool textOnly : {false, true}) {
+        Program program;
+        program.textOnly = textOnly;
+        program.vertex = layer_glsl::standard_vertex;
+        program.fragment = "shader.frag";
+        // As text, a file name does not compile; only a plain program reads the file.
+        EXPECT_EQ(program.Load(), !textOnly) << textOnly;
+    }
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+}
