@@ -203,6 +203,20 @@ bool EffectLayer::Live(const Program* shader)
     return shader && shader->program && GLContextOwns(shader->generation);
 }
 
+// A program from built-in shader files: one sectioned file, or a vertex and a
+// fragment file.
+static std::unique_ptr<Program> FileProgram(const std::vector<std::string>& files)
+{
+    auto made = std::make_unique<Program>();
+    if (files.size() == 1) {
+        made->glsl = files[0];
+    } else {
+        made->vertex = files[0];
+        made->fragment = files.size() > 1 ? files[1] : "";
+    }
+    return made;
+}
+
 // The GL type of the active uniform at location (GL_FLOAT when not found).
 static GLenum UniformType(GLuint program, GLint location)
 {
@@ -250,11 +264,12 @@ void EffectLayer::Init()
     Revive();
     if (!fbo) fbo = CreateFBO();
     if (program) return;
-    if (!decl.fragment) {
+    if (!decl.files.empty())
+        program = LoadProgram(FileProgram(decl.files), SamplerNames(decl));
+    else if (decl.fragment)
+        program = CreateProgram(decl.fragment, decl.vertex);
+    else
         LOG_ERROR("%s: the layer type declares no shader", name.c_str());
-        return;
-    }
-    program = CreateProgram(decl.fragment, decl.vertex);
     if (program) PrepareProgram();
 }
 

@@ -105,6 +105,10 @@ struct LayerDecl {
     std::vector<std::string> samplers = {};
     const char* vertex = nullptr;  // null: the standard vertex stage
     bool keepsOutput = false;
+    // Built-in shader files, read through the file system, in place of the
+    // texts above: one file with "vertex:" and "fragment:" sections, or a
+    // vertex file and a fragment file.
+    std::vector<std::string> files = {};
 };
 
 // A new layer of the declared type.

@@ -12,7 +12,16 @@ const LayerRegistry& Layers()
     static const LayerRegistry registry = [] {
         LayerRegistry types;
         for (const LayerDecl* decl : std::initializer_list<const LayerDecl*>{
-                 // &kLayerAdjustment, ...
+                 &kLayerBoxBlur3x3,
+                 &kLayerDrain,
+                 &kLayerEdge,
+                 &kLayerEmbos,
+                 &kLayerFishEye,
+                 &kLayerGaussBlur3x3,
+                 &kLayerKaleidoscope,
+                 &kLayerRipple,
+                 &kLayerSharpen,
+                 &kLayerSwirl,
              })
             types.Register(*decl);
         return types;

@@ -6,4 +6,13 @@
 
 #include "layers/layer.h"
 
-// extern const LayerDecl kLayerAdjustment;
+extern const LayerDecl kLayerBoxBlur3x3;
+extern const LayerDecl kLayerDrain;
+extern const LayerDecl kLayerEdge;
+extern const LayerDecl kLayerEmbos;
+extern const LayerDecl kLayerFishEye;
+extern const LayerDecl kLayerGaussBlur3x3;
+extern const LayerDecl kLayerKaleidoscope;
+extern const LayerDecl kLayerRipple;
+extern const LayerDecl kLayerSharpen;
+extern const LayerDecl kLayerSwirl;

@@ -1,0 +1,263 @@
+// The 3x3 convolutions and the distortions of the image about a point, on
+// small images whose expected pixels follow from the kernels and formulas.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "layer_fixture.h"
+
+namespace {
+
+using Pixels = std::vector<unsigned char>;
+
+class ConvolutionTest : public GLTest {};
+
+// A width x height image of one colour with another at (x, y).
+Pixels Dot(int width, int height, int x, int y, const std::vector<unsigned char>& back,
+           const std::vector<unsigned char>& dot)
+{
+    Pixels p;
+    for (int row = 0; row < height; row++)
+        for (int column = 0; column < width; column++) {
+            const auto& c = column == x && row == y ? dot : back;
+            p.insert(p.end(), c.begin(), c.end());
+        }
+    return p;
+}
+
+// Four quadrants: bottom-left red, bottom-right green, top-left blue, top-right white.
+Pixels Quadrants(int size)
+{
+    Pixels p;
+    for (int row = 0; row < size; row++)
+        for (int column = 0; column < size; column++) {
+            bool right = column >= size / 2, top = row >= size / 2;
+            std::vector<unsigned char> c = !top ? (right ? Pixels{0, 255, 0, 255} : Pixels{255, 0, 0, 255})
+                                                : (right ? Pixels{255, 255, 255, 255} : Pixels{0, 0, 255, 255});
+            p.insert(p.end(), c.begin(), c.end());
+        }
+    return p;
+}
+
+Pixels At(const Pixels& p, int width, int x, int y)
+{
+    size_t i = size_t(y * width + x) * 4;
+    return Pixels(p.begin() + i, p.begin() + i + 4);
+}
+
+::testing::AssertionResult Near(const Pixels& got, const Pixels& want, int tolerance = 2)
+{
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size();
+    for (size_t i = 0; i < got.size(); i++)
+        if (std::abs(int(got[i]) - int(want[i])) > tolerance)
+            return ::testing::AssertionFailure() << "byte " << i << ": got " << PixelsText(got) << "\nwant "
+                                                 << PixelsText(want);
+    return ::testing::AssertionSuccess();
+}
+
+const char* const kKernelTypes[] = {"BoxBlur3x3", "Edge", "Embos", "GaussBlur3x3", "Sharpen"};
+
+TEST_F(ConvolutionTest, AUniformImageThroughEachKernel)
+{
+    const Pixels grey{100, 150, 200, 255};
+    const struct {
+        const char* type;
+        std::map<std::string, std::vector<float>> parameters;
+        Pixels want;
+    } cases[] = {
+        // Kernels that sum to 1 keep the colour; the edge kernel sums to 0.
+        {"BoxBlur3x3", {}, grey},
+        {"GaussBlur3x3", {}, grey},
+        {"Sharpen", {}, grey},
+        {"Embos", {}, grey},
+        {"Edge", {}, {0, 0, 0, 255}},
+        // The untouched input added back on top of the edges.
+        {"Edge", {{"add", {1}}}, grey},
+        // Divided by sum: half the colour.
+        {"BoxBlur3x3", {{"sum", {2}}}, {50, 75, 100, 255}},
+        // A sum of 0 divides by 1, not by zero.
+        {"BoxBlur3x3", {{"sum", {0}}}, grey},
+        {"Sharpen", {{"sum", {0}}}, grey},
+    };
+    for (const auto& c : cases) {
+        LayerRun run{{grey}, c.parameters};
+        Pixels got = RunLayer(c.type, run);
+        EXPECT_TRUE(Near(got, Dot(4, 4, -1, -1, c.want, c.want))) << c.type;
+    }
+}
+
+TEST_F(ConvolutionTest, OneBrightTexelSpreadsTheKernelWeightsAroundIt)
+{
+    // out(p) = sum of in(p + offset) * weight, so a texel of brightness B at
+    // (2, 2) shows weight w of offset (dx, dy) at (2 - dx, 2 - dy). Negative
+    // results clip to 0; the brightness keeps the largest in range.
+    const struct {
+        const char* type;
+        int bright;
+        float weights[9];  // offsets (-1, -1), (0, -1), (1, -1), (-1, 0), ..., (1, 1)
+    } cases[] = {
+        {"BoxBlur3x3", 255, {1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f}},
+        {"GaussBlur3x3", 255, {1 / 16.f, 2 / 16.f, 1 / 16.f, 2 / 16.f, 4 / 16.f, 2 / 16.f, 1 / 16.f, 2 / 16.f, 1 / 16.f}},
+        {"Sharpen", 40, {0, -1, 0, -1, 5, -1, 0, -1, 0}},
+        {"Edge", 30, {-1, -1, -1, -1, 8, -1, -1, -1, -1}},
+        {"Embos", 100, {-2, -1, 0, -1, 1, 1, 0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        const unsigned char b = static_cast<unsigned char>(c.bright);
+        LayerRun run{{Dot(5, 5, 2, 2, {0, 0, 0, 255}, {b, b, b, 255})}};
+        run.width = run.height = 5;
+        Pixels got = RunLayer(c.type, run);
+        ASSERT_EQ(got.size(), size_t(5 * 5 * 4)) << c.type;
+        for (int i = 0; i < 9; i++) {
+            int dx = i % 3 - 1, dy = i / 3 - 1;
+            float value = std::fmin(255.f, std::fmax(0.f, c.bright * c.weights[i]));
+            unsigned char v = static_cast<unsigned char>(std::lround(value));
+            EXPECT_TRUE(Near(At(got, 5, 2 - dx, 2 - dy), {v, v, v, 255}))
+                << c.type << " offset (" << dx << ", " << dy << ")";
+        }
+        // Beyond the kernel's reach nothing moves.
+        EXPECT_TRUE(Near(At(got, 5, 0, 4), {0, 0, 0, 255})) << c.type;
+    }
+}
+
+TEST_F(ConvolutionTest, InterpolateZeroCopiesTheInputWhateverTheKernel)
+{
+    for (const char* type : kKernelTypes) {
+        LayerRun run{{Quadrants(8)}, {{"interpolate", {0}}, {"radius", {7}}, {"sum", {-3}}}};
+        run.width = run.height = 8;
+        EXPECT_TRUE(Near(RunLayer(type, run), Quadrants(8))) << type;
+    }
+}
+
+TEST_F(ConvolutionTest, ARadiusOfZeroWeighsTheCentreNineTimes)
+{
+    // Every tap reads the centre: the colour times the kernel's sum over sum.
+    LayerRun run{{Quadrants(8)}, {{"radius", {0}}, {"sum", {2}}}};
+    run.width = run.height = 8;
+    Pixels got = RunLayer("Sharpen", run);
+    Pixels want = Quadrants(8);
+    for (size_t i = 0; i < want.size(); i++)
+        if (i % 4 != 3) want[i] = static_cast<unsigned char>(std::lround(want[i] / 2.0));
+    EXPECT_TRUE(Near(got, want));
+}
+
+// ---------------------------------------------------------------------------
+// Distortions
+// ---------------------------------------------------------------------------
+
+TEST_F(ConvolutionTest, DistortionsAtZeroStrengthCopyTheInput)
+{
+    const struct {
+        const char* type;
+        std::map<std::string, std::vector<float>> parameters;
+    } cases[] = {
+        {"Drain", {{"strength", {0}}}},
+        {"FishEye", {{"effect", {0}}}},
+        {"Ripple", {{"amp", {0}}}},
+        {"Swirl", {{"progress", {0}}}},
+        {"Swirl", {{"progress", {1}}}},
+        // Off centre, the same holds.
+        {"Drain", {{"strength", {0}}, {"offset", {0.2f, 0.7f}}}},
+        {"Ripple", {{"amp", {0}}, {"offset", {0.9f, 0.1f}}}},
+    };
+    for (const auto& c : cases) {
+        LayerRun run{{Quadrants(8)}, c.parameters};
+        run.width = run.height = 8;
+        EXPECT_TRUE(Near(RunLayer(c.type, run), Quadrants(8), 1)) << c.type;
+    }
+}
+
+TEST_F(ConvolutionTest, TheExactCentreKeepsItsTexel)
+{
+    // On a 5x5 image the centre pixel lies exactly on the offset: no
+    // direction, so no NaN: the input texel itself.
+    const Pixels centre{10, 200, 30, 255};
+    const struct {
+        const char* type;
+        std::map<std::string, std::vector<float>> parameters;
+    } cases[] = {
+        {"Drain", {{"strength", {1}}}},
+        {"Ripple", {{"amp", {1}}, {"shadow", {1}}}},
+        {"FishEye", {{"effect", {1}}}},
+        {"FishEye", {{"effect", {-1}}}},
+        {"Swirl", {{"progress", {0.5f}}}},
+    };
+    for (const auto& c : cases) {
+        LayerRun run{{Dot(5, 5, 2, 2, {90, 90, 90, 255}, centre)}, c.parameters};
+        run.width = run.height = 5;
+        Pixels got = RunLayer(c.type, run);
+        ASSERT_EQ(got.size(), size_t(5 * 5 * 4)) << c.type;
+        EXPECT_TRUE(Near(At(got, 5, 2, 2), centre)) << c.type;
+    }
+    // A lens centred on the corner has no radius: the image is copied.
+    LayerRun corner{{Quadrants(8)}, {{"offset", {0, 0}}, {"effect", {0.4f}}}};
+    corner.width = corner.height = 8;
+    EXPECT_TRUE(Near(RunLayer("FishEye", corner), Quadrants(8), 1));
+}
+
+TEST_F(ConvolutionTest, KaleidoscopeMirrorsTheDoubledCoordinates)
+{
+    LayerRun run{{Quadrants(8)}, {{"size", {1}}}};
+    run.width = run.height = 8;
+    Pixels got = RunLayer("Kaleidoscope", run);
+    ASSERT_EQ(got.size(), size_t(8 * 8 * 4));
+    // Next to the centre the fold reads the far top-right corner, and the
+    // top-right corner reads the bottom left.
+    EXPECT_TRUE(Near(At(got, 8, 4, 4), {255, 255, 255, 255}));
+    EXPECT_TRUE(Near(At(got, 8, 3, 3), {255, 255, 255, 255}));
+    EXPECT_TRUE(Near(At(got, 8, 7, 7), {255, 0, 0, 255}));
+    // A size far past its range folds as often as the largest size does.
+    run.parameters = {{"size", {1e9f}}, {"angle", {30}}};
+    Pixels huge = RunLayer("Kaleidoscope", run);
+    run.parameters = {{"size", {10}}, {"angle", {30}}};
+    EXPECT_TRUE(Near(huge, RunLayer("Kaleidoscope", run), 0));
+}
+
+TEST_F(ConvolutionTest, SwirlTwistsInsideItsRadiusOnly)
+{
+    LayerRun run{{Quadrants(16)}, {{"progress", {0.5f}}, {"radius", {0.3f}}}};
+    run.width = run.height = 16;
+    Pixels got = RunLayer("Swirl", run);
+    Pixels input = Quadrants(16);
+    ASSERT_EQ(got.size(), input.size());
+    int changedInside = 0;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            double dx = (x + 0.5) / 16 - 0.5, dy = (y + 0.5) / 16 - 0.5;
+            bool inside = std::sqrt(dx * dx + dy * dy) < 0.3;
+            bool same = Near(At(got, 16, x, y), At(input, 16, x, y), 1);
+            if (!inside) {
+                EXPECT_TRUE(same) << x << ", " << y;
+            }
+            if (inside && !same) changedInside++;
+        }
+    EXPECT_GT(changedInside, 10);
+}
+
+TEST_F(ConvolutionTest, FishEyeMagnifiesTheCentre)
+{
+    // A white 4x4 square in the middle of 16x16 black covers more pixels
+    // through a positive lens and fewer through a negative one.
+    Pixels square;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            unsigned char v = x >= 6 && x < 10 && y >= 6 && y < 10 ? 255 : 0;
+            square.insert(square.end(), {v, v, v, 255});
+        }
+    auto whites = [](const Pixels& p) {
+        int n = 0;
+        for (size_t i = 0; i < p.size(); i += 4) n += p[i] > 128;
+        return n;
+    };
+    LayerRun run{{square}, {{"effect", {0.4f}}}};
+    run.width = run.height = 16;
+    EXPECT_GT(whites(RunLayer("FishEye", run)), 16);
+    run.parameters = {{"effect", {-0.8f}}};
+    EXPECT_LT(whites(RunLayer("FishEye", run)), 16);
+}
+
+}  // namespace
