@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "layers/layer.h"
 #include "log/log.h"
 #include "gl_fixture.h"
@@ -19,10 +18,7 @@ namespace {
 
 class LayerTypesTest : public GLTest {
 protected:
-    void SetUp() override { gEngine = &engine; }
-    void TearDown() override { gEngine = nullptr; }
-
-    Engine engine{8, 8};
+    ScopedEngine engine{8, 8};
 };
 
 // "create" lines of GL objects in the log store.
