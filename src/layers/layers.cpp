@@ -12,16 +12,29 @@ const LayerRegistry& Layers()
     static const LayerRegistry registry = [] {
         LayerRegistry types;
         for (const LayerDecl* decl : std::initializer_list<const LayerDecl*>{
+                 &kLayerAdjustment,
+                 &kLayerBitmap,
+                 &kLayerBlendFixed,
+                 &kLayerBlendShader,
                  &kLayerBoxBlur3x3,
+                 &kLayerChromatik,
+                 &kLayerColor,
                  &kLayerDrain,
                  &kLayerEdge,
                  &kLayerEmbos,
+                 &kLayerExposure,
                  &kLayerFishEye,
                  &kLayerGaussBlur3x3,
+                 &kLayerGlitch,
+                 &kLayerInterlace,
+                 &kLayerInverse,
                  &kLayerKaleidoscope,
+                 &kLayerPixel,
                  &kLayerRipple,
                  &kLayerSharpen,
                  &kLayerSwirl,
+                 &kLayerThermalVision,
+                 &kLayerZoom,
              })
             types.Register(*decl);
         return types;

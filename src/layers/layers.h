@@ -6,13 +6,26 @@
 
 #include "layers/layer.h"
 
+extern const LayerDecl kLayerAdjustment;
+extern const LayerDecl kLayerBitmap;
+extern const LayerDecl kLayerBlendFixed;
+extern const LayerDecl kLayerBlendShader;
 extern const LayerDecl kLayerBoxBlur3x3;
+extern const LayerDecl kLayerChromatik;
+extern const LayerDecl kLayerColor;
 extern const LayerDecl kLayerDrain;
 extern const LayerDecl kLayerEdge;
 extern const LayerDecl kLayerEmbos;
+extern const LayerDecl kLayerExposure;
 extern const LayerDecl kLayerFishEye;
 extern const LayerDecl kLayerGaussBlur3x3;
+extern const LayerDecl kLayerGlitch;
+extern const LayerDecl kLayerInterlace;
+extern const LayerDecl kLayerInverse;
 extern const LayerDecl kLayerKaleidoscope;
+extern const LayerDecl kLayerPixel;
 extern const LayerDecl kLayerRipple;
 extern const LayerDecl kLayerSharpen;
 extern const LayerDecl kLayerSwirl;
+extern const LayerDecl kLayerThermalVision;
+extern const LayerDecl kLayerZoom;
