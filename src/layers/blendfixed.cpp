@@ -7,45 +7,43 @@ using P = LayerParameter;
 
 namespace {
 
-const GLenum kSourceFactors[] = {GL_ONE,
-                                 GL_ZERO,
-                                 GL_SRC_COLOR,
-                                 GL_ONE_MINUS_SRC_COLOR,
-                                 GL_DST_COLOR,
-                                 GL_ONE_MINUS_DST_COLOR,
-                                 GL_SRC_ALPHA,
-                                 GL_ONE_MINUS_SRC_ALPHA,
-                                 GL_DST_ALPHA,
-                                 GL_ONE_MINUS_DST_ALPHA,
-                                 GL_CONSTANT_COLOR,
-                                 GL_ONE_MINUS_CONSTANT_COLOR,
-                                 GL_CONSTANT_ALPHA,
-                                 GL_ONE_MINUS_CONSTANT_ALPHA,
-                                 GL_SRC_ALPHA_SATURATE};
-const GLenum kDestinationFactors[] = {GL_ZERO,
-                                      GL_ONE,
-                                      GL_SRC_COLOR,
-                                      GL_ONE_MINUS_SRC_COLOR,
-                                      GL_DST_COLOR,
-                                      GL_ONE_MINUS_DST_COLOR,
-                                      GL_SRC_ALPHA,
-                                      GL_ONE_MINUS_SRC_ALPHA,
-                                      GL_DST_ALPHA,
-                                      GL_ONE_MINUS_DST_ALPHA,
-                                      GL_CONSTANT_COLOR,
-                                      GL_ONE_MINUS_CONSTANT_COLOR,
-                                      GL_CONSTANT_ALPHA,
-                                      GL_ONE_MINUS_CONSTANT_ALPHA};
+// The blend factors in the order of the "sFactor" items; the "dFactor"
+// items name the first two the other way round and leave out the last.
+const GLenum kFactors[] = {GL_ONE,
+                           GL_ZERO,
+                           GL_SRC_COLOR,
+                           GL_ONE_MINUS_SRC_COLOR,
+                           GL_DST_COLOR,
+                           GL_ONE_MINUS_DST_COLOR,
+                           GL_SRC_ALPHA,
+                           GL_ONE_MINUS_SRC_ALPHA,
+                           GL_DST_ALPHA,
+                           GL_ONE_MINUS_DST_ALPHA,
+                           GL_CONSTANT_COLOR,
+                           GL_ONE_MINUS_CONSTANT_COLOR,
+                           GL_CONSTANT_ALPHA,
+                           GL_ONE_MINUS_CONSTANT_ALPHA,
+                           GL_SRC_ALPHA_SATURATE};
+constexpr int kSourceItems = 15, kDestinationItems = 14;
 // (sFactor, dFactor) of presets 1..5.
 const int kPresets[][2] = {{6, 7}, {1, 7}, {4, 0}, {0, 1}, {7, 6}};
 
-// An index read from a combo value; documents and animation are not held to
+// An item index from a combo value; documents and animation are not held to
 // the list, so anything outside it reads as item 0.
-template <size_t N, class T>
-const T& Item(const T (&table)[N], float value)
+int Item(float value, int items)
 {
-    int index = int(value);
-    return value >= 0 && index < int(N) ? table[index] : table[0];
+    return value >= 0 && value < float(items) ? int(value) : 0;
+}
+
+GLenum SourceFactor(float value)
+{
+    return kFactors[Item(value, kSourceItems)];
+}
+
+GLenum DestinationFactor(float value)
+{
+    int item = Item(value, kDestinationItems);
+    return kFactors[item < 2 ? 1 - item : item];
 }
 
 class BlendFixed : public EffectLayer {
@@ -56,9 +54,9 @@ protected:
     // A preset shows its factors in the parameter window.
     void SetUniforms() override
     {
-        float preset = Value("preset")[0];
-        if (preset < 1 || preset >= 6) return;
-        const int(&factors)[2] = kPresets[int(preset) - 1];
+        int preset = Item(Value("preset")[0], 6);
+        if (preset == 0) return;
+        const int(&factors)[2] = kPresets[preset - 1];
         Value("sFactor")[0] = float(factors[0]);
         Value("dFactor")[0] = float(factors[1]);
     }
@@ -70,7 +68,7 @@ protected:
         glDisable(GL_BLEND);
         DrawQuad();
         glEnable(GL_BLEND);
-        glBlendFunc(Item(kSourceFactors, Value("sFactor")[0]), Item(kDestinationFactors, Value("dFactor")[0]));
+        glBlendFunc(SourceFactor(Value("sFactor")[0]), DestinationFactor(Value("dFactor")[0]));
         inputs[1].texture->UnBind();
         inputs[1].texture->Bind(GL_TEXTURE0);
         DrawQuad();
