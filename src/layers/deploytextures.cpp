@@ -3,14 +3,12 @@
 //   Sources     the live-source set and its serials
 //   List        deploy, redeploy, naming, deleting, lookup
 //   Document    load and save
-//   GUI         the naming dialog and the list window
 //   Exports     enPostProcessGetTexture
 
 #include "layers/deploytextures.h"
 
 #include <cstdint>
 #include <cstring>
-#include <imgui.h>
 
 #include <engine.h>
 #include "engine/context.h"
@@ -156,90 +154,6 @@ void DeployTextures::Save(jsonxx::Object& document) const
     jsonxx::Array names;
     for (const auto& entry : textures) names << entry.first;
     document.set("deployTextureList", names);
-}
-
-// ---------------------------------------------------------------------------
-// GUI
-// ---------------------------------------------------------------------------
-
-static ImTextureID TextureId(unsigned int texture)
-{
-    return (ImTextureID)(intptr_t)texture;
-}
-
-void DeployTextures::NamingDialog()
-{
-    if (!lastLayer) return;
-    if (request) {
-        ImGui::OpenPopup("DeployTextureWindow");
-        nameBuffer[0] = 0;
-        if (lastTexture != 0) {
-            for (const auto& entry : textures) {
-                if (entry.second != lastTexture) continue;
-                snprintf(nameBuffer, sizeof(nameBuffer), "%s", entry.first.c_str());
-                break;
-            }
-        }
-        request = false;
-    }
-    bool open = true;
-    if (!ImGui::BeginPopupModal("DeployTextureWindow", &open, ImGuiWindowFlags_AlwaysAutoResize)) return;
-    // The layer may have gone since it deployed: then there is nothing to name.
-    if (!LastSource()) {
-        lastLayer = nullptr;
-        ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
-        return;
-    }
-    ImGui::Text("ID : %d", int(lastTexture));
-    ImGui::InputText("##name_text", nameBuffer, sizeof(nameBuffer));
-    if (nameBuffer[0] && ImGui::Button("Save")) {
-        SaveName(nameBuffer);
-        ImGui::CloseCurrentPopup();
-    }
-    ImGui::EndPopup();
-}
-
-void DeployTextures::ListWindow()
-{
-    if (!window.open) return;
-    if (window.Begin("DeployTextureList", 0)) {
-        const std::string* doomed = nullptr;
-        ImGui::Columns(3, "deployTextureColumns", true);
-        for (const auto& entry : textures) {
-            const unsigned int texture = entry.second;
-            // Entries share texture numbers (every one is 0 after a load):
-            // the name keeps each row's buttons apart.
-            ImGui::PushID(entry.first.c_str());
-            ImGui::TextUnformatted(entry.first.c_str());
-            ImGui::NextColumn();
-            ImGui::Button(StringFormat("%d##dt_button", int(texture)).c_str());
-            if (ImGui::IsItemHovered() && texture != 0) {
-                ImGui::PushStyleColor(ImGuiCol_PopupBg, ImVec4(0, 0, 0, 1));
-                ImGui::BeginTooltip();
-                ImGui::Image(TextureId(texture), ImVec2(320, 180), ImVec2(0, 1), ImVec2(1, 0));
-                ImGui::EndTooltip();
-                ImGui::PopStyleColor();
-            }
-            ImGui::NextColumn();
-            ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.25f, 0, 0, 1));
-            ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.5f, 0, 0, 1));
-            ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.75f, 0, 0, 1));
-            if (ImGui::Button(StringFormat("del##%ddel_button", int(texture)).c_str())) doomed = &entry.first;
-            ImGui::PopStyleColor(3);
-            ImGui::NextColumn();
-            ImGui::PopID();
-        }
-        ImGui::Columns(1);
-        if (doomed) DeleteEntry(std::string(*doomed));
-    }
-    window.End();
-}
-
-void DeployTextures::GUI()
-{
-    NamingDialog();
-    ListWindow();
 }
 
 // ---------------------------------------------------------------------------

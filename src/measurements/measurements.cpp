@@ -4,7 +4,7 @@
 //   CPU timers    MeasurementCPU on the monotonic counter
 //   GPU timers    MeasurementGPU on timestamp queries
 //   Block         Measurements: begin, end, load, save
-//   Windows       the two tables, their buttons and Export
+//   Operations    the table buttons and Export
 //   Exports       the markers and enMarkerNameFromInt
 
 #include "measurements/measurements.h"
@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <imgui.h>
 
 #include <engine.h>
 #include "engine/context.h"
@@ -285,7 +284,7 @@ void Measurements::Save(jsonxx::Object& document) const
 }
 
 // ---------------------------------------------------------------------------
-// Windows
+// Operations
 // ---------------------------------------------------------------------------
 
 void Measurements::ResetAll(MeasurementMap& map)
@@ -339,74 +338,6 @@ bool Measurements::Export(MeasurementMap& map)
     free(chosen);
     if (path.empty()) return false;
     return ExportTo(map, WithCsvExtension(path));
-}
-
-void Measurements::Table(MeasurementMap& map)
-{
-    if (ImGui::Button("Reset")) ResetAll(map);
-    ImGui::SameLine();
-    if (ImGui::Button("Clear")) ClearAll(map);
-    ImGui::SameLine();
-    if (ImGui::Button("Export")) Export(map);
-    ImGui::SameLine();
-    if (ImGui::Button("Snapsot")) SnapshotAll(map);  // the name users know, spelling and all
-
-    ImGui::Columns(6, "measurementColumns", true);
-    static const float widths[5] = {50, 100, 100, 100, 100};
-    for (int i = 0; i < 5; i++) ImGui::SetColumnOffset(i + 1, ImGui::GetColumnOffset(i) + widths[i]);
-
-    const ImVec4 green(0, 1, 0, 1), red(1, 0, 0, 1), yellow(1, 1, 0, 1), grey(0.5f, 0.5f, 0.5f, 1);
-    ImGui::Text("ID");
-    ImGui::NextColumn();
-    ImGui::TextColored(green, "minimum");
-    ImGui::NextColumn();
-    ImGui::Text("result");
-    ImGui::NextColumn();
-    ImGui::TextColored(red, "maximum");
-    ImGui::NextColumn();
-    ImGui::TextColored(yellow, "snapsot");
-    ImGui::NextColumn();
-    ImGui::TextColored(yellow, "name");
-    ImGui::NextColumn();
-    ImGui::Separator();
-
-    for (auto& timer : map) {
-        Measurement& m = *timer.second;
-        ImGui::Text("%s", m.GetId().c_str());
-        ImGui::NextColumn();
-        ImGui::Text("%s ms", m.GetMinimum().c_str());
-        ImGui::NextColumn();
-        ImGui::Text("%s ms", m.GetResult().c_str());
-        ImGui::NextColumn();
-        ImGui::Text("%s ms", m.GetMaximum().c_str());
-        ImGui::NextColumn();
-        ImGui::Text("%s ms", m.GetSnapshot().c_str());
-        ImGui::NextColumn();
-        ImGui::TextColored(grey, "%s", timer.first.c_str());
-        ImGui::NextColumn();
-    }
-    ImGui::Columns(1);
-}
-
-void Measurements::Window(GUIWindow& window, const char* title, const char* enable, bool* enabled,
-                          MeasurementMap& map, bool available)
-{
-    if (!window.open) return;
-    if (window.Begin(title, 0)) {
-        // Without timer queries GPU timing cannot be switched on.
-        ImGui::BeginDisabled(!available);
-        if (ImGui::Checkbox(enable, enabled) && *enabled) ResetAll(map);
-        ImGui::EndDisabled();
-        if (*enabled) Table(map);
-    }
-    window.End();
-}
-
-void Measurements::GUI()
-{
-    Window(gpuWindow, "GPU - Measurements", "enable##GPU", &gpuEnabled, gpu, MeasurementGPU::Available());
-    Window(cpuWindow, "CPU - Measurements", "enable##CPU", &cpuEnabled, cpu, true);
-    deployTextures->GUI();
 }
 
 // ---------------------------------------------------------------------------

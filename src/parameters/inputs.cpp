@@ -1,7 +1,5 @@
 #include "parameters/inputs.h"
 
-#include <imgui.h>
-
 #include <engine.h>
 
 #include "engine/context.h"
@@ -63,43 +61,6 @@ void Inputs::ClearNotUsed()
     for (auto it = inputs.begin(); it != inputs.end();)
         it = it->second.used ? std::next(it) : inputs.erase(it);
     generation++;
-}
-
-void Inputs::GUI()
-{
-    if (!window.open) return;
-    if (!window.Begin("Inputs", 0)) {
-        window.End();
-        return;
-    }
-    if (ImGui::Button("Clear not used inputs")) ClearNotUsed();
-
-    ImGui::Columns(7, nullptr, true);
-    ImGui::SetColumnWidth(0, 32);
-    const ImVec4 grey(0.5f, 0.5f, 0.5f, 1);
-    for (const char* title : {"seq", "name", "v1", "v2", "v3", "v4", "used"}) {
-        ImGui::TextColored(grey, "%s", title);
-        ImGui::NextColumn();
-    }
-    ImGui::Separator();
-    int seq = 1;
-    for (const auto& [name, input] : inputs) {
-        ImGui::TextColored(ImVec4(1, 1, 0, 1), "%d", seq++);
-        ImGui::NextColumn();
-        ImGui::Text("%s", name.c_str());
-        ImGui::NextColumn();
-        for (float v : input.values) {
-            ImGui::TextColored(grey, "%f", v);
-            ImGui::NextColumn();
-        }
-        if (input.used)
-            ImGui::TextColored(ImVec4(0.5f, 1, 0.5f, 1), "TRUE");
-        else
-            ImGui::TextColored(ImVec4(1, 0.5f, 0.5f, 1), "FALSE");
-        ImGui::NextColumn();
-    }
-    ImGui::Columns(1);
-    window.End();
 }
 
 // ---------------------------------------------------------------------------

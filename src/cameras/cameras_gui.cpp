@@ -1,0 +1,151 @@
+// The camera windows.
+//
+//   Settings   the navigation row under each camera's window
+//   Windows    the camera windows, the list, the copy/paste popup, the view
+
+#include "cameras/cameras.h"
+
+#include <cfloat>
+#include <imgui.h>
+
+#include <engine.h>
+#include "log/log.h"
+#include "log/strings.h"
+
+// ---------------------------------------------------------------------------
+// Settings
+// ---------------------------------------------------------------------------
+
+void Camera::GUIOptions()
+{
+    auto number = [](const char* text, const char* id, float* value) {
+        ImGui::SameLine();
+        ImGui::TextUnformatted(text);
+        ImGui::SameLine();
+        ImGui::PushItemWidth(64);
+        ImGui::InputFloat(id, value, 0.0f, 0.0f, "%f");
+        ImGui::PopItemWidth();
+    };
+    ImGui::TextUnformatted("mouse");
+    ImGui::SameLine();
+    ImGui::PushItemWidth(64);
+    ImGui::InputFloat("##mouse", &lookSpeed, 0.0f, 0.0f, "%f");
+    ImGui::PopItemWidth();
+    number("pan", "##pan", &panSpeed);
+    number("key", "##key", &moveSpeed);
+    number("wheel", "##wheel", &rollSpeed);
+    ImGui::SameLine();
+    ImGui::TextUnformatted("grid");
+    ImGui::SameLine();
+    ImGui::Checkbox("##grid", &grid);
+    number("scale", "##scale", &scale);
+    ImGui::SameLine();
+    ImGui::TextUnformatted("step");
+    ImGui::SameLine();
+    ImGui::PushItemWidth(92);
+    ImGui::InputInt("##step", &step, 1, 100);
+    ImGui::PopItemWidth();
+    ImGui::SameLine();
+    ImGui::TextUnformatted("lines");
+    ImGui::SameLine();
+    ImGui::Checkbox("##lines", &lines);
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+// ---------------------------------------------------------------------------
+
+void Cameras::View()
+{
+    if (selected == cameras.end()) return;
+    if (enWindowGetKey(265)) {  // up: the next camera, round to the first
+        if (++selected == cameras.end()) selected = cameras.begin();
+        enWindowSetKey(265, false);
+    }
+    if (enWindowGetKey(264)) {  // down: the previous camera, round to the last
+        if (selected == cameras.begin()) selected = cameras.end();
+        --selected;
+        enWindowSetKey(264, false);
+    }
+    ImGui::PushStyleColor(ImGuiCol_MenuBarBg, ImVec4(1, 0, 0, 1));
+    if (ImGui::BeginMainMenuBar()) {
+        ImGui::TextUnformatted(selected->first.c_str());
+        ImGui::EndMainMenuBar();
+    }
+    ImGui::PopStyleColor();
+    selected->second->Update();
+}
+
+void Cameras::GUI()
+{
+    for (auto& [cameraName, camera] : cameras) {
+        if (!camera->window.open) continue;
+        ImGui::SetNextWindowSizeConstraints(ImVec2(445, 182), ImVec2(FLT_MAX, 182));
+        const Parameter* fovy = camera->records.count("fovy") ? camera->records.at("fovy") : nullptr;
+        const size_t keys = fovy && fovy->animation ? fovy->animation->Keys().size() : 0;
+        const std::string title = keys ? StringFormat("%s key(%d)", cameraName.c_str(), int(keys)) : cameraName;
+        // The table ends with the camera's navigation settings.
+        if (camera->window.Begin(title.c_str(), ImGuiWindowFlags_NoScrollbar)) camera->GUIParameters(true);
+        camera->window.End();
+    }
+
+    if (!window.open) return;
+    if (window.Begin("Cameras", 0)) {
+        ImGui::Columns(4, "cameraColumns", true);
+        ImGui::SetColumnOffset(1, ImGui::GetColumnOffset(0) + 32);
+        ImGui::SetColumnOffset(2, ImGui::GetColumnOffset(1) + 40);
+        ImGui::SetColumnOffset(3, ImGui::GetColumnOffset(2) + 44);
+        ImGui::TextColored(ImVec4(0.5f, 0.5f, 0.5f, 1), "seq");
+        ImGui::NextColumn();
+        ImGui::TextColored(ImVec4(0.25f, 0.75f, 0.25f, 1), "keys");
+        ImGui::NextColumn();
+        ImGui::NextColumn();
+        ImGui::TextColored(ImVec4(0.5f, 0.5f, 0.5f, 1), "name");
+        ImGui::NextColumn();
+        ImGui::Separator();
+
+        Map::iterator doomed = cameras.end();
+        int seq = 0;
+        for (auto camera = cameras.begin(); camera != cameras.end(); ++camera) {
+            const std::string& cameraName = camera->first;
+            const int keys = camera->second->KeyCount();
+            ImGui::TextColored(ImVec4(1, 1, 0, 1), "%d", ++seq);
+            ImGui::NextColumn();
+            if (keys) ImGui::Text("%d", keys);
+            ImGui::NextColumn();
+            if (camera != selected && keys == 0) {
+                ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.25f, 0, 0, 1));
+                ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.5f, 0, 0, 1));
+                ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.75f, 0, 0, 1));
+                if (ImGui::Button(StringFormat("Del##del_button%s", cameraName.c_str()).c_str())) doomed = camera;
+                ImGui::PopStyleColor(3);
+            }
+            ImGui::NextColumn();
+            if (ImGui::Selectable(cameraName.c_str(), camera == selected, ImGuiSelectableFlags_AllowDoubleClick)) {
+                selected = camera;
+                if (ImGui::IsMouseDoubleClicked(0)) camera->second->window.open = true;
+            }
+            if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(1)) {
+                popupCamera = camera->second.get();
+                ImGui::OpenPopup("popup");
+            }
+            ImGui::NextColumn();
+        }
+        ImGui::Columns(1);
+        if (doomed != cameras.end()) Remove(doomed);
+        // Inside the window: the popup is found by the id it was opened with.
+        CopyPastePopup();
+    }
+    window.End();
+}
+
+void Cameras::CopyPastePopup()
+{
+    if (!ImGui::BeginPopup("popup")) return;
+    if (ImGui::MenuItem("Copy")) copySource = popupCamera;
+    if (copySource && ImGui::MenuItem("Paste") && popupCamera) {
+        LOG_INFO("%s -> %s", copySource->name.c_str(), popupCamera->name.c_str());
+        popupCamera->CopyValues(copySource);
+    }
+    ImGui::EndPopup();
+}
