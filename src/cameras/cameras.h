@@ -103,6 +103,8 @@ public:
     // GUI mode 1: arrow keys pick the camera, a red bar names it, and it flies.
     void View();
     void CopyPastePopup();
+    // The list window's contents: one row per camera.
+    void List();
 
     // The camera of that name, made (with its grid on) when absent.
     Camera* Get(const std::string& name);

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include <engine.h>
+#include "data/widgets.h"
 #include "log/log.h"
 #include "log/strings.h"
 
@@ -85,58 +86,53 @@ void Cameras::GUI()
         const size_t keys = fovy && fovy->animation ? fovy->animation->Keys().size() : 0;
         const std::string title = keys ? StringFormat("%s key(%d)", cameraName.c_str(), int(keys)) : cameraName;
         // The table ends with the camera's navigation settings.
-        if (camera->window.Begin(title.c_str(), ImGuiWindowFlags_NoScrollbar)) camera->GUIParameters(true);
-        camera->window.End();
+        camera->window.Draw(title, ImGuiWindowFlags_NoScrollbar, [&camera] { camera->GUIParameters(true); });
     }
+    DrawWindow(0, [this] { List(); });
+}
 
-    if (!window.open) return;
-    if (window.Begin("Cameras", 0)) {
-        ImGui::Columns(4, "cameraColumns", true);
-        ImGui::SetColumnOffset(1, ImGui::GetColumnOffset(0) + 32);
-        ImGui::SetColumnOffset(2, ImGui::GetColumnOffset(1) + 40);
-        ImGui::SetColumnOffset(3, ImGui::GetColumnOffset(2) + 44);
-        ImGui::TextColored(ImVec4(0.5f, 0.5f, 0.5f, 1), "seq");
-        ImGui::NextColumn();
-        ImGui::TextColored(ImVec4(0.25f, 0.75f, 0.25f, 1), "keys");
-        ImGui::NextColumn();
-        ImGui::NextColumn();
-        ImGui::TextColored(ImVec4(0.5f, 0.5f, 0.5f, 1), "name");
-        ImGui::NextColumn();
-        ImGui::Separator();
+void Cameras::List()
+{
+    ImGui::Columns(4, "cameraColumns", true);
+    ImGui::SetColumnOffset(1, ImGui::GetColumnOffset(0) + 32);
+    ImGui::SetColumnOffset(2, ImGui::GetColumnOffset(1) + 40);
+    ImGui::SetColumnOffset(3, ImGui::GetColumnOffset(2) + 44);
+    ImGui::TextColored(ImVec4(0.5f, 0.5f, 0.5f, 1), "seq");
+    ImGui::NextColumn();
+    ImGui::TextColored(ImVec4(0.25f, 0.75f, 0.25f, 1), "keys");
+    ImGui::NextColumn();
+    ImGui::NextColumn();
+    ImGui::TextColored(ImVec4(0.5f, 0.5f, 0.5f, 1), "name");
+    ImGui::NextColumn();
+    ImGui::Separator();
 
-        Map::iterator doomed = cameras.end();
-        int seq = 0;
-        for (auto camera = cameras.begin(); camera != cameras.end(); ++camera) {
-            const std::string& cameraName = camera->first;
-            const int keys = camera->second->KeyCount();
-            ImGui::TextColored(ImVec4(1, 1, 0, 1), "%d", ++seq);
-            ImGui::NextColumn();
-            if (keys) ImGui::Text("%d", keys);
-            ImGui::NextColumn();
-            if (camera != selected && keys == 0) {
-                ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.25f, 0, 0, 1));
-                ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.5f, 0, 0, 1));
-                ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.75f, 0, 0, 1));
-                if (ImGui::Button(StringFormat("Del##del_button%s", cameraName.c_str()).c_str())) doomed = camera;
-                ImGui::PopStyleColor(3);
-            }
-            ImGui::NextColumn();
-            if (ImGui::Selectable(cameraName.c_str(), camera == selected, ImGuiSelectableFlags_AllowDoubleClick)) {
-                selected = camera;
-                if (ImGui::IsMouseDoubleClicked(0)) camera->second->window.open = true;
-            }
-            if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(1)) {
-                popupCamera = camera->second.get();
-                ImGui::OpenPopup("popup");
-            }
-            ImGui::NextColumn();
+    Map::iterator doomed = cameras.end();
+    int seq = 0;
+    for (auto camera = cameras.begin(); camera != cameras.end(); ++camera) {
+        const std::string& cameraName = camera->first;
+        const int keys = camera->second->KeyCount();
+        ImGui::TextColored(ImVec4(1, 1, 0, 1), "%d", ++seq);
+        ImGui::NextColumn();
+        if (keys) ImGui::Text("%d", keys);
+        ImGui::NextColumn();
+        if (camera != selected && keys == 0 &&
+            GUIDeleteButton(StringFormat("Del##del_button%s", cameraName.c_str()).c_str()))
+            doomed = camera;
+        ImGui::NextColumn();
+        if (ImGui::Selectable(cameraName.c_str(), camera == selected, ImGuiSelectableFlags_AllowDoubleClick)) {
+            selected = camera;
+            if (ImGui::IsMouseDoubleClicked(0)) camera->second->window.open = true;
         }
-        ImGui::Columns(1);
-        if (doomed != cameras.end()) Remove(doomed);
-        // Inside the window: the popup is found by the id it was opened with.
-        CopyPastePopup();
+        if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(1)) {
+            popupCamera = camera->second.get();
+            ImGui::OpenPopup("popup");
+        }
+        ImGui::NextColumn();
     }
-    window.End();
+    ImGui::Columns(1);
+    if (doomed != cameras.end()) Remove(doomed);
+    // Inside the window: the popup is found by the id it was opened with.
+    CopyPastePopup();
 }
 
 void Cameras::CopyPastePopup()

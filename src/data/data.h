@@ -29,6 +29,15 @@ public:
     bool Begin(const char* name, int flags);
     // Records the window's place and closes it on Escape when focused.
     void End();
+    // The one way a window is drawn: nothing while closed, else Begin, the
+    // body while the window shows (not collapsed), and End in every case.
+    template <class Body>
+    void Draw(const std::string& name, int flags, Body&& body)
+    {
+        if (!open) return;
+        if (Begin(name.c_str(), flags)) body();
+        End();
+    }
 
     std::string title;
     bool open = false;
@@ -54,6 +63,13 @@ public:
     virtual void Clear() = 0;
     virtual void GUI() = 0;
     virtual void Render() {}
+
+    // The part's own window, titled with the part's name.
+    template <class Body>
+    void DrawWindow(int flags, Body&& body)
+    {
+        window.Draw(GetName(), flags, body);
+    }
 
     GUIWindow window;
 };

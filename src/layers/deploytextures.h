@@ -63,6 +63,7 @@ public:
     void Load(const jsonxx::Object& document);
     void Save(jsonxx::Object& document) const;
 
+    // The naming dialog, then the list window.
     void GUI();
 
     // The source of the last deploy while it lives, else null.
@@ -75,10 +76,12 @@ public:
     std::map<std::string, unsigned int> textures;
 
     static constexpr size_t kNameSize = 512;
+    static constexpr const char* kListTitle = "DeployTextureList";
 
 private:
     void NamingDialog();
     void ListWindow();
+    void List();
 
     // A weak reference: the address and serial of the last source.
     DeploySource* lastLayer = nullptr;

@@ -2,20 +2,15 @@
 
 #include "measurements/deploytextures.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <imgui.h>
 
+#include "data/widgets.h"
 #include "log/strings.h"
 
 // ---------------------------------------------------------------------------
 // GUI
 // ---------------------------------------------------------------------------
-
-static ImTextureID TextureId(unsigned int texture)
-{
-    return (ImTextureID)(intptr_t)texture;
-}
 
 void DeployTextures::NamingDialog()
 {
@@ -52,38 +47,29 @@ void DeployTextures::NamingDialog()
 
 void DeployTextures::ListWindow()
 {
-    if (!window.open) return;
-    if (window.Begin("DeployTextureList", 0)) {
-        const std::string* doomed = nullptr;
-        ImGui::Columns(3, "deployTextureColumns", true);
-        for (const auto& entry : textures) {
-            const unsigned int texture = entry.second;
-            // Entries share texture numbers (every one is 0 after a load):
-            // the name keeps each row's buttons apart.
-            ImGui::PushID(entry.first.c_str());
-            ImGui::TextUnformatted(entry.first.c_str());
-            ImGui::NextColumn();
-            ImGui::Button(StringFormat("%d##dt_button", int(texture)).c_str());
-            if (ImGui::IsItemHovered() && texture != 0) {
-                ImGui::PushStyleColor(ImGuiCol_PopupBg, ImVec4(0, 0, 0, 1));
-                ImGui::BeginTooltip();
-                ImGui::Image(TextureId(texture), ImVec2(320, 180), ImVec2(0, 1), ImVec2(1, 0));
-                ImGui::EndTooltip();
-                ImGui::PopStyleColor();
-            }
-            ImGui::NextColumn();
-            ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.25f, 0, 0, 1));
-            ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.5f, 0, 0, 1));
-            ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.75f, 0, 0, 1));
-            if (ImGui::Button(StringFormat("del##%ddel_button", int(texture)).c_str())) doomed = &entry.first;
-            ImGui::PopStyleColor(3);
-            ImGui::NextColumn();
-            ImGui::PopID();
-        }
-        ImGui::Columns(1);
-        if (doomed) DeleteEntry(std::string(*doomed));
+    window.Draw(kListTitle, 0, [this] { List(); });
+}
+
+void DeployTextures::List()
+{
+    const std::string* doomed = nullptr;
+    ImGui::Columns(3, "deployTextureColumns", true);
+    for (const auto& entry : textures) {
+        const unsigned int texture = entry.second;
+        // Entries share texture numbers (every one is 0 after a load):
+        // the name keeps each row's buttons apart.
+        ImGui::PushID(entry.first.c_str());
+        ImGui::TextUnformatted(entry.first.c_str());
+        ImGui::NextColumn();
+        ImGui::Button(StringFormat("%d##dt_button", int(texture)).c_str());
+        GUITextureTooltip(texture, ImVec2(320, 180));
+        ImGui::NextColumn();
+        if (GUIDeleteButton(StringFormat("del##%ddel_button", int(texture)).c_str())) doomed = &entry.first;
+        ImGui::NextColumn();
+        ImGui::PopID();
     }
-    window.End();
+    ImGui::Columns(1);
+    if (doomed) DeleteEntry(std::string(*doomed));
 }
 
 void DeployTextures::GUI()

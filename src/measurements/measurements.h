@@ -127,6 +127,9 @@ public:
     // The GPU and CPU windows, then the deployed-texture windows.
     void GUI();
 
+    static constexpr const char* kGPUTitle = "GPU - Measurements";
+    static constexpr const char* kCPUTitle = "CPU - Measurements";
+
     // The table's buttons.
     static void ResetAll(MeasurementMap& map);
     static void ClearAll(MeasurementMap& map);

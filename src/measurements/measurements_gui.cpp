@@ -56,20 +56,18 @@ void Measurements::Table(MeasurementMap& map)
 void Measurements::Window(GUIWindow& window, const char* title, const char* enable, bool* enabled,
                           MeasurementMap& map, bool available)
 {
-    if (!window.open) return;
-    if (window.Begin(title, 0)) {
+    window.Draw(title, 0, [&] {
         // Without timer queries GPU timing cannot be switched on.
         ImGui::BeginDisabled(!available);
         if (ImGui::Checkbox(enable, enabled) && *enabled) ResetAll(map);
         ImGui::EndDisabled();
         if (*enabled) Table(map);
-    }
-    window.End();
+    });
 }
 
 void Measurements::GUI()
 {
-    Window(gpuWindow, "GPU - Measurements", "enable##GPU", &gpuEnabled, gpu, MeasurementGPU::Available());
-    Window(cpuWindow, "CPU - Measurements", "enable##CPU", &cpuEnabled, cpu, true);
+    Window(gpuWindow, kGPUTitle, "enable##GPU", &gpuEnabled, gpu, MeasurementGPU::Available());
+    Window(cpuWindow, kCPUTitle, "enable##CPU", &cpuEnabled, cpu, true);
     deployTextures->GUI();
 }

@@ -23,6 +23,8 @@ public:
     void Save(jsonxx::Object& object) override;
     void Clear() override;
     void GUI() override;
+    // What the window shows while it is open and not collapsed.
+    void Contents();
 
     // The host's call: creates the entry when absent, sets count values (the
     // rest 0) and marks it used.

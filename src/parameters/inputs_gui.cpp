@@ -6,11 +6,11 @@
 
 void Inputs::GUI()
 {
-    if (!window.open) return;
-    if (!window.Begin("Inputs", 0)) {
-        window.End();
-        return;
-    }
+    DrawWindow(0, [this] { Contents(); });
+}
+
+void Inputs::Contents()
+{
     if (ImGui::Button("Clear not used inputs")) ClearNotUsed();
 
     ImGui::Columns(7, nullptr, true);
@@ -38,5 +38,4 @@ void Inputs::GUI()
         ImGui::NextColumn();
     }
     ImGui::Columns(1);
-    window.End();
 }

@@ -36,6 +36,8 @@ public:
     void Save(jsonxx::Object& object) override;
     void Clear() override {}
     void GUI() override;
+    // What the window shows while it is open and not collapsed.
+    void Contents();
 
     // The current time: the host's time source when it has one, else time.
     int CurrentTime() const;

@@ -7,10 +7,6 @@
 
 #include "log/strings.h"
 
-// ---------------------------------------------------------------------------
-// Window
-// ---------------------------------------------------------------------------
-
 namespace {
 
 // The one part form, shared by every use and kept for the program's life.
@@ -32,12 +28,11 @@ struct PartForm {
 
 void Sync::GUI()
 {
-    if (!window.open) return;
-    if (!window.Begin("Sync", ImGuiWindowFlags_AlwaysAutoResize)) {
-        window.End();
-        return;
-    }
+    DrawWindow(ImGuiWindowFlags_AlwaysAutoResize, [this] { Contents(); });
+}
 
+void Sync::Contents()
+{
     ImGui::BeginChild("consts", ImVec2(200, 80), false);
     ImGui::Text("time   : %d\n", time);
     ImGui::Text("length : %d\n", length);
@@ -111,5 +106,4 @@ void Sync::GUI()
         ImGui::Columns(1);
         ImGui::EndChild();
     }
-    window.End();
 }

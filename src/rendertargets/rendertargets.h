@@ -79,6 +79,8 @@ public:
     void Save(jsonxx::Object& object) override;
     void Clear() override;
     void GUI() override;
+    // What the window shows while it is open and not collapsed.
+    void Contents();
 
     // Makes the framebuffers of the targets not yet tried in the live context,
     // in order and within the budget. Targets over it get one line naming

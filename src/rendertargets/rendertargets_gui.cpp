@@ -3,9 +3,9 @@
 #include "rendertargets/rendertargets.h"
 
 #include <GL/glew.h>
-#include <cstdint>
 #include <imgui.h>
 
+#include "data/widgets.h"
 #include "log/strings.h"
 #include "window/glcontext.h"
 
@@ -22,11 +22,6 @@ static const float kZooms[] = {0.1f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
 // The row highlighted in the window.
 static int gSelectedTarget = -1;
 
-static ImTextureID TextureID(GLuint texture)
-{
-    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture));
-}
-
 void RenderTargets::ViewerGUI(const std::string& key, TextureViewer& viewer)
 {
     if (!viewer.window.open) return;
@@ -39,8 +34,8 @@ void RenderTargets::ViewerGUI(const std::string& key, TextureViewer& viewer)
 
     ImGui::SetNextWindowBgAlpha(1.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, kBlack);
-    if (viewer.window.Begin(key.c_str(), ImGuiWindowFlags_HorizontalScrollbar)) {
-        ImGui::Image(TextureID(texture), ImVec2(width * viewer.zoom, height * viewer.zoom), ImVec2(0, 1),
+    viewer.window.Draw(key, ImGuiWindowFlags_HorizontalScrollbar, [&] {
+        ImGui::Image(GUITexture(texture), ImVec2(width * viewer.zoom, height * viewer.zoom), ImVec2(0, 1),
                      ImVec2(1, 0));
         // Only a right click on this viewer, and a popup inside its own ID
         // scope, so one viewer's choice never changes another's zoom.
@@ -62,8 +57,7 @@ void RenderTargets::ViewerGUI(const std::string& key, TextureViewer& viewer)
                 ImGui::SetWindowSize(key.c_str(), ImVec2(width * viewer.zoom + 32, height * viewer.zoom + 35));
             ImGui::EndPopup();
         }
-    }
-    viewer.window.End();
+    });
     if (viewer.fitRequest) {
         ImGui::SetWindowSize(key.c_str(), ImVec2(width * viewer.zoom + 32, height * viewer.zoom + 35));
         viewer.fitRequest = false;
@@ -76,11 +70,11 @@ void RenderTargets::GUI()
     if (generation != GLContextGeneration()) CreateAll();
     for (auto& entry : viewers) ViewerGUI(entry.first, entry.second);
 
-    if (!window.open) return;
-    if (!window.Begin("RenderTargets", 0)) {
-        window.End();
-        return;
-    }
+    DrawWindow(0, [this] { Contents(); });
+}
+
+void RenderTargets::Contents()
+{
     if (ImGui::Button("Create")) Append();
 
     ImGui::Columns(9, "RenderTargetsTable", true);
@@ -120,14 +114,9 @@ void RenderTargets::GUI()
 
         std::string color = StringFormat("%u##%u_color", fbo.color.id, i);
         if (ImGui::Button(color.c_str())) OpenViewer(i);
-        if (ImGui::IsItemHovered() && fbo.color.id && fbo.width > 0 && fbo.height > 0) {
+        if (fbo.width > 0 && fbo.height > 0) {
             float w = fbo.width / 4.0f;
-            ImGui::PushStyleColor(ImGuiCol_PopupBg, kBlack);
-            ImGui::BeginTooltip();
-            ImGui::Image(TextureID(fbo.color.id), ImVec2(w, w / (float(fbo.width) / float(fbo.height))),
-                         ImVec2(0, 1), ImVec2(1, 0));
-            ImGui::EndTooltip();
-            ImGui::PopStyleColor();
+            GUITextureTooltip(fbo.color.id, ImVec2(w, w / (float(fbo.width) / float(fbo.height))));
         }
         ImGui::NextColumn();
 
@@ -152,5 +141,4 @@ void RenderTargets::GUI()
         ImGui::NextColumn();
     }
     ImGui::Columns(1);
-    window.End();
 }
