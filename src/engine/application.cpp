@@ -161,7 +161,7 @@ EN_API void enPostProcess(void)
         const int mode = gEngine->guiMode;
         if (GUIReady() && (mode == 0 || mode == 1)) {
             enImGuiNewFrame();
-            if (mode == 0) MainMenu();
+            if (mode == 0) MainMenu(*gEngine);
             else gEngine->cameras.View();
             enImGuiRender();
         }

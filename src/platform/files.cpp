@@ -1,9 +1,14 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fnmatch.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -66,4 +71,29 @@ bool PlatformWriteFile(const std::string& path, const std::string& data)
     if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) remove(temporary.c_str());
     return ok;
+}
+
+bool PlatformModuleWriteTime(std::time_t* time)
+{
+    Dl_info info;
+    if (!time || !dladdr(reinterpret_cast<void*>(&PlatformModuleWriteTime), &info) || !info.dli_fname) return false;
+    struct stat status;
+    if (stat(info.dli_fname, &status) != 0) return false;
+    *time = status.st_mtime;
+    return true;
+}
+
+bool PlatformRunScript(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    char shell[] = "/bin/sh";
+    std::string script = path;
+    char* argv[] = {shell, script.data(), nullptr};
+    pid_t child;
+    if (posix_spawn(&child, shell, nullptr, nullptr, argv, environ) != 0) return false;
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 // File-system services: where the program lives, listings, folders, copies.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,11 @@ bool PlatformWriteFile(const std::string& path, const std::string& data);
 // fail that write (null restores normal writes).
 typedef bool (*WriteFailureHook)(const std::string& path);
 void PlatformSetWriteFailureHook(WriteFailureHook hook);
+
+// The last-write time of the engine library itself (the executable when the
+// engine is linked in); false when it cannot be found.
+bool PlatformModuleWriteTime(std::time_t* time);
+
+// Runs a shell script with /bin/sh and waits for it; false when the script
+// does not exist or could not be started. Its exit status is not looked at.
+bool PlatformRunScript(const std::string& path);
