@@ -486,6 +486,8 @@ static void HelpMenu()
             if (!ImGui::MenuItem(stem.c_str())) continue;
             shell.gitLogOpen = true;
             shell.gitLogName = stem;
+            // Also when the window is already open, on another file.
+            shell.gitLogReload = true;
         }
         ImGui::EndMenu();
     } else {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <string>
 #include <vector>
 
 class HeadlessGUI : public ::testing::Test {
@@ -67,8 +68,11 @@ protected:
     // tests find buttons and fields of a given colour.
     static std::vector<ImRect> Rects(const char* windowName, const ImVec4& colour)
     {
+        return ColourRects(ImGui::FindWindowByName(windowName), colour);
+    }
+    static std::vector<ImRect> ColourRects(ImGuiWindow* window, const ImVec4& colour)
+    {
         std::vector<ImRect> rects;
-        ImGuiWindow* window = ImGui::FindWindowByName(windowName);
         if (!window) return rects;
         const ImU32 col = ImGui::ColorConvertFloat4ToU32(colour);
         const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
@@ -80,5 +84,23 @@ protected:
             i += 3;
         }
         return rects;
+    }
+
+    // The window whose name starts with prefix (child windows are named
+    // "Parent/Child_<id>"), or null.
+    static ImGuiWindow* WindowStartingWith(const std::string& prefix)
+    {
+        for (ImGuiWindow* window : GImGui->Windows)
+            if (std::string(window->Name).rfind(prefix, 0) == 0) return window;
+        return nullptr;
+    }
+
+    // The centre of line `row` of a window laid out one text line per row
+    // (menus, lists), indented by x.
+    static ImVec2 LineCentre(ImGuiWindow* window, int row, float x = 8)
+    {
+        const float line = ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y;
+        return ImVec2(window->DC.CursorStartPos.x + x,
+                      window->DC.CursorStartPos.y + line * float(row) + ImGui::GetFontSize() * 0.5f);
     }
 };

@@ -1,0 +1,510 @@
+// The editor shell: the main menu and its status line, History, Config,
+// About, GitLog, the Window menu, and every part's window reached through
+// the menus.
+
+#include <gtest/gtest.h>
+
+#include <GLFW/glfw3.h>
+#include <algorithm>
+#include <ctime>
+#include <engine.h>
+#include <imgui_internal.h>
+
+#include "config/inifile.h"
+#include "engine/editor.h"
+#include "engine/engine.h"
+#include "file/file.h"
+#include "gl_fixture.h"
+#include "imgui_fixture.h"
+#include "log/log.h"
+#include "platform/files.h"
+#include "test_support.h"
+#include "window/window.h"
+
+// ---------------------------------------------------------------------------
+// Pure pieces
+// ---------------------------------------------------------------------------
+
+TEST(EditorStatus, TimeOrderRowAndFrameRate)
+{
+    struct Case {
+        int time, bpm, fps;
+        const char* text;
+    } cases[] = {
+        {1000, 125, 60, "TIME:1000 0:8 FPS:60"},
+        {8125, 120, 30, "TIME:8125 1:1 FPS:30"},
+        {7999, 120, 60, "TIME:7999 0:63 FPS:60"},
+        // Without a tempo there is no timeline: order 0, row 0, no division.
+        {5000, 0, 60, "TIME:5000 0:0 FPS:60"},
+        {5000, -1, 60, "TIME:5000 0:0 FPS:60"},
+    };
+    for (const Case& c : cases) {
+        Sync sync;
+        sync.time = c.time;
+        sync.bpm = c.bpm;
+        sync.fps = c.fps;
+        EXPECT_EQ(StatusText(sync), c.text) << c.time << " " << c.bpm;
+    }
+}
+
+TEST(EditorHistory, OnlyFullCopyNamesGiveAKey)
+{
+    struct Case {
+        const char* name;
+        const char* key;  // null: not a copy
+    } cases[] = {
+        {"demo_20190421153000.json", "2019.04.21 15:30:00"},
+        {"demo_x.json", nullptr},
+        {"demo_.json", nullptr},
+        {"demo_2019042115300.json", nullptr},
+        {"demo_201904211530000.json", nullptr},
+        {"demo_2019042115300a.json", nullptr},
+        {"demo_20190421153000.jsonx", nullptr},
+        {"demo_20190421153000.txt_", nullptr},
+        {"demo-autosave.json", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string key = "unchanged";
+        EXPECT_EQ(HistoryKey(c.name, &key), c.key != nullptr) << c.name;
+        EXPECT_EQ(key, c.key ? c.key : "unchanged") << c.name;
+    }
+}
+
+TEST(EditorHistory, TheScanListsCopiesOldestFirstAndSkipsEverythingElse)
+{
+    TempDir dir;
+    for (const char* name : {"demo_20190421153000.json", "demo_20190420080000.json", "demo_x.json", "notes.txt"})
+        dir.Write(name, "{}");
+    ASSERT_TRUE(PlatformCreateDirectory(dir.File("demo_20190101000000.json")));  // a folder, not a copy
+    std::map<std::string, std::string> list = HistoryScan(dir.Path());
+    ASSERT_EQ(list.size(), 2u);
+    auto first = list.begin();
+    EXPECT_EQ(first->first, "2019.04.20 08:00:00");
+    EXPECT_EQ(first->second, dir.File("demo_20190420080000.json"));
+    EXPECT_EQ(std::next(first)->first, "2019.04.21 15:30:00");
+}
+
+TEST(EditorAbout, TheStampIsUTCAndRollsOverTheDate)
+{
+    struct Case {
+        std::time_t time;
+        const char* text;
+    } cases[] = {
+        {0, "1970.01.01 00:00:00Z"},
+        {1555860600, "2019.04.21 15:30:00Z"},
+        {1555889400, "2019.04.21 23:30:00Z"},
+        {1555896600, "2019.04.22 01:30:00Z"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileTimeToText(c.time), c.text);
+}
+
+TEST(EditorGitLog, DaysAlternateBandsAndBadFilesGiveNothing)
+{
+    std::vector<GitLogEntry> entries = GitLogParse(
+        R"([{"date":"2019-04-21 10:00","title":"c"},{"date":"2019-04-21 09:00","title":"b"},)"
+        R"({"date":"2019-04-20 18:00","title":"a"},{"date":"2019-04-19 08:00","title":"z"}])");
+    ASSERT_EQ(entries.size(), 4u);
+    const bool bands[] = {true, true, false, true};
+    for (size_t i = 0; i < 4; i++) EXPECT_EQ(entries[i].band, bands[i]) << i;
+    EXPECT_EQ(entries[0].title, "c");
+    EXPECT_EQ(entries[2].date, "2019-04-20 18:00");
+
+    for (const char* bad : {"", "[", "{\"date\":\"x\"}", "[1,2"}) EXPECT_TRUE(GitLogParse(bad).empty()) << bad;
+}
+
+// ---------------------------------------------------------------------------
+// The editor through its menus
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class Editor : public HeadlessGUI {
+protected:
+    void SetUp() override
+    {
+        HeadlessGUI::SetUp();
+        Shell() = EditorShell();
+        enFileClearPath();
+        enFileAddPath((dir.Path() + "/").c_str());
+        ASSERT_TRUE(enNew(1280, 720));
+        gEngine->sync.bpm = 120;
+        scene = [] { MainMenu(*gEngine); };
+    }
+    void TearDown() override
+    {
+        enFileClearPath();
+        DeleteEngine();
+        Shell() = EditorShell();
+        HeadlessGUI::TearDown();
+    }
+
+    void Draw()
+    {
+        Frame(scene);
+    }
+    // A click, then the mouse away, so that nothing stays hovered.
+    void Click(ImVec2 at, int button = 0)
+    {
+        HeadlessGUI::Click(at, button);
+        HeadlessGUI::Hover(ImVec2(-1000, -1000));
+    }
+    // The mouse rests on a point for two frames (a submenu opens).
+    void Hover(ImVec2 at)
+    {
+        HeadlessGUI::Hover(at);
+        Draw();
+    }
+
+    // Opens a menu of the main menu bar by clicking its label.
+    void OpenMenu(const char* label)
+    {
+        // Text is measured inside a frame, where the font is set.
+        std::vector<float> widths;
+        Frame([&widths] {
+            MainMenu(*gEngine);
+            for (const char* menu : kMenus) widths.push_back(ImGui::CalcTextSize(menu).x);
+        });
+        ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+        ASSERT_NE(bar, nullptr);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float spacing = style.ItemSpacing.x;
+        // The bar's items start one spacing (at least the safe area) in.
+        float x = bar->Pos.x + ImMax(spacing, style.DisplaySafeAreaPadding.x) + IM_FLOOR(spacing * 0.5f);
+        for (size_t i = 0; i < std::size(kMenus); i++) {
+            if (std::string(kMenus[i]) == label) {
+                HeadlessGUI::Click(ImVec2(x + widths[i] * 0.5f, bar->Pos.y + bar->Size.y * 0.5f));
+                ASSERT_GE(GImGui->OpenPopupStack.Size, 1) << label << " opened";
+                return;
+            }
+            x += widths[i] + spacing * 2;
+        }
+        FAIL() << "no menu " << label;
+    }
+    static constexpr const char* kMenus[] = {"File", "Data", "View", "Tools", "Window", "Help"};
+    // The open menu at depth (0: the bar's menu, 1: its submenu).
+    static ImGuiWindow* Menu(int depth)
+    {
+        ImGuiContext& g = *GImGui;
+        return depth < g.OpenPopupStack.Size ? g.OpenPopupStack[depth].Window : nullptr;
+    }
+    void ClickItem(int depth, int row)
+    {
+        ImGuiWindow* menu = Menu(depth);
+        ASSERT_NE(menu, nullptr) << "menu " << depth << " is open";
+        Click(LineCentre(menu, row));
+    }
+    void HoverItem(int depth, int row)
+    {
+        ImGuiWindow* menu = Menu(depth);
+        ASSERT_NE(menu, nullptr) << "menu " << depth << " is open";
+        Hover(LineCentre(menu, row));
+    }
+    // Menu, then item; with sub >= 0 the item is a submenu and sub its row.
+    void Choose(const char* label, int row, int sub = -1)
+    {
+        OpenMenu(label);
+        if (sub < 0) return ClickItem(0, row);
+        HoverItem(0, row);
+        ClickItem(1, sub);
+    }
+    // Between frames: whether a popup of that title is open.
+    static bool PopupOpen(const char* title)
+    {
+        for (const ImGuiPopupData& popup : GImGui->OpenPopupStack)
+            if (popup.Window && std::string(popup.Window->Name) == title) return true;
+        return false;
+    }
+    static bool Shown(const char* title)
+    {
+        ImGuiWindow* window = ImGui::FindWindowByName(title);
+        return window && window->Active;
+    }
+    // The close button in the title bar of a window or modal popup.
+    static ImVec2 CloseButton(const char* title)
+    {
+        ImGuiWindow* window = ImGui::FindWindowByName(title);
+        if (!window) return ImVec2(-1000, -1000);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const ImRect bar = window->TitleBarRect();
+        return ImVec2(bar.Max.x - style.FramePadding.x - ImGui::GetFontSize() * 0.5f,
+                      bar.Min.y + style.FramePadding.y + ImGui::GetFontSize() * 0.5f);
+    }
+
+    TempDir dir{true};
+};
+
+}  // namespace
+
+TEST_F(Editor, TheStatusLineShowsTheSyncsTimeAtTheRightOfTheBar)
+{
+    gEngine->sync.time = 8125;
+    gEngine->sync.fps = 30;
+    Draw();
+    EXPECT_EQ(Shell().statusText, "TIME:8125 1:1 FPS:30");
+    gEngine->sync.bpm = 0;
+    Draw();
+    EXPECT_EQ(Shell().statusText, "TIME:8125 0:0 FPS:30");
+}
+
+TEST_F(Editor, DataItemsToggleEachPartsWindow)
+{
+    // Parts in the engine's order: Inputs, Cameras, Parameters, RenderTargets, Sync.
+    struct Case {
+        int row;
+        GUIWindow* window;
+        const char* title;
+    } cases[] = {
+        {0, &gEngine->inputs.window, "Inputs"},
+        {1, &gEngine->cameras.window, "Cameras"},
+        {3, &gEngine->renderTargets.window, "RenderTargets"},
+        {4, &gEngine->sync.window, "Sync"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Choose("Data", c.row);
+        EXPECT_TRUE(c.window->open);
+        Draw();
+        EXPECT_TRUE(Shown(c.title));
+        Choose("Data", c.row);
+        EXPECT_FALSE(c.window->open);
+        Draw();
+        EXPECT_FALSE(Shown(c.title));
+    }
+}
+
+TEST_F(Editor, ViewItemsSwitchTheGUIMode)
+{
+    Choose("View", 0);
+    EXPECT_EQ(gEngine->guiMode, 2);
+    gEngine->guiMode = 0;
+    Choose("View", 1);
+    EXPECT_EQ(gEngine->guiMode, 1);
+    gEngine->guiMode = 1;
+    Choose("View", 2);
+    EXPECT_EQ(gEngine->guiMode, 0);
+}
+
+TEST_F(Editor, ToolsOpenTheMeasurementAndDeployedTextureWindows)
+{
+    Measurements& measurements = gEngine->measurements;
+    Choose("Tools", 0, 0);
+    EXPECT_TRUE(measurements.cpuWindow.open);
+    Choose("Tools", 0, 1);
+    EXPECT_TRUE(measurements.gpuWindow.open);
+    Choose("Tools", 1);
+    EXPECT_TRUE(measurements.deployTextures->window.open);
+    Draw();
+    for (const char* title : {Measurements::kCPUTitle, Measurements::kGPUTitle, DeployTextures::kListTitle})
+        EXPECT_TRUE(Shown(title)) << title;
+    Choose("Tools", 0, 0);
+    EXPECT_FALSE(measurements.cpuWindow.open);
+}
+
+TEST_F(Editor, HelpOpensAboutTheDemoWindowAndAGitLogOfTheWorkingFolder)
+{
+    Choose("Help", 0);
+    EXPECT_TRUE(Shell().aboutOpen);
+    Draw();
+    EXPECT_TRUE(Shown("About"));
+    // Escape closes the focused About window.
+    ImGui::FocusWindow(ImGui::FindWindowByName("About"));
+    ImGui::GetIO().KeysDown[256] = true;
+    Draw();
+    ImGui::GetIO().KeysDown[256] = false;
+    EXPECT_FALSE(Shell().aboutOpen);
+
+    Choose("Help", 2);
+    EXPECT_TRUE(Shell().demoWindowOpen);
+    Draw();
+    EXPECT_TRUE(Shown("Dear ImGui Demo"));
+    Click(CloseButton("Dear ImGui Demo"));
+    EXPECT_FALSE(Shell().demoWindowOpen);
+
+    dir.Write("log.gitjson", R"([{"date":"2019-04-21 10:00","title":"c"},{"date":"2019-04-21 09:00","title":"b"},)"
+                             R"({"date":"2019-04-20 18:00","title":"a"}])");
+    dir.Write("other.GITJSON", "not json");
+    Choose("Help", 1, 0);
+    EXPECT_TRUE(Shell().gitLogOpen);
+    EXPECT_EQ(Shell().gitLogName, "log");
+    Draw();
+    EXPECT_TRUE(Shown("GitLog - log"));
+    ASSERT_EQ(Shell().gitLogEntries.size(), 3u);
+    EXPECT_FALSE(Shell().gitLogEntries[2].band);
+    // The other file loads nothing, and every opening reads the file again.
+    Choose("Help", 1, 1);
+    EXPECT_EQ(Shell().gitLogName, "other");
+    Draw();
+    EXPECT_TRUE(Shell().gitLogEntries.empty()) << "a window switched to another file reloads";
+}
+
+TEST_F(Editor, TheWindowMenuCentresAndClosesEachOpenWindowOnItsOwn)
+{
+    // Two windows under one title, one never drawn: each submenu acts on its own window.
+    GUIWindow twin(false), never(false);
+    Cameras& cameras = gEngine->cameras;
+    cameras.window.open = true;
+    twin.open = true;
+    never.open = true;
+    Frame([&twin] {
+        MainMenu(*gEngine);
+        twin.Draw("Cameras", 0, [] {});
+    });
+    std::vector<GUIWindow*> open;
+    for (GUIWindow* window : GUIWindows())
+        if (window->open) open.push_back(window);
+    ASSERT_EQ(open.size(), 3u);
+
+    // Close the twin.
+    int row = int(std::find(open.begin(), open.end(), &twin) - open.begin());
+    Choose("Window", row, 1);
+    EXPECT_FALSE(twin.open);
+    EXPECT_TRUE(cameras.window.open);
+    EXPECT_TRUE(never.open);
+
+    // Centre the window that has no place yet.
+    open.erase(std::find(open.begin(), open.end(), &twin));
+    row = int(std::find(open.begin(), open.end(), &never) - open.begin());
+    Choose("Window", row, 0);
+    ASSERT_TRUE(never.rect.has_value());
+    EXPECT_FLOAT_EQ((*never.rect)[0], 640);
+    EXPECT_FLOAT_EQ((*never.rect)[1], 360);
+    EXPECT_TRUE(never.recenter);
+
+    // Centre the list window: its own size decides where it goes.
+    row = int(std::find(open.begin(), open.end(), &cameras.window) - open.begin());
+    Choose("Window", row, 0);
+    const std::array<float, 4> rect = *cameras.window.rect;
+    EXPECT_FLOAT_EQ(rect[0], 640 - rect[2] * 0.5f);
+    Draw();
+    EXPECT_FLOAT_EQ(ImGui::FindWindowByName("Cameras")->Pos.x, 640 - rect[2] * 0.5f);
+
+    // Close All, the last row.
+    Choose("Window", 2);
+    for (GUIWindow* window : GUIWindows()) EXPECT_FALSE(window->open);
+}
+
+TEST_F(Editor, HistoryReloadsAGoodCopyAndLeavesTheProjectForABadOne)
+{
+    LogCapture log;
+    dir.Write("history/demo_20190421153000.json", R"({"Sync":{"sync":{"bpm":125}}})");
+    dir.Write("history/demo_20190420080000.json", R"({"Sync":{"sync":{"bpm":99)");
+    dir.Write("history/demo_x.json", R"({"Sync":{"sync":{"bpm":1}}})");
+    gEngine->cameras.Get("kept");
+
+    auto load = [&](int row) {
+        gEngine->historyRequest = true;
+        Draw();
+        EXPECT_FALSE(gEngine->historyRequest);
+        Draw();  // an auto-sized popup shows from its second frame
+        ImGuiWindow* list = WindowStartingWith("History/HistoryList");
+        ASSERT_NE(list, nullptr);
+        Click(LineCentre(list, row, 25 + 16));
+        ASSERT_EQ(Shell().historyList.size(), 2u) << "the misnamed copy is not listed";
+        std::vector<ImRect> buttons =
+            ColourRects(ImGui::FindWindowByName("History"), ImGui::GetStyle().Colors[ImGuiCol_Button]);
+        ASSERT_EQ(buttons.size(), 1u) << "Load shows once a copy is chosen";
+        Click(buttons[0].GetCenter());
+        EXPECT_FALSE(PopupOpen("History"));
+    };
+
+    // The truncated copy is listed first (oldest); loading it changes nothing.
+    load(0);
+    EXPECT_EQ(gEngine->sync.bpm, 120);
+    EXPECT_EQ(gEngine->cameras.cameras.count("kept"), 1u);
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_TRUE(log.Contains("demo_20190420080000.json could not be read"));
+
+    load(1);
+    EXPECT_EQ(gEngine->sync.bpm, 125);
+    EXPECT_EQ(gEngine->cameras.cameras.count("kept"), 0u) << "the parts were cleared";
+    EXPECT_EQ(gEngine->cameras.Selected(), nullptr);
+}
+
+TEST_F(Editor, HistoryWithoutASearchPathShowsThePreviousList)
+{
+    dir.Write("history/demo_20190421153000.json", "{}");
+    gEngine->historyRequest = true;
+    Draw();
+    Draw();
+    ASSERT_EQ(Shell().historyList.size(), 1u);
+    Click(CloseButton("History"));
+    EXPECT_FALSE(PopupOpen("History"));
+
+    enFileClearPath();
+    dir.Write("history/demo_20190422153000.json", "{}");
+    Choose("File", 1);
+    Draw();
+    EXPECT_TRUE(PopupOpen("History"));
+    EXPECT_EQ(Shell().historyList.size(), 1u);
+}
+
+TEST_F(Editor, ConfigOffersDefaultsForMissingKeysAndClosingWritesTheFile)
+{
+    BoxCapture boxes;
+    dir.Write("config.ini", "width=800\nvsync=0\nenable=1\n");
+    Choose("File", 2);
+    Draw();
+    ASSERT_TRUE(PopupOpen("Config"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "kvp.list.size() != order.size()");
+
+    // Twelve frames in row order: enable, width, height, fullscreen, hz, ...
+    std::vector<ImRect> frames =
+        ColourRects(ImGui::FindWindowByName("Config"), ImGui::GetStyle().Colors[ImGuiCol_FrameBg]);
+    ASSERT_EQ(frames.size(), 12u);
+    Click(frames[0].GetCenter());  // enable off
+    Click(ImVec2(frames[1].Min.x + 1, frames[1].GetCenter().y));  // width to its minimum
+    Click(frames[3].GetCenter());  // fullscreen on
+    Click(CloseButton("Config"));
+    EXPECT_FALSE(PopupOpen("Config"));
+    EXPECT_EQ(dir.Read("config.ini"),
+              "center=1\ndev=0\nenable=0\nfullscreen=1\nheight=720\nhz=60\nmusic=0\nrender=1\nvsync=0\nwidth=16\n"
+              "x=0\ny=0\n");
+    EXPECT_TRUE(Shell().configIni.list.empty());
+
+    // A second opening reads twelve keys: no box, and once per run anyway.
+    boxes.Clear();
+    Choose("File", 2);
+    Click(CloseButton("Config"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Editor, ConfigWithoutAFileWritesTheDefaults)
+{
+    gEngine->configRequest = true;
+    Draw();
+    Draw();
+    Click(CloseButton("Config"));
+    IniFile written;
+    ASSERT_TRUE(written.Read("config.ini"));
+    EXPECT_EQ(written.list, ConfigDefaults().list);
+}
+
+TEST_F(Editor, FileExitAsksTheWindowToClose)
+{
+    ASSERT_TRUE(EnsureGLContext());
+    ASSERT_FALSE(enWindowShouldClose());
+    Choose("File", 3);
+    EXPECT_TRUE(enWindowShouldClose());
+    glfwSetWindowShouldClose(gWindow, GLFW_FALSE);
+}
+
+TEST_F(Editor, EveryWindowOpenForManyFramesLogsNoError)
+{
+    LogCapture log;
+    gEngine->cameras.Get("a")->window.open = true;
+    for (Data* part : gEngine->parts) part->window.open = true;
+    gEngine->measurements.cpuWindow.open = true;
+    gEngine->measurements.gpuWindow.open = true;
+    gEngine->measurements.deployTextures->window.open = true;
+    Shell().aboutOpen = true;
+    Shell().demoWindowOpen = true;
+    Shell().gitLogOpen = true;
+    Shell().gitLogName = "missing";
+    for (int i = 0; i < 300; i++) Draw();
+    for (const char* title : {"Inputs", "Cameras", "RenderTargets", "Sync", "a", "About", "GitLog - missing",
+                              "Dear ImGui Demo", Measurements::kCPUTitle, Measurements::kGPUTitle,
+                              DeployTextures::kListTitle})
+        EXPECT_TRUE(Shown(title)) << title;
+    EXPECT_EQ(log.Errors(), 0);
+}
