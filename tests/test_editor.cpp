@@ -17,6 +17,7 @@
 #include "gl_fixture.h"
 #include "imgui_fixture.h"
 #include "log/log.h"
+#include "platform/dialog.h"
 #include "platform/files.h"
 #include "test_support.h"
 #include "window/window.h"
@@ -507,4 +508,232 @@ TEST_F(Editor, EveryWindowOpenForManyFramesLogsNoError)
                               DeployTextures::kListTitle})
         EXPECT_TRUE(Shown(title)) << title;
     EXPECT_EQ(log.Errors(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Each part's window, opened from the menus
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class PartWindows : public Editor {
+protected:
+    void SetUp() override
+    {
+        Editor::SetUp();
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[ImGuiKey_Enter] = 257;
+        io.KeyMap[ImGuiKey_A] = 'A';
+    }
+
+    std::vector<ImRect> Rects(const char* window, ImGuiCol colour)
+    {
+        return ColourRects(WindowStartingWith(window), ImGui::GetStyle().Colors[colour]);
+    }
+    void Key(int key, bool ctrl = false)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = ctrl;
+        io.KeysDown[key] = true;
+        Draw();
+        io.KeysDown[key] = false;
+        io.KeyCtrl = false;
+        Draw();
+    }
+    // Replaces a text field's text: click into it, select all, type.
+    void Type(const ImRect& field, const char* text)
+    {
+        Click(ImVec2(field.Min.x + 4, field.GetCenter().y));
+        Key('A', true);
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        Draw();
+    }
+    static bool Drew(const char* window, const ImVec4& colour)
+    {
+        return !ColourRects(WindowStartingWith(window), colour).empty();
+    }
+};
+
+const ImVec4 kRed(1, 0, 0, 1);
+
+}  // namespace
+
+TEST_F(PartWindows, SyncAddsPartsUnderTheProposedNameShowsWhyNotAndDeletes)
+{
+    Sync& sync = gEngine->sync;
+    Choose("Data", 4);
+    Draw();
+    std::vector<ImRect> add = Rects("Sync/consts", ImGuiCol_Button);
+    ASSERT_EQ(add.size(), 1u);
+
+    auto addPart = [&](bool fillIn) {
+        Click(add[0].GetCenter());
+        Draw();
+        ASSERT_TRUE(PopupOpen("Add part"));
+        if (fillIn) {
+            // name, begin order and row, end order and row, then the colour's fields
+            std::vector<ImRect> fields = Rects("Add part", ImGuiCol_FrameBg);
+            ASSERT_GE(fields.size(), 5u);
+            for (int i = 1; i <= 4; i++) Type(fields[size_t(i)], i == 3 ? "2" : "0");
+        }
+        std::vector<ImRect> save = Rects("Add part", ImGuiCol_Button);
+        ASSERT_EQ(save.size(), 1u);
+        Click(save[0].GetCenter());
+    };
+
+    // The form starts with begin -1: the message says why, in red, and the
+    // popup stays.
+    addPart(false);
+    EXPECT_TRUE(sync.parts.empty());
+    EXPECT_TRUE(PopupOpen("Add part"));
+    EXPECT_TRUE(Drew("Add part", kRed));
+    Click(CloseButton("Add part"));
+    EXPECT_FALSE(PopupOpen("Add part"));
+
+    addPart(true);
+    EXPECT_FALSE(PopupOpen("Add part"));
+    ASSERT_EQ(sync.parts.count("part01"), 1u);
+    EXPECT_EQ(sync.parts.at("part01").endOrder, 2);
+    addPart(true);
+    EXPECT_EQ(sync.parts.count("part02"), 1u) << "the next proposal counts the parts";
+
+    Draw();
+    std::vector<ImRect> del = Rects("Sync/parts", ImGuiCol_Button);
+    ASSERT_EQ(del.size(), 2u);
+    Click(del[0].GetCenter());
+    EXPECT_EQ(sync.parts.size(), 1u);
+    EXPECT_EQ(sync.parts.count("part01"), 0u);
+}
+
+TEST_F(PartWindows, InputsShowWhetherEachIsUsedAndClearTheUnused)
+{
+    Inputs& inputs = gEngine->inputs;
+    inputs.Load(Parse(R"({"values": ["loaded", "set"]})"));
+    enInput2("set", 0.25f, 2);
+    Choose("Data", 0);
+    Draw();
+    const ImVec4 used(0.5f, 1, 0.5f, 1), unused(1, 0.5f, 0.5f, 1);
+    EXPECT_TRUE(Drew("Inputs", used));
+    EXPECT_TRUE(Drew("Inputs", unused));
+
+    std::vector<ImRect> clear = Rects("Inputs", ImGuiCol_Button);
+    ASSERT_EQ(clear.size(), 1u);
+    Click(clear[0].GetCenter());
+    EXPECT_EQ(inputs.Names(), std::vector<std::string>{"set"});
+    EXPECT_FALSE(Drew("Inputs", unused));
+}
+
+TEST_F(PartWindows, ADoubleClickOnACameraOpensItsWindowWithItsSettingsRow)
+{
+    Cameras& cameras = gEngine->cameras;
+    Camera& camera = *cameras.Get("a");
+    const bool grid = camera.grid;
+    Choose("Data", 1);
+    Draw();
+    ImGuiWindow* list = ImGui::FindWindowByName("Cameras");
+    ASSERT_NE(list, nullptr);
+    // The row's name column: past seq, keys and the delete button.
+    std::vector<ImRect> del = ColourRects(list, ImVec4(0.25f, 0, 0, 1));
+    ASSERT_EQ(del.size(), 1u);
+    const ImVec2 name(list->DC.CursorStartPos.x + 32 + 40 + 44 + 16, del[0].GetCenter().y);
+    Click(name);
+    EXPECT_EQ(cameras.Selected(), &camera);
+    EXPECT_FALSE(camera.window.open);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = name;
+    for (bool down : {true, false, true, false}) {
+        io.MouseDown[0] = down;
+        Draw();
+    }
+    EXPECT_TRUE(camera.window.open);
+    Draw();
+    Draw();
+    EXPECT_TRUE(Shown("a"));
+
+    // The settings row: mouse, pan, key, wheel, then the grid switch.
+    std::vector<ImRect> fields = Rects("a", ImGuiCol_FrameBg);
+    ASSERT_GE(fields.size(), 5u);
+    Click(fields[4].GetCenter());
+    EXPECT_NE(camera.grid, grid);
+}
+
+TEST_F(PartWindows, MeasurementButtonsSnapshotResetExportAndClear)
+{
+    static std::string exportPath;
+    PlatformSetFileDialogHook([](const char*, const std::vector<std::string>&, bool, std::string* path) {
+        *path = exportPath;
+        return true;
+    });
+    Measurements& measurements = gEngine->measurements;
+    measurements.cpuEnabled = true;
+    measurements.BeginCPU("step");
+    measurements.EndCPU("step");
+    MeasurementCPU& timer = static_cast<MeasurementCPU&>(*measurements.cpu.at("step"));
+    timer.result = 2.0;
+    Choose("Tools", 0, 0);
+    Draw();
+
+    // The enable switch, then Reset, Clear, Export, Snapsot.
+    std::vector<ImRect> buttons = Rects(Measurements::kCPUTitle, ImGuiCol_Button);
+    ASSERT_EQ(buttons.size(), 4u);
+    Click(buttons[3].GetCenter());
+    EXPECT_EQ(timer.GetSnapshot(), "2.000000");
+    // Reset: the table reads the timer again at once, from the last result.
+    timer.maximum = 5.0;
+    Click(buttons[0].GetCenter());
+    EXPECT_EQ(timer.maximum, 2.0);
+    exportPath = dir.File("times");
+    Click(buttons[2].GetCenter());
+    EXPECT_EQ(dir.Read("times.csv"), "step;2.000000;2.000000;2.000000\n");
+    Click(buttons[1].GetCenter());
+    EXPECT_TRUE(measurements.cpu.empty());
+    PlatformSetFileDialogHook(nullptr);
+}
+
+TEST_F(PartWindows, RenderTargetsCreateAndEditThroughTheirRowAndZoomTheirViewer)
+{
+    ASSERT_TRUE(EnsureGLContext());
+    RenderTargets& targets = gEngine->renderTargets;
+    Choose("Data", 3);
+    Draw();
+    std::vector<ImRect> create = Rects("RenderTargets", ImGuiCol_Button);
+    ASSERT_EQ(create.size(), 1u);
+    Click(create[0].GetCenter());
+    ASSERT_EQ(targets.Count(), 1u);
+    Draw();
+
+    // width, height, the samples combo, the mipmap switch
+    std::vector<ImRect> fields = Rects("RenderTargets", ImGuiCol_FrameBg);
+    ASSERT_EQ(fields.size(), 4u);
+    Type(fields[0], "48");
+    EXPECT_EQ(targets.Get(0)->fbo.width, 1280) << "nothing before Enter";
+    Key(257);
+    EXPECT_EQ(targets.Get(0)->fbo.width, 48);
+
+    Click(fields[2].GetCenter());
+    ImGuiWindow* combo = Menu(0);
+    ASSERT_NE(combo, nullptr);
+    Click(LineCentre(combo, 1));  // "2"
+    EXPECT_EQ(targets.Get(0)->samples, 2);
+
+    Click(fields[3].GetCenter());
+    EXPECT_TRUE(targets.Get(0)->mipmap);
+
+    // The colour texture's button opens the viewer; a right click in it
+    // offers the zooms.
+    // Create, the width and height steps, the colour texture, the samples
+    // arrow, del.
+    std::vector<ImRect> buttons = Rects("RenderTargets", ImGuiCol_Button);
+    ASSERT_EQ(buttons.size(), 8u);
+    Click(buttons[5].GetCenter());
+    ASSERT_EQ(targets.viewers.size(), 1u);
+    TextureViewer& viewer = targets.viewers.begin()->second;
+    Draw();
+    ImGuiWindow* shown = ImGui::FindWindowByName(targets.viewers.begin()->first.c_str());
+    ASSERT_NE(shown, nullptr);
+    Click(shown->Rect().GetCenter(), 1);
+    ImGuiWindow* zooms = Menu(0);
+    ASSERT_NE(zooms, nullptr);
+    Click(LineCentre(zooms, 4));  // 200%
+    EXPECT_FLOAT_EQ(viewer.zoom, 2.0f);
 }

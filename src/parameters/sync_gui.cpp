@@ -43,7 +43,9 @@ void Sync::Contents()
         gPartForm.open = true;
         ImGui::OpenPopup("Add part");
     }
-    if (ImGui::BeginPopupModal("Add part", &gPartForm.open)) {
+    // Sized to its fields: without this a new modal shrinks its fields'
+    // width and its own until they cannot be used.
+    if (ImGui::BeginPopupModal("Add part", &gPartForm.open, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::Text("name ");
         ImGui::SameLine();
         ImGui::InputText("##name", gPartForm.name, sizeof(gPartForm.name));
