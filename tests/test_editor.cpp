@@ -490,6 +490,27 @@ TEST_F(Editor, FileExitAsksTheWindowToClose)
     glfwSetWindowShouldClose(gWindow, GLFW_FALSE);
 }
 
+TEST_F(Editor, DeployPIRunsTheScriptOfTheWorkingFolderAndWaitsForIt)
+{
+    LogCapture log;
+    // Tools: Measurements, DeployTextures, a separator, then Executes.
+    const float separator = ImGui::GetStyle().ItemSpacing.y;
+    auto deploy = [&] {
+        OpenMenu("Tools");
+        const ImVec2 executes = LineCentre(Menu(0), 2);
+        Hover(ImVec2(executes.x, executes.y + separator));
+        ClickItem(1, 0);
+    };
+    deploy();
+    EXPECT_TRUE(log.Contains("./s.sh could not be run"));
+
+    dir.Write("s.sh", "sleep 0.2\necho ran > ran.txt\nexit 3\n");
+    log.Clear();
+    deploy();
+    EXPECT_EQ(dir.Read("ran.txt"), "ran\n") << "finished before the menu returned";
+    EXPECT_EQ(log.Errors(), 0) << "the script's status is not an error";
+}
+
 TEST_F(Editor, EveryWindowOpenForManyFramesLogsNoError)
 {
     LogCapture log;
