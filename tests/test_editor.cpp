@@ -301,6 +301,25 @@ TEST_F(Editor, ToolsOpenTheMeasurementAndDeployedTextureWindows)
     EXPECT_FALSE(measurements.cpuWindow.open);
 }
 
+TEST_F(Editor, AboutShowsTheBuiltInLogoAndTheDriversStrings)
+{
+    ASSERT_TRUE(EnsureGLContext());
+    Shell().aboutOpen = true;
+    Draw();
+    Draw();
+    ImGuiWindow* about = ImGui::FindWindowByName("About");
+    ASSERT_NE(about, nullptr);
+    EXPECT_FLOAT_EQ(about->Size.x, 360);
+    EXPECT_FLOAT_EQ(about->Size.y, 390);
+    // The logo is the one image drawn with a texture of its own.
+    bool logo = false;
+    for (const ImDrawCmd& command : about->DrawList->CmdBuffer)
+        if (command.TextureId != ImGui::GetIO().Fonts->TexID && command.ElemCount > 0) logo = true;
+    EXPECT_TRUE(logo);
+    // The extension list has its own child region when the driver lists any.
+    EXPECT_NE(WindowStartingWith("About/GL_EXTENSIONS"), nullptr);
+}
+
 TEST_F(Editor, HelpOpensAboutTheDemoWindowAndAGitLogOfTheWorkingFolder)
 {
     Choose("Help", 0);

@@ -254,15 +254,16 @@ static std::string GLText(GLenum name)
 }
 
 namespace {
-// What the About window shows, gathered the first time it opens.
+// What the About window shows, gathered the first time it opens in a context.
 struct AboutFacts {
+    GLFWwindow* context = glfwGetCurrentContext();
     std::string version;
     std::string stamp;
     std::string vendor;
     std::string renderer;
     std::string glVersion;
     std::vector<std::string> extensions;
-    // Kept for the process: its context lives as long as the editor.
+    // Never deleted: its context may be gone by the time the facts are.
     GLTexture* logo = nullptr;
 
     AboutFacts()
@@ -290,7 +291,14 @@ void AboutWindow()
 {
     EditorShell& shell = Shell();
     if (!shell.aboutOpen) return;
-    static const AboutFacts& facts = *new AboutFacts;
+    // A texture name means nothing in another context: a window opened in a
+    // new one gathers its facts again.
+    static const AboutFacts* gathered = nullptr;
+    if (!gathered || gathered->context != glfwGetCurrentContext()) {
+        delete gathered;
+        gathered = new AboutFacts;
+    }
+    const AboutFacts& facts = *gathered;
 
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f - 180, display.y * 0.5f - 195), ImGuiCond_FirstUseEver);
