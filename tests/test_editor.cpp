@@ -350,6 +350,9 @@ TEST_F(Editor, HelpOpensAboutTheDemoWindowAndAGitLogOfTheWorkingFolder)
     EXPECT_TRUE(Shown("GitLog - log"));
     ASSERT_EQ(Shell().gitLogEntries.size(), 3u);
     EXPECT_FALSE(Shell().gitLogEntries[2].band);
+    ImGuiWindow* list = WindowStartingWith("GitLog - log/gitloglist");
+    for (const ImVec4& colour : {ImVec4(1, 1, 0, 1), ImVec4(0, 1, 0, 1), ImVec4(0.5f, 0.5f, 0.5f, 1)})
+        EXPECT_FALSE(ColourRects(list, colour).empty()) << "numbers yellow, dates green then grey";
     // The other file loads nothing, and every opening reads the file again.
     Choose("Help", 1, 1);
     EXPECT_EQ(Shell().gitLogName, "other");

@@ -14,6 +14,7 @@
 #include <GLFW/glfw3.h>
 #include <cctype>
 #include <cfloat>
+#include <climits>
 #include <imgui.h>
 #include <iterator>
 
@@ -92,6 +93,10 @@ bool HistoryLoad(Engine& engine, const std::string& path)
     }
     const std::string text(enFileData(file), enFileSize(file));
     enFileClose(&file);
+    if (text.size() > size_t(INT_MAX)) {
+        LOG_ERROR("%s is too large to load; the project is unchanged", path.c_str());
+        return false;
+    }
 
     // The live project goes only once the copy is known to be whole.
     jsonxx::Object document;
@@ -384,13 +389,18 @@ void GitLogWindow()
     if (ImGui::Begin(title.c_str(), &shell.gitLogOpen, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::BeginChild("gitloglist", ImVec2(800, 600), true, ImGuiWindowFlags_NoMove);
         const int count = int(shell.gitLogEntries.size());
-        for (int i = 0; i < count; i++) {
-            const GitLogEntry& entry = shell.gitLogEntries[size_t(i)];
-            ImGui::TextColored(kYellow, "%4d", count - i);
-            ImGui::SameLine();
-            ImGui::TextColored(entry.band ? kGreen : kGrey, "%s", entry.date.c_str());
-            ImGui::SameLine();
-            ImGui::TextUnformatted(entry.title.c_str());
+        // A long log costs only the rows in view.
+        ImGuiListClipper clipper;
+        clipper.Begin(count);
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; i++) {
+                const GitLogEntry& entry = shell.gitLogEntries[size_t(i)];
+                ImGui::TextColored(kYellow, "%4d", count - i);
+                ImGui::SameLine();
+                ImGui::TextColored(entry.band ? kGreen : kGrey, "%s", entry.date.c_str());
+                ImGui::SameLine();
+                ImGui::TextUnformatted(entry.title.c_str());
+            }
         }
         ImGui::EndChild();
         CloseOnEscape(&shell.gitLogOpen);
