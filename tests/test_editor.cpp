@@ -512,6 +512,23 @@ TEST_F(Editor, FileExitAsksTheWindowToClose)
     glfwSetWindowShouldClose(gWindow, GLFW_FALSE);
 }
 
+TEST_F(Editor, TheCameraViewNamesTheSelectedCameraOnARedBar)
+{
+    Cameras& cameras = gEngine->cameras;
+    Frame([&cameras] { cameras.View(); });
+    EXPECT_EQ(ImGui::FindWindowByName("##MainMenuBar"), nullptr) << "no camera, no bar";
+    cameras.Get("a");
+    cameras.Get("b");
+    cameras.selected = cameras.cameras.find("a");
+    enWindowSetKey(265, true);  // up: the next camera
+    Frame([&cameras] { cameras.View(); });
+    EXPECT_EQ(cameras.Selected()->name, "b");
+    ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->Active);
+    EXPECT_FALSE(ColourRects(bar, ImVec4(1, 0, 0, 1)).empty());
+}
+
 TEST_F(Editor, DeployPIRunsTheScriptOfTheWorkingFolderAndWaitsForIt)
 {
     LogCapture log;
