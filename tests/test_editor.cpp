@@ -17,6 +17,7 @@
 #include "gl_fixture.h"
 #include "imgui_fixture.h"
 #include "log/log.h"
+#include "log/strings.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "test_support.h"
@@ -441,6 +442,28 @@ TEST_F(Editor, HistoryReloadsAGoodCopyAndLeavesTheProjectForABadOne)
     EXPECT_EQ(gEngine->sync.bpm, 125);
     EXPECT_EQ(gEngine->cameras.cameras.count("kept"), 0u) << "the parts were cleared";
     EXPECT_EQ(gEngine->cameras.Selected(), nullptr);
+}
+
+TEST_F(Editor, ALongHistoryListsEveryCopyAndSelectsTheRowClicked)
+{
+    for (int i = 0; i < 300; i++)
+        dir.Write(StringFormat("history/demo_2019042115%04d.json", i), "{}");
+    gEngine->historyRequest = true;
+    Draw();
+    Draw();
+    ASSERT_EQ(Shell().historyList.size(), 300u);
+    ImGuiWindow* list = WindowStartingWith("History/HistoryList");
+    ASSERT_NE(list, nullptr);
+    Click(LineCentre(list, 3, 25 + 16));
+    EXPECT_EQ(Shell().historySelected, "2019.04.21 15:00:03");
+    // Scrolled to the end, the last row is where a full list would put it.
+    ImGui::SetScrollY(list, list->ScrollMax.y);
+    Draw();
+    Draw();
+    const float line = ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y;
+    const float last = list->DC.CursorStartPos.y + line * 299 + ImGui::GetFontSize() * 0.5f;
+    Click(ImVec2(list->DC.CursorStartPos.x + 25 + 16, last));
+    EXPECT_EQ(Shell().historySelected, "2019.04.21 15:02:99");
 }
 
 TEST_F(Editor, HistoryWithoutASearchPathShowsThePreviousList)

@@ -127,14 +127,21 @@ void HistoryWindow(Engine& engine)
     ImGui::BeginChild("HistoryList", ImVec2(175, 300), false);
     ImGui::Columns(2, nullptr, true);
     ImGui::SetColumnWidth(0, 25);
+    // Every save adds a copy: a long history costs only the rows in view.
+    ImGuiListClipper clipper;
+    clipper.Begin(int(shell.historyList.size()));
+    auto entry = shell.historyList.begin();
     int position = 0;
-    for (const auto& entry : shell.historyList) {
-        ImGui::TextColored(kYellow, "%d", ++position);
-        ImGui::NextColumn();
-        const bool selected = entry.first == shell.historySelected;
-        if (ImGui::Selectable(entry.first.c_str(), selected)) shell.historySelected = entry.first;
-        if (selected) ImGui::SetItemDefaultFocus();
-        ImGui::NextColumn();
+    while (clipper.Step()) {
+        for (; position < clipper.DisplayStart; position++) ++entry;
+        for (; position < clipper.DisplayEnd; position++, ++entry) {
+            ImGui::TextColored(kYellow, "%d", position + 1);
+            ImGui::NextColumn();
+            const bool selected = entry->first == shell.historySelected;
+            if (ImGui::Selectable(entry->first.c_str(), selected)) shell.historySelected = entry->first;
+            if (selected) ImGui::SetItemDefaultFocus();
+            ImGui::NextColumn();
+        }
     }
     ImGui::Columns(1);
     ImGui::EndChild();
