@@ -17,6 +17,7 @@
 #include <climits>
 #include <imgui.h>
 #include <iterator>
+#include <memory>
 
 #include <engine.h>
 #include "data/widgets.h"
@@ -26,6 +27,7 @@
 #include "log/strings.h"
 #include "platform/files.h"
 #include "texture/texture.h"
+#include "window/glcontext.h"
 #include "window/window.h"
 
 EditorShell& Shell()
@@ -260,7 +262,7 @@ std::string FileTimeToText(std::time_t time)
 // A GL string, "" where the driver has none (or there is no context).
 static std::string GLText(GLenum name)
 {
-    if (!glfwGetCurrentContext()) return "";
+    if (!GLContextLive()) return "";
     const GLubyte* text = glGetString(name);
     return text ? reinterpret_cast<const char*>(text) : "";
 }
@@ -268,15 +270,14 @@ static std::string GLText(GLenum name)
 namespace {
 // What the About window shows, gathered the first time it opens in a context.
 struct AboutFacts {
-    GLFWwindow* context = glfwGetCurrentContext();
+    unsigned int generation = GLContextGeneration();
     std::string version;
     std::string stamp;
     std::string vendor;
     std::string renderer;
     std::string glVersion;
     std::vector<std::string> extensions;
-    // Never deleted: its context may be gone by the time the facts are.
-    GLTexture* logo = nullptr;
+    std::unique_ptr<GLTexture> logo;
 
     AboutFacts()
     {
@@ -288,12 +289,9 @@ struct AboutFacts {
         glVersion = GLText(GL_VERSION);
         for (const std::string& name : StringSplit(GLText(GL_EXTENSIONS), ' '))
             if (!name.empty()) extensions.push_back(name);
-        if (glfwGetCurrentContext()) {
-            logo = new GLTexture;
-            if (!logo->Load("morvak.png", false)) {
-                delete logo;
-                logo = nullptr;
-            }
+        if (GLContextLive()) {
+            logo = std::make_unique<GLTexture>();
+            if (!logo->Load("morvak.png", false)) logo.reset();
         }
     }
 };
@@ -304,9 +302,10 @@ void AboutWindow()
     EditorShell& shell = Shell();
     if (!shell.aboutOpen) return;
     // A texture name means nothing in another context: a window opened in a
-    // new one gathers its facts again.
+    // new one gathers its facts again. Kept for the process (never destroyed
+    // at exit, when the log may be gone).
     static const AboutFacts* gathered = nullptr;
-    if (!gathered || gathered->context != glfwGetCurrentContext()) {
+    if (!gathered || gathered->generation != GLContextGeneration()) {
         delete gathered;
         gathered = new AboutFacts;
     }
@@ -316,7 +315,7 @@ void AboutWindow()
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f - 180, display.y * 0.5f - 195), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(360, 390), ImGuiCond_Always);
     if (ImGui::Begin("About", &shell.aboutOpen, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse)) {
-        if (facts.logo && facts.logo->width > 0) {
+        if (facts.logo && facts.logo->Live() && facts.logo->width > 0) {
             const float height = 100.0f * float(facts.logo->height) / float(facts.logo->width);
             ImGui::Image(GUITexture(facts.logo->id), ImVec2(100, height), ImVec2(0, 1), ImVec2(1, 0));
             ImGui::SameLine();
