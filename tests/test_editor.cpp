@@ -10,7 +10,7 @@
 #include <engine.h>
 #include <imgui_internal.h>
 
-#include "config/inifile.h"
+#include "gui/inifile.h"
 #include "engine/editor.h"
 #include "engine/engine.h"
 #include "file/file.h"

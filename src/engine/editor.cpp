@@ -538,7 +538,8 @@ void MainMenu(Engine& engine)
         HelpMenu();
         shell.statusText = StatusText(engine.sync);
         const float width = ImGui::CalcTextSize(shell.statusText.c_str()).x;
-        ImGui::SameLine(ImGui::GetWindowWidth() - width - ImGui::GetStyle().ItemSpacing.x);
+        // Clear of the bar's right edge, which clips.
+        ImGui::SameLine(ImGui::GetWindowWidth() - width - ImGui::GetStyle().ItemSpacing.x * 2);
         ImGui::TextColored(kYellow, "%s", shell.statusText.c_str());
         ImGui::EndMainMenuBar();
     }
