@@ -10,6 +10,7 @@
 #include <engine.h>
 #include <imgui_internal.h>
 
+#include "gui/guiconfig.h"
 #include "gui/inifile.h"
 #include "engine/editor.h"
 #include "engine/engine.h"

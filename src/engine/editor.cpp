@@ -23,6 +23,7 @@
 #include "data/widgets.h"
 #include "engine/engine.h"
 #include "file/file.h"
+#include "gui/guiconfig.h"
 #include "log/log.h"
 #include "log/strings.h"
 #include "platform/files.h"
@@ -173,24 +174,6 @@ struct IntRange {
 const IntRange kConfigRanges[] = {{"width", 16, 1920}, {"height", 9, 1080}, {"hz", 1, 144}, {"x", 0, 1920},
                                   {"y", 0, 1080}};
 }  // namespace
-
-IniFile ConfigDefaults()
-{
-    IniFile ini;
-    ini.SetInt("width", 1280);
-    ini.SetInt("height", 720);
-    ini.SetInt("hz", 60);
-    ini.SetBool("fullscreen", false);
-    ini.SetBool("music", false);
-    ini.SetBool("vsync", true);
-    ini.SetBool("render", true);
-    ini.SetInt("x", 0);
-    ini.SetInt("y", 0);
-    ini.SetBool("center", true);
-    ini.SetBool("enable", false);
-    ini.SetBool("dev", false);
-    return ini;
-}
 
 static const char* const kConfigFile = "config.ini";
 

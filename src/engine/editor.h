@@ -52,10 +52,8 @@ std::map<std::string, std::string> HistoryScan(const std::string& folder);
 // does not parse changes nothing (logged) and gives false.
 bool HistoryLoad(Engine& engine, const std::string& path);
 
-// The Config popup's rows, and the values the popup offers for rows the file
-// lacks (those enGUIConfigCreateINI writes).
+// The Config popup's rows; a row the file lacks offers ConfigDefaults' value.
 extern const char* const kConfigKeys[12];
-IniFile ConfigDefaults();
 
 // A git log (a JSON array of {"date", "title"}), each entry banded: the band
 // flips whenever the day (the date up to its first space) changes.

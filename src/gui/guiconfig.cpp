@@ -28,7 +28,7 @@ static const char* const kConfigFile = "config.ini";
 // Defaults
 // ---------------------------------------------------------------------------
 
-EN_API void enGUIConfigCreateINI(void)
+IniFile ConfigDefaults()
 {
     IniFile ini;
     ini.SetInt("width", 1280);
@@ -43,7 +43,12 @@ EN_API void enGUIConfigCreateINI(void)
     ini.SetBool("center", true);
     ini.SetBool("enable", false);
     ini.SetBool("dev", false);
-    ini.Write(kConfigFile);
+    return ini;
+}
+
+EN_API void enGUIConfigCreateINI(void)
+{
+    ConfigDefaults().Write(kConfigFile);
 }
 
 // ---------------------------------------------------------------------------

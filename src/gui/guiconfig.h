@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "gui/inifile.h"
+
+// The twelve settings enGUIConfigCreateINI writes.
+IniFile ConfigDefaults();
+
 struct ConfigMode {
     int width;
     int height;
