@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "measurements/deploytextures.h"
+#include "layers/deploytextures.h"
 
 void Measurements::Table(MeasurementMap& map)
 {

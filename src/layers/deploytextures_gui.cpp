@@ -1,6 +1,6 @@
 // The deployed-texture naming dialog and list window.
 
-#include "measurements/deploytextures.h"
+#include "layers/deploytextures.h"
 
 #include <cstdio>
 #include <imgui.h>
