@@ -480,6 +480,18 @@ TEST_F(BlurDepthFilterTest, SSAONoiseTilesSixtyFourTexelsUnfiltered)
 // Shader files
 // ---------------------------------------------------------------------------
 
+// One file with sections, or a vertex file and a fragment file ("": none).
+bool LoadFiles(Program& program, const std::vector<std::string>& files)
+{
+    if (files.size() == 1) {
+        program.glsl = files[0];
+    } else {
+        program.vertex = files.at(0);
+        program.fragment = files.at(1);
+    }
+    return program.Load();
+}
+
 TEST_F(BlurDepthFilterTest, EveryShaderFileCompilesOnItsOwnWithTheUniformsTheLayersSet)
 {
     const struct {
@@ -508,13 +520,7 @@ TEST_F(BlurDepthFilterTest, EveryShaderFileCompilesOnItsOwnWithTheUniformsTheLay
         BoxCapture boxes;
         LogCapture log;
         Program program;
-        if (c.files.size() == 1) {
-            program.glsl = c.files[0];
-        } else {
-            program.vertex = c.files[0];
-            program.fragment = c.files[1];
-        }
-        ASSERT_TRUE(program.Load());
+        ASSERT_TRUE(LoadFiles(program, c.files));
         EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
         EXPECT_TRUE(log.Contains("load from res: " + c.files.back())) << "built in, not found elsewhere";
         for (const char* name : c.uniforms)
@@ -538,13 +544,7 @@ TEST_F(BlurDepthFilterTest, ShaderConstantsStartAtTheirValues)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uniform);
         Program program;
-        if (c.files.size() == 1) {
-            program.glsl = c.files[0];
-        } else {
-            program.vertex = c.files[0];
-            program.fragment = c.files[1];
-        }
-        ASSERT_TRUE(program.Load());
+        ASSERT_TRUE(LoadFiles(program, c.files));
         GLint location = glGetUniformLocation(program.program, c.uniform);
         ASSERT_NE(location, -1);
         GLfloat value = 0;

@@ -94,8 +94,9 @@ Layer* LayerNew(const LayerDecl& decl)
 // derives from EffectLayer, names itself in `create` and overrides a hook:
 // InitUniforms (set once: sizes, kernels), SetUniforms (set by hand every
 // frame), Draw (another quad or blend state), or Render itself for several
-// passes, made of the same helpers (CreateFBO, CreateProgram, BeginPass,
-// BindInputs, EndPass). `keepsOutput` leaves the last output in place when a
+// passes, made of the same helpers (CreateFBO, CreateProgram or LoadFiles,
+// BeginPass, BindInputs or DrawFrom, EndPass) and publishing the last pass
+// through DeployedFBO. `keepsOutput` leaves the last output in place when a
 // frame cannot render. Every type is registered once, in the table of
 // layers/layers.cpp.
 // ---------------------------------------------------------------------------
