@@ -85,7 +85,6 @@ public:
     LiveLayer(const char* type, int width, int height, const std::vector<Pixels>& colours = {})
         : engine(width, height), width(width), height(height)
     {
-        gEngine = &engine;
         layer.reset(Layers().Create(type));
         for (size_t i = 0; i < colours.size() && layer && i < layer->inputs.size(); i++) {
             inputs.push_back(std::make_unique<GLTexture>());
@@ -94,18 +93,14 @@ public:
             layer->inputs[i].texture = inputs.back().get();
         }
     }
-    ~LiveLayer()
-    {
-        layer.reset();
-        gEngine = nullptr;
-    }
+    ~LiveLayer() { layer.reset(); }
     Pixels Output() const
     {
         GLTexture* out = layer->outputs[0].texture;
         return out ? ReadTextureRGBA(out->id, width, height) : Pixels();
     }
 
-    Engine engine;
+    ScopedEngine engine;
     int width, height;
     std::vector<std::unique_ptr<GLTexture>> inputs;
     std::unique_ptr<Layer> layer;
@@ -444,7 +439,7 @@ TEST_F(BlurDepthFilterTest, EachTypeMakesItsObjectsOnceDeploysItsResultAndReleas
             live.layer->Render();
             ASSERT_NE(live.layer->outputs[0].texture, nullptr);
             live.layer->DeployColorTexture();
-            EXPECT_EQ(live.engine.measurements.deployTextures->lastTexture, live.layer->outputs[0].texture->id);
+            EXPECT_EQ(live.engine->measurements.deployTextures->lastTexture, live.layer->outputs[0].texture->id);
             EXPECT_EQ(log.Errors(), 0);
         }
         for (unsigned fbo : made.fbos) EXPECT_FALSE(glIsFramebuffer(fbo));
