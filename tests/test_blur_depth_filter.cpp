@@ -208,6 +208,10 @@ TEST_F(BlurDepthFilterTest, BlursSpreadAcrossAnEdge)
         }
         EXPECT_EQ(right[3], 255);
     }
+    // With the offset on a pixel's centre every sample of that pixel reads it.
+    LayerRun onPixel{{Quadrants(8)}, {{"offset", {2.5f / 8, 5.5f / 8}}, {"strength", {0.5f}}}, 8, 8};
+    Pixels got = RunLayer("BlurRadial", onPixel);
+    EXPECT_TRUE(PixelsNear(PixelAt(got, 8, 2, 5), {0, 0, 128, 255}, 1)) << PixelsText(PixelAt(got, 8, 2, 5));
 }
 
 TEST_F(BlurDepthFilterTest, BlurGaussRepeatsOnItsOwnResultWithinItsBounds)
