@@ -228,8 +228,9 @@ Program* EffectLayer::LoadFiles(const std::vector<std::string>& files, const std
 
 void EffectLayer::SetSizeUniforms(Program& shader, const char* width, const char* height)
 {
-    if (width) shader.SetUniform1f(width, float(fbo ? fbo->width : 1));
-    if (height) shader.SetUniform1f(height, float(fbo ? fbo->height : 1));
+    // Without a framebuffer the engine's size is the one it would have had.
+    if (width) shader.SetUniform1f(width, float(fbo ? fbo->width : EngineWidth()));
+    if (height) shader.SetUniform1f(height, float(fbo ? fbo->height : EngineHeight()));
 }
 
 // The GL type of the active uniform at location (GL_FLOAT when not found).

@@ -217,8 +217,8 @@ protected:
     // vertex file and a fragment file.
     Program* LoadFiles(const std::vector<std::string>& files, const std::vector<std::string>& samplers,
                        ProgramSetup setup = nullptr);
-    // The size the layer renders at (its framebuffer's), as floats under the
-    // names given (null: left out), on shader, which is in use.
+    // The size the layer renders at (its framebuffer's, else the engine's), as
+    // floats under the names given (null: left out), on shader, which is in use.
     void SetSizeUniforms(Program& shader, const char* width = "width", const char* height = "height");
     // Every input has a texture with a GL name: a pin that carries no image
     // must not let the pass sample whatever is bound on its unit.
