@@ -80,6 +80,10 @@ private:
 public:
     int32_t mode = 0;  // carried through load and save, read by nothing
     GUIWindow window{false};
+
+private:
+    friend struct TrackList;
+    size_t slot = 0;  // where the track stands in the list of live tracks
 };
 
 // Every live track, in order of construction.

@@ -155,7 +155,7 @@ void Parameter::Save(jsonxx::Object& o) const
     if (animation) {
         jsonxx::Object track;
         animation->Save(track);
-        o << "animation" << track;
+        o << "animation" << std::move(track);
     }
 }
 
@@ -390,9 +390,9 @@ void Parameters::Save(jsonxx::Object& o)
         jsonxx::Object entry;
         entry << "name" << recordName;
         record->Save(entry);
-        map << entry;
+        map << std::move(entry);
     }
-    o << "map" << map;
+    o << "map" << std::move(map);
     window.Save(o, "");
     o << "filter" << filter;
     if (keyFramer) keyFramer->Save(o);
