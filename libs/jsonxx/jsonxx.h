@@ -228,6 +228,8 @@ public:
     // itself ends up doubled.
     void append(const Array& other);
     void clear();
+    // Room for n elements in all, so a list of known length is allocated once.
+    void reserve(std::size_t n) { values_.reserve(n); }
 
     // Reads a bracketed array. On failure the elements read so far stay.
     bool parse(std::istream& input);

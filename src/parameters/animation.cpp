@@ -299,6 +299,7 @@ static void ReadComponents(const jsonxx::Object& o, const char* name, float out[
 static jsonxx::Array Components(const float* values, int size)
 {
     jsonxx::Array list;
+    list.reserve(size_t(size));
     for (int i = 0; i < size; i++) list << jsonxx::Number(values[i]);
     return list;
 }
@@ -329,6 +330,7 @@ void Animation::Save(jsonxx::Object& o) const
 {
     const int size = parameter->Components();
     jsonxx::Array list;
+    list.reserve(keys.size());
     for (const AnimationKey& key : keys) {
         jsonxx::Object entry;
         entry << "time" << key.time;

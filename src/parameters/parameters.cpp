@@ -109,6 +109,7 @@ static std::optional<std::vector<float>> ReadBounds(const jsonxx::Array& list)
 static jsonxx::Array WriteFloats(const float* values, size_t count)
 {
     jsonxx::Array list;
+    list.reserve(count);
     for (size_t i = 0; i < count; i++) list << jsonxx::Number(values[i]);
     return list;
 }
@@ -386,6 +387,7 @@ void Parameters::Load(const jsonxx::Object& o)
 void Parameters::Save(jsonxx::Object& o)
 {
     jsonxx::Array map;
+    map.reserve(records.size());
     for (const auto& [recordName, record] : records) {
         jsonxx::Object entry;
         entry << "name" << recordName;
