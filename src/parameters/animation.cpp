@@ -185,7 +185,7 @@ int Animation::Segment(float t)
         return -1;
     }
     const int c = cursor;
-    if (c + 1 < n && k[c] <= t && t < k[c + 1]) return c;
+    if (c + 1 < n && float(keys[size_t(c)].time) <= t && t < float(keys[size_t(c) + 1].time)) return c;
     // In order, the pair around t is the only candidate: the key before the
     // first one later than t. Equal times never hold t between them.
     int lo = 0, hi = n;

@@ -490,7 +490,16 @@ void Parameters::CalcAnimations()
     const float t = float(AnimationCurrentTime());
     Inputs* inputs = EngineInputs();
     const float* mouse = EngineMouse();
-    for (Parameter* record : order) {
+    const size_t count = order.size();
+    for (size_t i = 0; i < count; i++) {
+        // A large set does not fit the cache, and each step follows two
+        // pointers (record, track) to reach the keys: ask for each link a few
+        // records ahead, so it is there when the walk reaches it.
+        if (i + 12 < count) __builtin_prefetch(order[i + 12]);
+        if (i + 8 < count) __builtin_prefetch(order[i + 8]->animation.get());
+        if (i + 4 < count)
+            if (const Animation* ahead = order[i + 4]->animation.get()) ahead->PrefetchKeys();
+        Parameter* record = order[i];
         if (record->IsBound()) {
             if (const Input* input = record->BoundInput(inputs)) {
                 std::memcpy(record->value, input->values, sizeof(record->value));

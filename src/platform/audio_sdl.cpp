@@ -84,13 +84,22 @@ private:
 // Device
 // ---------------------------------------------------------------------------
 
+// Set while SDL's audio is up without a device: a failed open leaves it up,
+// because leaving joins SDL's device-watch thread, which sleeps in 100 ms
+// steps, and a machine without sound would pay that on every start for a
+// device that never opened. The next attempt reuses it.
+bool gAudioKept = false;
+
 class SDLDevice : public AudioDevice {
 public:
     ~SDLDevice() override
     {
         if (id_) SDL_CloseAudioDevice(id_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (keepAudio_) gAudioKept = true;
+        else SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+
+    void KeepAudio() { keepAudio_ = true; }
 
     bool Open(uint32_t freq)
     {
@@ -146,6 +155,7 @@ private:
     SDL_AudioDeviceID id_ = 0;
     SDL_AudioSpec have_{};
     std::vector<SDLVoice*> voices_;
+    bool keepAudio_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -285,14 +295,16 @@ void SDLVoice::Mix(float* out, int frames)
 
 std::unique_ptr<AudioDevice> AudioOpenSystemDevice(uint32_t freq)
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!gAudioKept && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         LOG_INFO("no sound output: %s", SDL_GetError());
         return nullptr;
     }
+    gAudioKept = false;  // the device below holds it now
     auto device = std::make_unique<SDLDevice>();
     if (!device->Open(freq)) {
         LOG_INFO("no sound output: %s", SDL_GetError());
-        return nullptr;  // the device's destructor leaves SDL's audio again
+        device->KeepAudio();
+        return nullptr;
     }
     return device;
 }
