@@ -22,6 +22,7 @@
 
 #include "engine/engine.h"
 #include "parameters/parameters.h"
+#include "times.h"
 
 namespace {
 
@@ -253,20 +254,8 @@ BENCHMARK(BM_PlainLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 // Ratio
 // ---------------------------------------------------------------------------
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const double perFrame = run.GetAdjustedRealTime();
-            (median ? medians_ : last_)[run.run_name.function_name + "/" + run.run_name.args] = perFrame;
-        }
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -279,17 +268,6 @@ public:
                             size, engine, plain, engine / plain);
         }
     }
-
-private:
-    double Time(const std::string& name) const
-    {
-        auto median = medians_.find(name);
-        if (median != medians_.end()) return median->second;
-        auto it = last_.find(name);
-        return it == last_.end() ? 0 : it->second;
-    }
-    std::map<std::string, double> last_;
-    std::map<std::string, double> medians_;
 };
 
 }  // namespace

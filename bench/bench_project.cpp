@@ -25,6 +25,7 @@
 
 #include "engine/engine.h"
 #include "parameters/parameters.h"
+#include "times.h"
 
 namespace {
 
@@ -343,20 +344,8 @@ BENCHMARK(Clear)->Apply(Sizes);
 // Ratios
 // ---------------------------------------------------------------------------
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            (median ? medians_ : last_)[run.run_name.function_name + "/" + run.run_name.args] =
-                run.GetAdjustedRealTime();
-        }
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -380,17 +369,6 @@ public:
             std::printf("   (%.2f, %.2f, %.2f ms)\n", small, middle, large);
         }
     }
-
-private:
-    double Time(const std::string& name) const
-    {
-        auto median = medians_.find(name);
-        if (median != medians_.end()) return median->second;
-        auto it = last_.find(name);
-        return it == last_.end() ? 0 : it->second;
-    }
-    std::map<std::string, double> last_;
-    std::map<std::string, double> medians_;
 };
 
 }  // namespace

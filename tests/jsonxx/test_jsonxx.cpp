@@ -398,6 +398,13 @@ TEST(JsonWrite, NumbersMatchPrintf) {
         numbers.push_back(static_cast<double>(static_cast<std::int64_t>(random() >> (random() % 64))));
         numbers.push_back(static_cast<double>(random() % 100000) / static_cast<double>(1 + random() % 1000));
         numbers.push_back(std::ldexp(static_cast<double>(random() % 1000), -static_cast<int>(random() % 60)));
+        // Floats widened to double, as the engine saves its values: most take
+        // the writer's shortest-digits path, the rest its fallback.
+        const std::uint32_t floatBits = static_cast<std::uint32_t>(random());
+        float f;
+        std::memcpy(&f, &floatBits, sizeof f);
+        if (std::isfinite(f)) numbers.push_back(static_cast<double>(f));
+        numbers.push_back(static_cast<double>(static_cast<float>(random() % 100000) / 997.0f));
     }
     for (double d : numbers) {
         char expected[64];
