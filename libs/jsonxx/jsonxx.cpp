@@ -919,7 +919,7 @@ public:
 
     // Room for n more bytes; returns where they go. `commit` takes them.
     char* room(std::size_t n) {
-        if (capacity_ - used_ < n) grow(n);
+        if (!buffer_ || capacity_ - used_ < n) grow(n);  // never null, even for nothing
         return buffer_ + used_;
     }
     void commit(char* stop) { used_ = static_cast<std::size_t>(stop - buffer_); }
