@@ -203,7 +203,9 @@ Fixture& Setup(int count)
 
         // Same results, bit for bit, over the whole timeline.
         f->identical = f->values.size() == size_t(count);
-        for (int ms = -500; ms <= kLength + 500 && f->identical; ms += 7) {
+        // A larger set is checked at fewer times, so setting up stays quick.
+        const int step = 7 * std::max(1, count / 10000);
+        for (int ms = -500; ms <= kLength + 500 && f->identical; ms += step) {
             gEngine->sync.time = ms;
             f->set->CalcAnimations();
             FlatFrame(flat, float(ms));
