@@ -37,3 +37,14 @@ private:
     std::map<std::string, double> last_;
     std::map<std::string, double> medians_;
 };
+
+// Runs what the command line selects, reporting to `reporter`; false on an
+// argument the library does not know.
+inline bool RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}
