@@ -543,6 +543,33 @@ TEST_F(Project, BindingsResolveAgainstTheEngineThatLoads)
     gEngine = kept;
 }
 
+// A history copy of the same second is replaced whole or not at all: a copy
+// that cannot be written leaves the one already there as it was.
+TEST_F(Project, HistoryCopyIsReplacedWholeOrNotAtAll)
+{
+    time_t now = time(nullptr);
+    std::vector<std::string> names;
+    for (int second = 0; second < 4; second++) {
+        time_t at = now + second;
+        struct tm local;
+        localtime_r(&at, &local);
+        char name[64];
+        strftime(name, sizeof(name), "history/demo_%Y%m%d%H%M%S.json", &local);
+        dir.Write(name, "good copy");
+        names.push_back(name);
+    }
+
+    LogCapture log;
+    PlatformSetWriteFailureHook([](const std::string& path) { return path.find("/history/") != std::string::npos; });
+    ASSERT_TRUE(gEngine->Save(""));
+    PlatformSetWriteFailureHook(nullptr);
+
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_TRUE(log.Contains("could not be written"));
+    for (const std::string& name : names) EXPECT_EQ(dir.Read(name), "good copy") << name;
+    EXPECT_TRUE(PlatformListFiles(dir.File("history"), "*tmp*").empty());
+}
+
 TEST_F(Project, FailedSaveKeepsThePreviousDocumentAndMakesNoCopy)
 {
     ASSERT_TRUE(gEngine->Save(""));

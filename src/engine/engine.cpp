@@ -203,7 +203,8 @@ bool Engine::Save(const std::string& name)
 
     // Written whole beside the target and renamed over it: a failed save
     // leaves the previous document as it was, and makes no history copy.
-    if (!PlatformWriteFile(path, Document().json())) {
+    const std::string text = Document().json();
+    if (!PlatformWriteFile(path, text)) {
         LOG_BOX("%s write error!", path.c_str());
         return false;
     }
@@ -219,7 +220,9 @@ bool Engine::Save(const std::string& name)
 
     const std::string folder = EngineHistoryFolder();
     PlatformCreateDirectory(folder);
-    if (!PlatformCopyFile(path, folder + "/" + historyName))
+    // The copy is written the same way: a copy of the same second is replaced
+    // whole or not at all.
+    if (!PlatformWriteFile(folder + "/" + historyName, text))
         LOG_ERROR("history copy %s/%s could not be written", folder.c_str(), historyName.c_str());
     return true;
 }
