@@ -24,6 +24,11 @@ typedef std::chrono::steady_clock Clock;
 // Source frames decoded per step; the device asks for about this many.
 constexpr int kBlockFrames = 1024;
 
+// The most the converter stretches or squeezes a source: one block then makes
+// at most this many device blocks, and a callback decodes at most this many
+// blocks. Real music is within a factor of ten of any output's rate.
+constexpr int kMostRateRatio = 32;
+
 class SDLDevice;
 
 // ---------------------------------------------------------------------------
@@ -122,6 +127,9 @@ public:
     std::unique_ptr<AudioVoice> NewVoice(AudioSource* source) override
     {
         if (source->Channels() > 8) return nullptr;  // SDL converts up to 7.1
+        if (int64_t(source->Rate()) > int64_t(have_.freq) * kMostRateRatio ||
+            int64_t(source->Rate()) * kMostRateRatio < int64_t(have_.freq))
+            return nullptr;
         SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(source->Channels()),
                                                      source->Rate(), AUDIO_F32SYS, have_.channels,
                                                      have_.freq);
