@@ -670,6 +670,37 @@ TEST_F(Project, EmptyBadAndPartialDocuments)
     EXPECT_NE(gEngine->inputs.Find("kept"), nullptr);
 }
 
+// The line for a document that cannot be read says what is wrong with it.
+TEST_F(Project, UnreadableDocumentLineNamesTheProblem)
+{
+    std::string deep = "{\"Sync\": ";
+    for (int i = 0; i < 600; i++) deep += "{\"a\": ";
+    deep += "1" + std::string(601, '}');
+    const struct {
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"{\"Sync\": {\"sync\": {\"bpm\": 1", "not a JSON object"},
+        {"[1, 2]", "not a JSON object"},
+        {deep, "nested deeper than 512 levels"},
+        {"{\"Sync\": [[[" + std::string(600, '[') + "]]]]}", "nested deeper than 512 levels"},
+        {"{\"Sync\": {\"sync\": {\"bpm\": 1e999}}}", "a number out of range"},
+        {"{\"a\": [1, -2e400]}", "a number out of range"},
+    };
+    gEngine->sync.bpm = 140;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        LogCapture log;
+        enLoad(c.text.data(), int(c.text.size()), true, false);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find("project document could not be read: " + std::string(c.problem) + " (" +
+                                      std::to_string(c.text.size()) + " bytes); the project is unchanged"),
+                  std::string::npos)
+            << log.Lines()[0];
+        EXPECT_EQ(gEngine->sync.bpm, 140);
+    }
+}
+
 TEST_F(Project, TimeControlAndTheFirstFrameAfterALoad)
 {
     static std::vector<std::string> calls;

@@ -441,6 +441,13 @@ struct Reader {
     const char* p;
     const char* end;
     int depth = 0;
+    // The first problem that is not plain syntax; a failed read with none is
+    // a syntax error.
+    ParseError problem = ParseError::None;
+
+    void note(ParseError found) {
+        if (problem == ParseError::None) problem = found;
+    }
     // Elements of the arrays being read, so each array is allocated once at
     // its final size.
     std::vector<Value> elements;
@@ -595,14 +602,16 @@ struct Reader {
             }
             ++p;
         }
-        if (!convert(start, p, out)) {
+        bool outOfRange = false;
+        if (!convert(start, p, out, outOfRange)) {
+            if (outOfRange) note(ParseError::NumberOutOfRange);
             p = start;
             return false;
         }
         return true;
     }
 
-    static bool convert(const char* text, const char* textEnd, Number& out) {
+    static bool convert(const char* text, const char* textEnd, Number& out, bool& outOfRange) {
         if (text == textEnd) return false;
         // from_chars takes no '+'; extra leading zeros, which the stream would
         // drop, change nothing.
@@ -619,7 +628,11 @@ struct Reader {
         const String copy(text, textEnd);
         char* stop = nullptr;
         value = strtod_l(copy.c_str(), &stop, ClassicLocale());
-        if (stop != copy.c_str() + copy.size() || std::isinf(value)) return false;
+        if (stop != copy.c_str() + copy.size()) return false;
+        if (std::isinf(value)) {
+            outOfRange = true;
+            return false;
+        }
         out = value;
         return true;
     }
@@ -675,7 +688,10 @@ struct Reader {
 
     bool read_array(Array& array) {
         array.clear();
-        if (depth >= kMaxDepth) return false;
+        if (depth >= kMaxDepth) {
+            if (peek('[')) note(ParseError::TooDeep);
+            return false;
+        }
         if (!read_token('[')) return false;
         if (read_token(']')) return true;
         ++depth;
@@ -695,7 +711,11 @@ struct Reader {
 
     bool read_object(Object& object) {
         object.clear();
-        if (depth >= kMaxDepth) return false;
+        if (depth >= kMaxDepth) {
+            skip_space();
+            if (peek('{')) note(ParseError::TooDeep);
+            return false;
+        }
         if (!read_token('{')) return false;
         if (read_token('}')) return true;
         ++depth;
@@ -783,6 +803,24 @@ bool Object::parse(const String& text) {
 
 bool Object::parse(std::istream& input) {
     return ParseStream(input, *this, &Reader::read_object);
+}
+
+bool Object::parse(const String& text, ParseError& error) {
+    Reader reader(text.data(), text.data() + text.size());
+    const bool ok = reader.read_object(*this);
+    error = ok ? ParseError::None : reader.problem != ParseError::None ? reader.problem : ParseError::Syntax;
+    return ok;
+}
+
+const char* describe(ParseError error) {
+    static_assert(kMaxDepth == 512, "the text below names the depth");
+    switch (error) {
+        case ParseError::None: return "";
+        case ParseError::Syntax: return "not a JSON object";
+        case ParseError::TooDeep: return "nested deeper than 512 levels";
+        case ParseError::NumberOutOfRange: return "a number out of range";
+    }
+    return "";
 }
 
 // ---------------------------------------------------------------------------

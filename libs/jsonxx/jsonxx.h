@@ -52,6 +52,17 @@ enum class Type : std::int32_t {
 // Documents nested deeper than this fail to read instead of exhausting the stack.
 constexpr int kMaxDepth = 512;
 
+// Why a read failed, for the line that tells the user.
+enum class ParseError : std::int32_t {
+    None = 0,
+    Syntax,            // not a JSON object (or array)
+    TooDeep,           // nested deeper than kMaxDepth
+    NumberOutOfRange,  // a number beyond what a double holds
+};
+// "not a JSON object", "nested deeper than 512 levels", "a number out of range";
+// "" for None.
+const char* describe(ParseError error);
+
 namespace detail {
 
 template <typename T>
@@ -298,6 +309,8 @@ public:
     // object for a complete document.
     bool parse(const String& text);
     bool parse(std::istream& input);
+    // The same, telling why a read failed (None when it did not).
+    bool parse(const String& text, ParseError& error);
 
     // The whole object in the document layout.
     String json() const;

@@ -145,8 +145,10 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
     if (!text || size <= 0) return;
 
     jsonxx::Object document;
-    if (!document.parse(std::string(text, size_t(size)))) {
-        LOG_ERROR("%s could not be read: not a JSON object (%d bytes); the project is unchanged", name, size);
+    jsonxx::ParseError error = jsonxx::ParseError::None;
+    if (!document.parse(std::string(text, size_t(size)), error)) {
+        LOG_ERROR("%s could not be read: %s (%d bytes); the project is unchanged", name, jsonxx::describe(error),
+                  size);
         return;
     }
     LoadingScope scope(this);

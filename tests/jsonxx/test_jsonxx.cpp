@@ -254,6 +254,19 @@ TEST(JsonRead, NestingLimit) {
     // Far deeper than any stack would take.
     EXPECT_FALSE(o.parse("{\"a\":" + std::string(1000000, '[')));
     EXPECT_FALSE(o.parse(objects(100000)));
+    // A failed read tells why.
+    ParseError error = ParseError::Syntax;
+    EXPECT_TRUE(o.parse(objects(kMaxDepth), error));
+    EXPECT_EQ(error, ParseError::None);
+    EXPECT_FALSE(o.parse(objects(kMaxDepth + 1), error));
+    EXPECT_EQ(error, ParseError::TooDeep);
+    EXPECT_FALSE(o.parse(arrays(kMaxDepth + 1), error));
+    EXPECT_EQ(error, ParseError::TooDeep);
+    EXPECT_FALSE(o.parse("{\"n\": 1e309}", error));
+    EXPECT_EQ(error, ParseError::NumberOutOfRange);
+    EXPECT_FALSE(o.parse("{\"n\": 1", error));
+    EXPECT_EQ(error, ParseError::Syntax);
+    EXPECT_STREQ(describe(ParseError::TooDeep), "nested deeper than 512 levels");
     // The deepest document that reads also writes and reads back.
     ASSERT_TRUE(o.parse(objects(kMaxDepth)));
     Object again;
