@@ -143,8 +143,15 @@ TEST(PlatformWrite, KilledWritersLeaveOneTemporaryFileAtMost)
     }
     EXPECT_EQ(PlatformListFiles(dir.Path(), "*"),
               (std::vector<std::string>{"demo-autosave.json", "demo-autosave.json.tmp"}));
+    // Files that writers named after their process left go too; other
+    // targets' files stay.
+    dir.Write("demo-autosave.json.tmp4242", "stale");
+    dir.Write("demo-autosave.json.tmp17", "stale");
+    dir.Write("demo.json.tmp99", "another target");
+    dir.Write("demo-autosave.json.tmpx", "not a process number");
     ASSERT_TRUE(PlatformWriteFile(target, "second"));
-    EXPECT_EQ(PlatformListFiles(dir.Path(), "*"), std::vector<std::string>{"demo-autosave.json"});
+    EXPECT_EQ(PlatformListFiles(dir.Path(), "*"),
+              (std::vector<std::string>{"demo-autosave.json", "demo-autosave.json.tmpx", "demo.json.tmp99"}));
     EXPECT_EQ(dir.Read("demo-autosave.json"), "second");
 }
 

@@ -119,10 +119,28 @@ static bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
+// Earlier writers named their temporary files after their process
+// (target + ".tmp" + pid); those a kill left behind go before a write.
+static void RemoveStaleTemporaries(const std::string& target)
+{
+    const fs::path path(target);
+    const std::string stem = path.filename().string() + ".tmp";
+    std::error_code ec;
+    fs::directory_iterator it(path.has_parent_path() ? path.parent_path() : fs::path("."), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+        if (name.find_first_not_of("0123456789", stem.size()) != std::string::npos) continue;
+        std::error_code removeError;
+        fs::remove(it->path(), removeError);
+    }
+}
+
 bool PlatformWriteFile(const std::string& path, const std::string& data)
 {
     const std::string target = PlatformWriteTarget(path);
     if (target.empty()) return false;
+    RemoveStaleTemporaries(target);
     // One name per target, whoever writes: a write cut short by a kill leaves
     // at most this one file, and the next write of the target reuses it.
     const std::string temporary = target + ".tmp";
