@@ -48,8 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Nothing of this input outlives it: with as many frees as allocations,
     // the leak check does not run after every input.
-    delete gEngine;
-    gEngine = nullptr;
+    Engine* engine = gEngine;
+    gEngine = nullptr;  // nothing reaches an Engine being deleted
+    delete engine;
     LogStoreClear();
     return 0;
 }
