@@ -1,9 +1,9 @@
-// One frame of animation: Parameters::CalcAnimations over 10,000 animated
-// parameters (mixed kinds and sizes, every interpolation type, 16 keys each)
-// against a plain loop of the same interpolation over the same keys held in
-// flat arrays. Both walk the timeline the same way, a 60 fps frame at a time;
-// before timing, their results are compared bit for bit.
-// Prints the time per frame of each and, at the end, the ratio.
+// One frame of animation: Parameters::CalcAnimations over 1,000, 10,000 and
+// 100,000 animated parameters (mixed kinds and sizes, every interpolation
+// type, 16 keys each) against a plain loop of the same interpolation over the
+// same keys held in flat arrays. Both walk the timeline the same way, a 60 fps
+// frame at a time; before timing, their results are compared bit for bit.
+// Prints the time per frame of each and, at the end, the ratio per size.
 //   bench_animation --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,10 +22,10 @@
 
 #include "engine/engine.h"
 #include "parameters/parameters.h"
+#include "times.h"
 
 namespace {
 
-constexpr int kParameters = 10000;
 constexpr int kKeys = 16;
 constexpr int kLength = 60000;  // ms
 constexpr int kFrameMs = 17;
@@ -88,7 +89,8 @@ inline float FlatSpline(int type, float y0, float y1, float y2, float y3, float 
 
 void FlatFrame(Flat& flat, float t)
 {
-    for (int p = 0; p < kParameters; p++) {
+    const int parameters = int(flat.type.size());
+    for (int p = 0; p < parameters; p++) {
         const int* times = &flat.time[size_t(p) * kKeys];
         const int base = p * kKeys;
         const int size = flat.size[size_t(p)];
@@ -128,15 +130,20 @@ void FlatFrame(Flat& flat, float t)
 
 struct Fixture {
     Flat flat;
+    std::unique_ptr<Parameters> set;
     std::vector<float*> values;  // the engine's record of each parameter
     bool identical = false;
 };
 
-Fixture& Setup()
+std::map<int, std::unique_ptr<Fixture>> gFixtures;
+
+Fixture& Setup(int count)
 {
-    static Fixture* fixture = [] {
-        auto* f = new Fixture;
-        enNew(1280, 720);
+    std::unique_ptr<Fixture>& fixture = gFixtures[count];
+    if (!fixture) {
+        fixture = std::make_unique<Fixture>();
+        Fixture* f = fixture.get();
+        if (!gEngine) enNew(1280, 720);
         std::mt19937 random(7);
         std::uniform_real_distribution<float> any(-10.0f, 10.0f);
         std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -144,9 +151,9 @@ Fixture& Setup()
         const int kinds[][2] = {{0, 1}, {0, 2}, {0, 3}, {3, 3}, {3, 4}, {4, 3}, {6, 2}, {1, 1}, {0, 4}};
 
         Flat& flat = f->flat;
-        flat.out.assign(size_t(kParameters) * 4, 0.0f);
+        flat.out.assign(size_t(count) * 4, 0.0f);
         jsonxx::Array map;
-        for (int p = 0; p < kParameters; p++) {
+        for (int p = 0; p < count; p++) {
             const int kind = kinds[p % 9][0];
             const int size = kinds[p % 9][1];
             const int type = (p / 9) % kAnimationTypeCount;
@@ -189,22 +196,24 @@ Fixture& Setup()
             map << record;
         }
         jsonxx::Object set;
-        set << "map" << map;
-        gEngine->parameters.Load(set);
-        for (const auto& entry : gEngine->parameters.records) f->values.push_back(entry.second->value);
+        set << "map" << std::move(map);
+        f->set = std::make_unique<Parameters>("bench");
+        f->set->Load(set);
+        for (const auto& entry : f->set->records) f->values.push_back(entry.second->value);
 
         // Same results, bit for bit, over the whole timeline.
-        f->identical = f->values.size() == size_t(kParameters);
-        for (int ms = -500; ms <= kLength + 500 && f->identical; ms += 7) {
+        f->identical = f->values.size() == size_t(count);
+        // A larger set is checked at fewer times, so setting up stays quick.
+        const int step = 7 * std::max(1, count / 10000);
+        for (int ms = -500; ms <= kLength + 500 && f->identical; ms += step) {
             gEngine->sync.time = ms;
-            gEngine->parameters.CalcAnimations();
+            f->set->CalcAnimations();
             FlatFrame(flat, float(ms));
-            for (int p = 0; p < kParameters && f->identical; p++)
+            for (int p = 0; p < count && f->identical; p++)
                 f->identical = std::memcmp(f->values[size_t(p)], &flat.out[size_t(p) * 4],
                                            sizeof(float) * size_t(flat.size[size_t(p)])) == 0;
         }
-        return f;
-    }();
+    }
     return *fixture;
 }
 
@@ -214,7 +223,7 @@ Fixture& Setup()
 
 void BM_CalcAnimations(benchmark::State& state)
 {
-    Fixture& f = Setup();
+    Fixture& f = Setup(int(state.range(0)));
     if (!f.identical) {
         state.SkipWithError("CalcAnimations and the plain loop disagree");
         return;
@@ -222,17 +231,17 @@ void BM_CalcAnimations(benchmark::State& state)
     int ms = 0;
     for (auto _ : state) {
         gEngine->sync.time = ms;
-        gEngine->parameters.CalcAnimations();
+        f.set->CalcAnimations();
         benchmark::DoNotOptimize(f.values[0][0]);
         benchmark::ClobberMemory();
         ms = (ms + kFrameMs) % kLength;
     }
 }
-BENCHMARK(BM_CalcAnimations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalcAnimations)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainLoop(benchmark::State& state)
 {
-    Fixture& f = Setup();
+    Fixture& f = Setup(int(state.range(0)));
     int ms = 0;
     for (auto _ : state) {
         FlatFrame(f.flat, float(ms));
@@ -241,56 +250,35 @@ void BM_PlainLoop(benchmark::State& state)
         ms = (ms + kFrameMs) % kLength;
     }
 }
-BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------
 // Ratio
 // ---------------------------------------------------------------------------
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const double perFrame = run.GetAdjustedRealTime();
-            (median ? medians_ : last_)[run.run_name.function_name] = perFrame;
-        }
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double engine = Time("BM_CalcAnimations");
-        const double plain = Time("BM_PlainLoop");
-        if (engine > 0 && plain > 0)
-            std::printf("\nper frame: CalcAnimations %.1f us, plain loop %.1f us, ratio %.2fx\n", engine, plain,
-                        engine / plain);
+        std::printf("\n");
+        for (const char* size : {"1000", "10000", "100000"}) {
+            const double engine = Time(std::string("BM_CalcAnimations/") + size);
+            const double plain = Time(std::string("BM_PlainLoop/") + size);
+            if (engine > 0 && plain > 0)
+                std::printf("per frame at %6s parameters: CalcAnimations %8.1f us, plain loop %8.1f us, ratio %.2fx\n",
+                            size, engine, plain, engine / plain);
+        }
     }
-
-private:
-    double Time(const std::string& name) const
-    {
-        auto median = medians_.find(name);
-        if (median != medians_.end()) return median->second;
-        auto it = last_.find(name);
-        return it == last_.end() ? 0 : it->second;
-    }
-    std::map<std::string, double> last_;
-    std::map<std::string, double> medians_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return Setup().identical ? 0 : 1;
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
+    for (const auto& entry : gFixtures)
+        if (!entry.second->identical) return 1;
+    return 0;
 }

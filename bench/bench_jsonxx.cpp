@@ -255,6 +255,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("document: %zu bytes\n", Document().size());
+    std::printf("heap: %s\n", std::getenv("NO_TRIM") ? "the allocator's defaults, never trimmed"
+                                                     : "trimmed (malloc_trim) before every timed run of every library");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

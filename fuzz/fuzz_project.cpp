@@ -9,6 +9,7 @@
 #include <engine.h>
 
 #include "engine/engine.h"
+#include "log/log.h"
 #include "platform/messagebox.h"
 
 static int QuietBox(const char*, const char*)
@@ -44,5 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 second.c_str(), third.c_str());
         __builtin_trap();
     }
+
+    // Nothing of this input outlives it: with as many frees as allocations,
+    // the leak check does not run after every input.
+    Engine* engine = gEngine;
+    gEngine = nullptr;  // nothing reaches an Engine being deleted
+    delete engine;
+    LogStoreClear();
     return 0;
 }

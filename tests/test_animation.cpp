@@ -318,6 +318,26 @@ TEST(LiveTracks, ListedInOrderOfConstructionUntilTheyGo)
     EXPECT_EQ(tail, (std::vector<Animation*>{a.get(), c.get()}));
     EXPECT_NE(AnimationKeysRevision(), revision);
 
+    // Many going at once, from the middle and the end, in any order: the
+    // others keep their order and a new track still comes last.
+    std::vector<std::unique_ptr<Animation>> many;
+    for (int i = 0; i < 40; i++) many.push_back(std::make_unique<Animation>(&parameter));
+    std::vector<Animation*> expected = {a.get(), c.get()};
+    for (size_t i = 0; i < many.size(); i++)
+        if (i % 3 == 0) expected.push_back(many[i].get());
+    for (size_t i = many.size(); i-- > 0;)
+        if (i % 3 == 2) many[i].reset();
+    for (size_t i = 0; i < many.size(); i++)
+        if (i % 3 == 1) many[i].reset();
+    auto d = std::make_unique<Animation>(&parameter);
+    expected.push_back(d.get());
+    tail.assign(Animations().begin() + long(before), Animations().end());
+    EXPECT_EQ(tail, expected);
+    many.clear();
+    d.reset();
+    tail.assign(Animations().begin() + long(before), Animations().end());
+    EXPECT_EQ(tail, (std::vector<Animation*>{a.get(), c.get()}));
+
     // Holders of key pointers see every change of a key list.
     const uint64_t edited = AnimationKeysRevision();
     a->Load(Parse(R"({"keys": [{"time": 5}]})"));

@@ -26,31 +26,6 @@ Pixels Fill(int count, const Pixels& colour)
     return p;
 }
 
-// Four quadrants of a size x size image: red, green, blue and white.
-Pixels Quadrants(int size)
-{
-    Pixels p;
-    for (int row = 0; row < size; row++)
-        for (int column = 0; column < size; column++) {
-            bool right = column >= size / 2, top = row >= size / 2;
-            Pixels c = !top ? (right ? Pixels{0, 255, 0, 255} : Pixels{255, 0, 0, 255})
-                            : (right ? Pixels{255, 255, 255, 255} : Pixels{0, 0, 255, 255});
-            p.insert(p.end(), c.begin(), c.end());
-        }
-    return p;
-}
-
-::testing::AssertionResult Near(const Pixels& got, const Pixels& want, int tolerance = 2)
-{
-    if (got.size() != want.size())
-        return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size();
-    for (size_t i = 0; i < got.size(); i++)
-        if (std::abs(int(got[i]) - int(want[i])) > tolerance)
-            return ::testing::AssertionFailure() << "byte " << i << ": got " << PixelsText(got) << "\nwant "
-                                                 << PixelsText(want);
-    return ::testing::AssertionSuccess();
-}
-
 // A uniform 4x4 run: its first pixel.
 Pixels First(const std::string& type, const LayerRun& run)
 {
@@ -74,16 +49,16 @@ TEST_F(BlendFilterTest, BlendShaderModesInBothOrders)
             unsigned char want = static_cast<unsigned char>(order ? backward[mode] : forward[mode]);
             Pixels got = First("BlendShader", {{base, blend}, {{"power", {float(mode)}}}});
             // The base's alpha, whatever the mode.
-            EXPECT_TRUE(Near(got, {want, want, want, base[3]})) << "mode " << mode << " order " << order;
+            EXPECT_TRUE(PixelsNear(got, {want, want, want, base[3]})) << "mode " << mode << " order " << order;
             // Opacity 0 shows the base.
             got = First("BlendShader", {{base, blend}, {{"power", {float(mode)}}, {"opacity", {0}}}});
-            EXPECT_TRUE(Near(got, base)) << "mode " << mode << " order " << order << " opacity 0";
+            EXPECT_TRUE(PixelsNear(got, base)) << "mode " << mode << " order " << order << " opacity 0";
         }
     }
     // A mode past the list, as a document or an animation may give, shows
     // the base.
     for (float mode : {25.f, 400.f, -3.f})
-        EXPECT_TRUE(Near(First("BlendShader", {{dark, light}, {{"power", {mode}}}}), dark)) << mode;
+        EXPECT_TRUE(PixelsNear(First("BlendShader", {{dark, light}, {{"power", {mode}}}}), dark)) << mode;
 }
 
 TEST_F(BlendFilterTest, BlendFixedFactorsAndPresets)
@@ -103,7 +78,7 @@ TEST_F(BlendFilterTest, BlendFixedFactorsAndPresets)
         {{{"sFactor", {99}}, {"dFactor", {-4}}}, dst},
         {{{"preset", {17}}, {"sFactor", {1}}, {"dFactor", {1}}}, src},
     };
-    for (const auto& c : cases) EXPECT_TRUE(Near(First("BlendFixed", {{src, dst}, c.parameters}), c.want));
+    for (const auto& c : cases) EXPECT_TRUE(PixelsNear(First("BlendFixed", {{src, dst}, c.parameters}), c.want));
 
     // A preset shows its factors in the parameters.
     ScopedEngine engine(4, 4);
@@ -174,7 +149,7 @@ TEST_F(BlendFilterTest, OnePixelFormulas)
         {"Pixel", {40, 90, 130, 77}, {}, {40, 90, 130, 77}},
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(Near(RunLayer(c.type, {{c.input}, c.parameters}), Fill(16, c.want))) << c.type;
+        EXPECT_TRUE(PixelsNear(RunLayer(c.type, {{c.input}, c.parameters}), Fill(16, c.want))) << c.type;
 }
 
 TEST_F(BlendFilterTest, PicturesThatMoveOrStay)
@@ -192,7 +167,7 @@ TEST_F(BlendFilterTest, PicturesThatMoveOrStay)
     for (const auto& c : copies) {
         LayerRun run{{Quadrants(8)}, c.parameters};
         run.width = run.height = 8;
-        EXPECT_TRUE(Near(RunLayer(c.type, run), Quadrants(8), 0)) << c.type;
+        EXPECT_TRUE(PixelsNear(RunLayer(c.type, run), Quadrants(8), 0)) << c.type;
     }
 
     // The middle quarter zoomed over everything.
@@ -204,7 +179,7 @@ TEST_F(BlendFilterTest, PicturesThatMoveOrStay)
         }
     LayerRun zoom{{framed}, {{"posx", {0.25f}}, {"posy", {0.25f}}, {"sizex", {0.5f}}, {"sizey", {0.5f}}}};
     zoom.width = zoom.height = 8;
-    EXPECT_TRUE(Near(RunLayer("Zoom", zoom), Fill(64, {255, 0, 0, 255})));
+    EXPECT_TRUE(PixelsNear(RunLayer("Zoom", zoom), Fill(64, {255, 0, 0, 255})));
 }
 
 TEST_F(BlendFilterTest, InterlaceTintsBandsOfRowsFromTheBottom)
@@ -225,7 +200,7 @@ TEST_F(BlendFilterTest, InterlaceTintsBandsOfRowsFromTheBottom)
         ASSERT_EQ(got.size(), size_t(64));
         for (int row = 0; row < 4; row++) {
             Pixels want = c.tinted[row] ? Pixels{0, 0, 0, 255} : grey;
-            EXPECT_TRUE(Near(Pixels(got.begin() + row * 16, got.begin() + row * 16 + 4), want)) << "row " << row;
+            EXPECT_TRUE(PixelsNear(Pixels(got.begin() + row * 16, got.begin() + row * 16 + 4), want)) << "row " << row;
         }
     }
 }

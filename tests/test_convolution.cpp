@@ -28,37 +28,6 @@ Pixels Dot(int width, int height, int x, int y, const std::vector<unsigned char>
     return p;
 }
 
-// Four quadrants: bottom-left red, bottom-right green, top-left blue, top-right white.
-Pixels Quadrants(int size)
-{
-    Pixels p;
-    for (int row = 0; row < size; row++)
-        for (int column = 0; column < size; column++) {
-            bool right = column >= size / 2, top = row >= size / 2;
-            std::vector<unsigned char> c = !top ? (right ? Pixels{0, 255, 0, 255} : Pixels{255, 0, 0, 255})
-                                                : (right ? Pixels{255, 255, 255, 255} : Pixels{0, 0, 255, 255});
-            p.insert(p.end(), c.begin(), c.end());
-        }
-    return p;
-}
-
-Pixels At(const Pixels& p, int width, int x, int y)
-{
-    size_t i = size_t(y * width + x) * 4;
-    return Pixels(p.begin() + i, p.begin() + i + 4);
-}
-
-::testing::AssertionResult Near(const Pixels& got, const Pixels& want, int tolerance = 2)
-{
-    if (got.size() != want.size())
-        return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size();
-    for (size_t i = 0; i < got.size(); i++)
-        if (std::abs(int(got[i]) - int(want[i])) > tolerance)
-            return ::testing::AssertionFailure() << "byte " << i << ": got " << PixelsText(got) << "\nwant "
-                                                 << PixelsText(want);
-    return ::testing::AssertionSuccess();
-}
-
 const char* const kKernelTypes[] = {"BoxBlur3x3", "Edge", "Embos", "GaussBlur3x3", "Sharpen"};
 
 TEST_F(ConvolutionTest, AUniformImageThroughEachKernel)
@@ -86,7 +55,7 @@ TEST_F(ConvolutionTest, AUniformImageThroughEachKernel)
     for (const auto& c : cases) {
         LayerRun run{{grey}, c.parameters};
         Pixels got = RunLayer(c.type, run);
-        EXPECT_TRUE(Near(got, Dot(4, 4, -1, -1, c.want, c.want))) << c.type;
+        EXPECT_TRUE(PixelsNear(got, Dot(4, 4, -1, -1, c.want, c.want))) << c.type;
     }
 }
 
@@ -116,11 +85,11 @@ TEST_F(ConvolutionTest, OneBrightTexelSpreadsTheKernelWeightsAroundIt)
             int dx = i % 3 - 1, dy = i / 3 - 1;
             float value = std::fmin(255.f, std::fmax(0.f, c.bright * c.weights[i]));
             unsigned char v = static_cast<unsigned char>(std::lround(value));
-            EXPECT_TRUE(Near(At(got, 5, 2 - dx, 2 - dy), {v, v, v, 255}))
+            EXPECT_TRUE(PixelsNear(PixelAt(got, 5, 2 - dx, 2 - dy), {v, v, v, 255}))
                 << c.type << " offset (" << dx << ", " << dy << ")";
         }
         // Beyond the kernel's reach nothing moves.
-        EXPECT_TRUE(Near(At(got, 5, 0, 4), {0, 0, 0, 255})) << c.type;
+        EXPECT_TRUE(PixelsNear(PixelAt(got, 5, 0, 4), {0, 0, 0, 255})) << c.type;
     }
 }
 
@@ -129,7 +98,7 @@ TEST_F(ConvolutionTest, InterpolateZeroCopiesTheInputWhateverTheKernel)
     for (const char* type : kKernelTypes) {
         LayerRun run{{Quadrants(8)}, {{"interpolate", {0}}, {"radius", {7}}, {"sum", {-3}}}};
         run.width = run.height = 8;
-        EXPECT_TRUE(Near(RunLayer(type, run), Quadrants(8))) << type;
+        EXPECT_TRUE(PixelsNear(RunLayer(type, run), Quadrants(8))) << type;
     }
 }
 
@@ -142,7 +111,7 @@ TEST_F(ConvolutionTest, ARadiusOfZeroWeighsTheCentreNineTimes)
     Pixels want = Quadrants(8);
     for (size_t i = 0; i < want.size(); i++)
         if (i % 4 != 3) want[i] = static_cast<unsigned char>(std::lround(want[i] / 2.0));
-    EXPECT_TRUE(Near(got, want));
+    EXPECT_TRUE(PixelsNear(got, want));
 }
 
 // ---------------------------------------------------------------------------
@@ -167,7 +136,7 @@ TEST_F(ConvolutionTest, DistortionsAtZeroStrengthCopyTheInput)
     for (const auto& c : cases) {
         LayerRun run{{Quadrants(8)}, c.parameters};
         run.width = run.height = 8;
-        EXPECT_TRUE(Near(RunLayer(c.type, run), Quadrants(8), 1)) << c.type;
+        EXPECT_TRUE(PixelsNear(RunLayer(c.type, run), Quadrants(8), 1)) << c.type;
     }
 }
 
@@ -191,12 +160,12 @@ TEST_F(ConvolutionTest, TheExactCentreKeepsItsTexel)
         run.width = run.height = 5;
         Pixels got = RunLayer(c.type, run);
         ASSERT_EQ(got.size(), size_t(5 * 5 * 4)) << c.type;
-        EXPECT_TRUE(Near(At(got, 5, 2, 2), centre)) << c.type;
+        EXPECT_TRUE(PixelsNear(PixelAt(got, 5, 2, 2), centre)) << c.type;
     }
     // A lens centred on the corner has no radius: the image is copied.
     LayerRun corner{{Quadrants(8)}, {{"offset", {0, 0}}, {"effect", {0.4f}}}};
     corner.width = corner.height = 8;
-    EXPECT_TRUE(Near(RunLayer("FishEye", corner), Quadrants(8), 1));
+    EXPECT_TRUE(PixelsNear(RunLayer("FishEye", corner), Quadrants(8), 1));
 }
 
 TEST_F(ConvolutionTest, KaleidoscopeMirrorsTheDoubledCoordinates)
@@ -207,14 +176,14 @@ TEST_F(ConvolutionTest, KaleidoscopeMirrorsTheDoubledCoordinates)
     ASSERT_EQ(got.size(), size_t(8 * 8 * 4));
     // Next to the centre the fold reads the far top-right corner, and the
     // top-right corner reads the bottom left.
-    EXPECT_TRUE(Near(At(got, 8, 4, 4), {255, 255, 255, 255}));
-    EXPECT_TRUE(Near(At(got, 8, 3, 3), {255, 255, 255, 255}));
-    EXPECT_TRUE(Near(At(got, 8, 7, 7), {255, 0, 0, 255}));
+    EXPECT_TRUE(PixelsNear(PixelAt(got, 8, 4, 4), {255, 255, 255, 255}));
+    EXPECT_TRUE(PixelsNear(PixelAt(got, 8, 3, 3), {255, 255, 255, 255}));
+    EXPECT_TRUE(PixelsNear(PixelAt(got, 8, 7, 7), {255, 0, 0, 255}));
     // A size far past its range folds as often as the largest size does.
     run.parameters = {{"size", {1e9f}}, {"angle", {30}}};
     Pixels huge = RunLayer("Kaleidoscope", run);
     run.parameters = {{"size", {10}}, {"angle", {30}}};
-    EXPECT_TRUE(Near(huge, RunLayer("Kaleidoscope", run), 0));
+    EXPECT_TRUE(PixelsNear(huge, RunLayer("Kaleidoscope", run), 0));
 }
 
 TEST_F(ConvolutionTest, SwirlTwistsInsideItsRadiusOnly)
@@ -229,7 +198,7 @@ TEST_F(ConvolutionTest, SwirlTwistsInsideItsRadiusOnly)
         for (int x = 0; x < 16; x++) {
             double dx = (x + 0.5) / 16 - 0.5, dy = (y + 0.5) / 16 - 0.5;
             bool inside = std::sqrt(dx * dx + dy * dy) < 0.3;
-            bool same = Near(At(got, 16, x, y), At(input, 16, x, y), 1);
+            bool same = PixelsNear(PixelAt(got, 16, x, y), PixelAt(input, 16, x, y), 1);
             if (!inside) {
                 EXPECT_TRUE(same) << x << ", " << y;
             }

@@ -206,6 +206,10 @@ TEST_F(FileLoader, DamagedArchiveEntryFailsTheWholeLoad)
          std::nullopt},
         {"fewer bytes than the entry claims", {"data/a.txt", 0, "01234", 10, Crc(ten)}, std::nullopt},
         {"a wrong CRC", {"data/a.txt", 0, ten, 10, Crc(ten) ^ 1}, std::nullopt},
+        // Claims refused before anything is allocated for them.
+        {"more than the 512 MiB ceiling", {"data/a.txt", 0, ten, (512ul << 20) + 1, Crc(ten)}, std::nullopt},
+        {"more than deflate makes of the bytes", {"data/a.txt", 0, ten, 10 * 1032 + 1, Crc(ten)}, std::nullopt},
+        {"a size of almost 4 GiB", {"data/a.txt", 0, ten, 0xFFFFFFFEul, Crc(ten)}, std::nullopt},
     };
     // Later paths and the resources would hold the file too.
     static const char kResource[] = "resource";
@@ -235,6 +239,55 @@ TEST_F(FileLoader, DamagedArchiveEntryFailsTheWholeLoad)
         ASSERT_EQ(log.Lines().size(), 1u) << Joined(log.Lines());
         EXPECT_EQ(log.Lines()[0].rfind("*** ", 0), 0u);
         EXPECT_NE(log.Lines()[0].find("data.dat: damaged entry data/a.txt"), std::string::npos) << log.Lines()[0];
+    }
+}
+
+// A small archive whose entry really inflates past the ceiling is refused
+// as damaged, not inflated.
+TEST_F(FileLoader, ArchiveEntryOverTheCeilingIsRefused)
+{
+    zipFile zip = zipOpen64(dir_.File("data.dat").c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    zip_fileinfo info = {};
+    ASSERT_EQ(zipOpenNewFileInZip64(zip, "data/zeros.bin", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_BEST_SPEED, 0),
+              ZIP_OK);
+    const std::string zeros(1 << 20, '\0');
+    for (int mib = 0; mib < 512; mib++)
+        ASSERT_EQ(zipWriteInFileInZip(zip, zeros.data(), unsigned(zeros.size())), ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, "!", 1), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    EXPECT_LT(fs::file_size(dir_.File("data.dat")), uint64_t(4) << 20);
+
+    enFileAddPath("data");
+    LogCapture log;
+    EXPECT_EQ(enFileLoad("zeros.bin", false), nullptr);
+    ASSERT_EQ(log.Lines().size(), 1u) << Joined(log.Lines());
+    EXPECT_NE(log.Lines()[0].find("data.dat: damaged entry data/zeros.bin"), std::string::npos) << log.Lines()[0];
+}
+
+// A name that is there but cannot be opened (links in a loop) is a miss like
+// any other: silent on a quiet load, a line naming the problem otherwise.
+TEST_F(FileLoader, QuietLoadsSayNothingAboutNamesThatCannotBeOpened)
+{
+    fs::create_symlink("loop.txt", dir_.File("loop.txt"));
+    fs::create_symlink("folder", dir_.File("folder"));
+    for (const char* name : {"loop.txt", "folder/a.txt"}) {
+        for (bool report : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (report ? " reported" : " quiet"));
+            LogCapture log;
+            EXPECT_EQ(enFileLoad(name, report), nullptr);
+            if (!report) {
+                // Only the resource lookup's own line.
+                ASSERT_EQ(log.Lines().size(), 1u) << Joined(log.Lines());
+                EXPECT_EQ(LineIndex(log, " resource: engine.dll"), 0) << Joined(log.Lines());
+                continue;
+            }
+            EXPECT_GE(LineIndex(log, std::string(name) + ": Too many levels of symbolic links"), 0)
+                << Joined(log.Lines());
+            EXPECT_GE(LineIndex(log, std::string(name) + " not found!"), 0) << Joined(log.Lines());
+        }
     }
 }
 

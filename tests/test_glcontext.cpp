@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/engine.h"
 #include "fbo/fbo.h"
 #include "gl_fixture.h"
+#include "layer_fixture.h"
 #include "layers/layer.h"
 #include "measurements/measurements.h"
 #include "program/program.h"
@@ -416,4 +418,48 @@ TEST_F(Context, ALayerMakesItsObjectsAgainInANewContextAndNeverUsesStaleOnes)
     ASSERT_NE(layer.outputs[0].texture, nullptr);
     EXPECT_EQ(ReadTextureRGBA(layer.outputs[0].texture->id, 4, 4), first);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Context, MultiPassLayersMakeEveryPassAgainInANewContext)
+{
+    // The second pass's sizes and uniform locations must be set again too,
+    // or the new context blurs with none.
+    const std::vector<unsigned char> image = Quadrants(8);
+    for (const char* type : {"BlurGauss", "BlurNoise", "SSAO"}) {
+        SCOPED_TRACE(type);
+        Open();
+        ASSERT_TRUE(enNew(8, 8));
+        std::unique_ptr<Layer> layer(Layers().Create(type));
+        ASSERT_NE(layer, nullptr);
+        // The inputs of one context: the image on "in" or "color", a flat depth.
+        auto wire = [&](std::vector<std::unique_ptr<GLTexture>>& inputs) {
+            inputs.clear();
+            inputs.push_back(std::make_unique<GLTexture>());
+            inputs.back()->Create(8, 8, GL_NEAREST, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+            inputs.push_back(MakeDepthTexture({0.5f}, 8, 8));
+            for (size_t i = 0; i < layer->inputs.size(); i++) layer->inputs[i].texture = inputs[i].get();
+        };
+        std::vector<std::unique_ptr<GLTexture>> inputs;
+        wire(inputs);
+        layer->Init();
+        layer->Render();
+        ASSERT_NE(layer->outputs[0].texture, nullptr);
+        const std::vector<unsigned char> first = ReadTextureRGBA(layer->outputs[0].texture->id, 8, 8);
+        inputs.clear();
+        Close();
+
+        Open();
+        wire(inputs);
+        layer->Render();
+        EXPECT_EQ(layer->outputs[0].texture, nullptr) << "nothing drawn with the lost context's names";
+        layer->Init();
+        layer->Render();
+        ASSERT_NE(layer->outputs[0].texture, nullptr);
+        EXPECT_EQ(ReadTextureRGBA(layer->outputs[0].texture->id, 8, 8), first);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        layer.reset();
+        inputs.clear();
+        Close();
+        DeleteEngine();
+    }
 }

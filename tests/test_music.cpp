@@ -600,6 +600,31 @@ TEST_F(MusicOnSDL, TheDevicePullsFramesAndThePositionMovesOn)
     EXPECT_EQ(enMusicGetTime(), 3.0f);
 }
 
+// The output resamples only rates within a factor of 32 of its own: a file
+// of 1 Hz would make every block of it a third of a GiB on the way out.
+TEST_F(MusicOnSDL, RatesTheOutputCannotResampleAreUnsupported)
+{
+    const struct {
+        int rate;
+        bool plays;
+    } cases[] = {{1, false}, {1000, false}, {1379, true}, {8000, true}, {192000, true},
+                 {44100 * 32, true}, {44100 * 32 + 1, false}, {10000000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        boxes.Clear();
+        std::string name = "rate" + std::to_string(c.rate) + ".wav";
+        // A thousand frames, whatever the rate.
+        EXPECT_EQ(enMusicLoad(Tone(name, 1000.0 / c.rate, c.rate, 1).c_str()), c.plays);
+        if (c.plays) {
+            EXPECT_TRUE(boxes.Boxes().empty());
+            EXPECT_NEAR(enMusicEnd(), 1000.0 / c.rate, 1e-6);
+        } else {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].text, "unsupported sample format");
+        }
+    }
+}
+
 // The second music stays on the real device (no silent fallback because the
 // device is taken), and the first one's stream is gone before its memory: the
 // device thread was decoding it when the new one came (ASan checks the rest).

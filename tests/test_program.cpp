@@ -267,7 +267,9 @@ TEST(ProgramIncludes, SplicesAfterTheDirectiveAndStopsCycles)
     };
     for (const auto& c : cases) {
         LogCapture log;
-        EXPECT_EQ(ProgramSpliceIncludes(c.text, c.file, LoadFromTable), c.expected) << c.text;
+        std::string text;
+        EXPECT_TRUE(ProgramSpliceIncludes(c.text, c.file, LoadFromTable, text)) << c.text;
+        EXPECT_EQ(text, c.expected) << c.text;
         EXPECT_EQ(log.Errors(), c.errors) << c.text;
     }
 }
@@ -280,8 +282,50 @@ TEST(ProgramIncludes, DepthIsBounded)
         gFiles["d" + std::to_string(i)] = "#pragma include \"d" + std::to_string(i + 1) + "\"";
     gRequested.clear();
     LogCapture log;
-    std::string text = ProgramSpliceIncludes("#pragma include \"d0\"", "", LoadFromTable);
+    std::string text;
+    EXPECT_TRUE(ProgramSpliceIncludes("#pragma include \"d0\"", "", LoadFromTable, text));
     EXPECT_EQ(int(gRequested.size()), kProgramIncludeDepth);
     EXPECT_EQ(log.Errors(), 1);
     EXPECT_TRUE(log.Contains("d16 nested more than 16 includes deep, skipped"));
+}
+
+// Includes that multiply (each file including the next four times) stop at
+// the total the splice may add: the load fails with one line naming the file
+// that would pass it. Each file is read once, however often it is included.
+TEST(ProgramIncludes, TotalSplicedTextIsBounded)
+{
+    const struct {
+        const char* what;
+        int files;
+        int times;
+        size_t padding;
+        bool ok;
+    } cases[] = {
+        {"four times eleven deep", 11, 4, 0, false},
+        {"twice ten deep with large files", 10, 2, 8000, false},
+        {"twice eight deep stays under", 8, 2, 8000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gFiles.clear();
+        for (int i = 0; i < c.files; i++) {
+            std::string text = std::string(c.padding, ' ');
+            for (int k = 0; k < c.times; k++)
+                if (i + 1 < c.files) text += "#pragma include \"f" + std::to_string(i + 1) + "\"\n";
+            gFiles["f" + std::to_string(i)] = text + "x\n";
+        }
+        gRequested.clear();
+        LogCapture log;
+        std::string text;
+        EXPECT_EQ(ProgramSpliceIncludes("#pragma include \"f0\"", "", LoadFromTable, text), c.ok);
+        EXPECT_EQ(int(gRequested.size()), c.files);
+        if (c.ok) {
+            EXPECT_EQ(log.Errors(), 0);
+            EXPECT_LE(text.size(), kProgramIncludeBytes);
+            continue;
+        }
+        EXPECT_TRUE(text.empty());
+        ASSERT_EQ(log.Errors(), 1);
+        EXPECT_TRUE(log.Contains(": the included text passes 4 MiB, the shader is not loaded"));
+    }
 }

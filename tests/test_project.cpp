@@ -543,6 +543,33 @@ TEST_F(Project, BindingsResolveAgainstTheEngineThatLoads)
     gEngine = kept;
 }
 
+// A history copy of the same second is replaced whole or not at all: a copy
+// that cannot be written leaves the one already there as it was.
+TEST_F(Project, HistoryCopyIsReplacedWholeOrNotAtAll)
+{
+    time_t now = time(nullptr);
+    std::vector<std::string> names;
+    for (int second = 0; second < 4; second++) {
+        time_t at = now + second;
+        struct tm local;
+        localtime_r(&at, &local);
+        char name[64];
+        strftime(name, sizeof(name), "history/demo_%Y%m%d%H%M%S.json", &local);
+        dir.Write(name, "good copy");
+        names.push_back(name);
+    }
+
+    LogCapture log;
+    PlatformSetWriteFailureHook([](const std::string& path) { return path.find("/history/") != std::string::npos; });
+    ASSERT_TRUE(gEngine->Save(""));
+    PlatformSetWriteFailureHook(nullptr);
+
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_TRUE(log.Contains("could not be written"));
+    for (const std::string& name : names) EXPECT_EQ(dir.Read(name), "good copy") << name;
+    EXPECT_TRUE(PlatformListFiles(dir.File("history"), "*tmp*").empty());
+}
+
 TEST_F(Project, FailedSaveKeepsThePreviousDocumentAndMakesNoCopy)
 {
     ASSERT_TRUE(gEngine->Save(""));
@@ -641,6 +668,37 @@ TEST_F(Project, EmptyBadAndPartialDocuments)
     EXPECT_EQ(gEngine->sync.bpm, 100);
     EXPECT_EQ(gEngine->sync.time, 0);
     EXPECT_NE(gEngine->inputs.Find("kept"), nullptr);
+}
+
+// The line for a document that cannot be read says what is wrong with it.
+TEST_F(Project, UnreadableDocumentLineNamesTheProblem)
+{
+    std::string deep = "{\"Sync\": ";
+    for (int i = 0; i < 600; i++) deep += "{\"a\": ";
+    deep += "1" + std::string(601, '}');
+    const struct {
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"{\"Sync\": {\"sync\": {\"bpm\": 1", "not a JSON object"},
+        {"[1, 2]", "not a JSON object"},
+        {deep, "nested deeper than 512 levels"},
+        {"{\"Sync\": [[[" + std::string(600, '[') + "]]]]}", "nested deeper than 512 levels"},
+        {"{\"Sync\": {\"sync\": {\"bpm\": 1e999}}}", "a number out of range"},
+        {"{\"a\": [1, -2e400]}", "a number out of range"},
+    };
+    gEngine->sync.bpm = 140;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        LogCapture log;
+        enLoad(c.text.data(), int(c.text.size()), true, false);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find("project document could not be read: " + std::string(c.problem) + " (" +
+                                      std::to_string(c.text.size()) + " bytes); the project is unchanged"),
+                  std::string::npos)
+            << log.Lines()[0];
+        EXPECT_EQ(gEngine->sync.bpm, 140);
+    }
 }
 
 TEST_F(Project, TimeControlAndTheFirstFrameAfterALoad)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <SOIL/SOIL.h>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -117,6 +118,52 @@ TEST_F(TextureTest, OddWidthImageLoadsFlippedWithEveryPixelRight)
     GLint alignment = 0;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     EXPECT_EQ(alignment, 4) << "the caller's unpack alignment is restored";
+}
+
+// The decoder is asked only for images whose header claims no more pixels
+// than the budget: a small file claiming a huge image is refused with a line
+// before anything is allocated for it. No GL is needed for this step.
+TEST(TextureDecode, ClaimsOverThePixelBudgetAreRefused)
+{
+    auto claiming = [](uint32_t width, uint32_t height) {
+        std::string bmp = MakeBMP(6, 5);
+        std::string size;
+        Put32(size, width);
+        Put32(size, height);
+        return bmp.replace(18, 8, size);
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        int width;  // 0: not decoded
+        const char* line;
+    } cases[] = {
+        {"a real image", MakeBMP(6, 5), 6, nullptr},
+        {"a claim of 100000 x 100000", claiming(100000, 100000), 0,
+         "big.bmp: 100000x100000 is more than an image may hold (67108864 pixels)"},
+        {"one row over 8192 x 8192", claiming(8192, 8193), 0,
+         "big.bmp: 8192x8193 is more than an image may hold (67108864 pixels)"},
+        {"not an image", "0123456789", 0, nullptr},
+    };
+    TempDir dir(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("big.bmp", c.bytes);
+        LogCapture log;
+        int width = -1, height = -1, channels = -1;
+        unsigned char* pixels = TextureDecodeFile("big.bmp", width, height, channels);
+        EXPECT_EQ(pixels != nullptr, c.width != 0);
+        if (pixels) {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, 5);
+            EXPECT_EQ(channels, 3);
+            SOIL_free_image_data(pixels);
+        }
+        EXPECT_EQ(log.Errors(), c.line ? 1 : 0);
+        if (c.line) {
+            EXPECT_TRUE(log.Contains(c.line));
+        }
+    }
 }
 
 TEST_F(TextureTest, CacheHoldsOneRecordPerNameAndNoFailures)

@@ -27,6 +27,7 @@
 #include <iterator>
 #include <limits>
 #include <locale.h>
+#include <new>
 
 namespace jsonxx {
 
@@ -68,7 +69,11 @@ Value::Value(const char* text) : type_(Type::String) { payload_.string = new Str
 
 Value::Value(const Array& array) : type_(Type::Array) { payload_.array = new Array(array); }
 
+Value::Value(Array&& array) : type_(Type::Array) { payload_.array = new Array(std::move(array)); }
+
 Value::Value(const Object& object) : type_(Type::Object) { payload_.object = new Object(object); }
+
+Value::Value(Object&& object) : type_(Type::Object) { payload_.object = new Object(std::move(object)); }
 
 Value::Value(const Value& other) : type_(other.type_), payload_(other.payload_) {
     switch (other.type_) {
@@ -94,8 +99,9 @@ Value& Value::operator=(const Value& other) {
 
 Value& Value::operator=(Value&& other) noexcept {
     if (this != &other) {
-        clear();
-        swap(other);
+        // Taken before the old payload goes: the other value may live inside it.
+        Value taken(std::move(other));
+        swap(taken);
     }
     return *this;
 }
@@ -144,6 +150,11 @@ void Value::set(const String& text) {
     swap(fresh);
 }
 
+void Value::set(String&& text) {
+    Value fresh(std::move(text));
+    swap(fresh);
+}
+
 void Value::set(const char* text) {
     Value fresh(text);
     swap(fresh);
@@ -154,8 +165,18 @@ void Value::set(const Array& array) {
     swap(fresh);
 }
 
+void Value::set(Array&& array) {
+    Value fresh(std::move(array));
+    swap(fresh);
+}
+
 void Value::set(const Object& object) {
     Value fresh(object);
+    swap(fresh);
+}
+
+void Value::set(Object&& object) {
+    Value fresh(std::move(object));
     swap(fresh);
 }
 
@@ -163,7 +184,7 @@ void Value::set(const Object& object) {
 // Array
 // ---------------------------------------------------------------------------
 
-Array::Array(const Array& other) { append(other); }
+Array::Array(const Array& other) : values_(other.values_) {}
 
 Array::Array(Array&& other) noexcept : values_(std::move(other.values_)) { other.values_.clear(); }
 
@@ -177,17 +198,23 @@ Array& Array::operator=(const Array& other) {
 
 Array& Array::operator=(Array&& other) noexcept {
     if (this != &other) {
-        clear();
-        std::swap(values_, other.values_);
+        // The old elements go last: the other array may be one of them.
+        container taken(std::move(other.values_));
+        other.values_.clear();
+        std::swap(values_, taken);
     }
     return *this;
 }
 
-Array::~Array() { clear(); }
+Array::~Array() = default;
 
 Array& Array::operator<<(const Value& value) {
-    Value* copy = new Value(value);
-    values_.push_back(copy);
+    values_.push_back(value);
+    return *this;
+}
+
+Array& Array::operator<<(Value&& value) {
+    values_.push_back(std::move(value));
     return *this;
 }
 
@@ -197,20 +224,16 @@ void Array::append(const Array& other) {
         append(copy);
         return;
     }
-    values_.reserve(values_.size() + other.values_.size());
-    for (const Value* value : other.values_) values_.push_back(new Value(*value));
+    values_.insert(values_.end(), other.values_.begin(), other.values_.end());
 }
 
-void Array::clear() {
-    for (Value* value : values_) delete value;
-    values_.clear();
-}
+void Array::clear() { values_.clear(); }
 
 // ---------------------------------------------------------------------------
 // Object
 // ---------------------------------------------------------------------------
 
-Object::Object(const Object& other) { merge(other); }
+Object::Object(const Object& other) : members_(other.members_) {}
 
 Object::Object(Object&& other) noexcept : members_(std::move(other.members_)) { other.members_.clear(); }
 
@@ -226,8 +249,10 @@ Object& Object::operator=(const Object& other) {
 
 Object& Object::operator=(Object&& other) noexcept {
     if (this != &other) {
-        clear();
-        std::swap(members_, other.members_);
+        // The old members go last: the other object may be one of them.
+        container taken(std::move(other.members_));
+        other.members_.clear();
+        std::swap(members_, taken);
     }
     pendingKey_.clear();
     hasPendingKey_ = false;
@@ -236,31 +261,31 @@ Object& Object::operator=(Object&& other) noexcept {
 
 Object::~Object() { clear(); }
 
-void Object::store(const String& key, Value&& value) { members_.insert_or_assign(key, std::move(value)); }
+// The key is taken by value: it may be a string inside the member it replaces.
+void Object::store(String key, Value&& value) { members_.insert_or_assign(std::move(key), std::move(value)); }
 
 void Object::set(const String& key, const Value& value) {
+    set(key, Value(value));  // copied first: the value may live inside the member it replaces
+}
+
+void Object::set(const String& key, Value&& value) {
     pendingKey_.clear();
     hasPendingKey_ = false;
-    store(key, Value(value));  // copied first: the value may live inside the member it replaces
+    Value taken(std::move(value));  // out of the member it may live in before that one is replaced
+    store(key, std::move(taken));
 }
 
 void Object::merge(const Object& other) {
     pendingKey_.clear();
     hasPendingKey_ = false;
     if (&other == this) return;  // every member would replace itself with an equal copy
-    for (const auto& member : other.members_) store(member.first, Value(member.second));
+    // Copied whole before anything is stored: the other object may live
+    // inside a member that a store replaces.
+    container copy(other.members_);
+    for (auto& member : copy) store(member.first, std::move(member.second));
 }
 
-Object& Object::operator<<(const Value& value) {
-    if (hasPendingKey_) {
-        // Copy before storing: the value may live inside the member it replaces.
-        Value copy(value);
-        String key = std::move(pendingKey_);
-        pendingKey_.clear();
-        hasPendingKey_ = false;
-        store(key, std::move(copy));
-        return *this;
-    }
+Object& Object::setKey(const Value& value) {
     if (!value.is<String>()) {
         detail::ReportKeyExpected();
         return *this;
@@ -270,24 +295,58 @@ Object& Object::operator<<(const Value& value) {
     return *this;
 }
 
-Object& Object::operator<<(const char* text) { return *this << Value(text); }
-
-Object& Object::operator<<(const String& text) { return *this << Value(text); }
-
-Object& Object::operator<<(const Array& array) { return *this << Value(array); }
-
-Object& Object::operator<<(const Object& object) {
-    if (!hasPendingKey_) {
-        // The object still lands under the empty key, so nothing is lost, but
-        // the caller has its keys and values out of step.
-        detail::ReportKeyExpected();
-    }
-    Value copy(object);
+Object& Object::place(Value&& value) {
+    Value taken(std::move(value));  // out of the member it may live in before that one is replaced
     String key = std::move(pendingKey_);
     pendingKey_.clear();
     hasPendingKey_ = false;
-    store(key, std::move(copy));
+    store(std::move(key), std::move(taken));
     return *this;
+}
+
+Object& Object::operator<<(const Value& value) {
+    // Copied before storing: the value may live inside the member it replaces.
+    return hasPendingKey_ ? place(Value(value)) : setKey(value);
+}
+
+Object& Object::operator<<(Value&& value) { return hasPendingKey_ ? place(std::move(value)) : setKey(value); }
+
+// A key goes straight to the pending key, without a value made for it first.
+Object& Object::operator<<(const char* text) {
+    if (hasPendingKey_) return place(Value(text));
+    pendingKey_ = text ? text : "";
+    hasPendingKey_ = true;
+    return *this;
+}
+
+Object& Object::operator<<(const String& text) {
+    if (hasPendingKey_) return place(Value(text));
+    pendingKey_ = text;
+    hasPendingKey_ = true;
+    return *this;
+}
+
+Object& Object::operator<<(String&& text) {
+    if (hasPendingKey_) return place(Value(std::move(text)));
+    pendingKey_ = std::move(text);
+    hasPendingKey_ = true;
+    return *this;
+}
+
+Object& Object::operator<<(const Array& array) { return *this << Value(array); }
+
+Object& Object::operator<<(Array&& array) { return *this << Value(std::move(array)); }
+
+// Without a pending key the object still lands under the empty key, so
+// nothing is lost, but the caller has its keys and values out of step.
+Object& Object::operator<<(const Object& object) {
+    if (!hasPendingKey_) detail::ReportKeyExpected();
+    return place(Value(object));
+}
+
+Object& Object::operator<<(Object&& object) {
+    if (!hasPendingKey_) detail::ReportKeyExpected();
+    return place(Value(std::move(object)));
 }
 
 void Object::clear() { members_.clear(); }
@@ -382,9 +441,16 @@ struct Reader {
     const char* p;
     const char* end;
     int depth = 0;
+    // The first problem that is not plain syntax; a failed read with none is
+    // a syntax error.
+    ParseError problem = ParseError::None;
+
+    void note(ParseError found) {
+        if (problem == ParseError::None) problem = found;
+    }
     // Elements of the arrays being read, so each array is allocated once at
     // its final size.
-    std::vector<Value*> elements;
+    std::vector<Value> elements;
 
     void skip_space() {
         while (p < end && IsSpace(*p)) ++p;
@@ -536,14 +602,16 @@ struct Reader {
             }
             ++p;
         }
-        if (!convert(start, p, out)) {
+        bool outOfRange = false;
+        if (!convert(start, p, out, outOfRange)) {
+            if (outOfRange) note(ParseError::NumberOutOfRange);
             p = start;
             return false;
         }
         return true;
     }
 
-    static bool convert(const char* text, const char* textEnd, Number& out) {
+    static bool convert(const char* text, const char* textEnd, Number& out, bool& outOfRange) {
         if (text == textEnd) return false;
         // from_chars takes no '+'; extra leading zeros, which the stream would
         // drop, change nothing.
@@ -560,7 +628,11 @@ struct Reader {
         const String copy(text, textEnd);
         char* stop = nullptr;
         value = strtod_l(copy.c_str(), &stop, ClassicLocale());
-        if (stop != copy.c_str() + copy.size() || std::isinf(value)) return false;
+        if (stop != copy.c_str() + copy.size()) return false;
+        if (std::isinf(value)) {
+            outOfRange = true;
+            return false;
+        }
         out = value;
         return true;
     }
@@ -616,29 +688,34 @@ struct Reader {
 
     bool read_array(Array& array) {
         array.clear();
-        if (depth >= kMaxDepth) return false;
+        if (depth >= kMaxDepth) {
+            if (peek('[')) note(ParseError::TooDeep);
+            return false;
+        }
         if (!read_token('[')) return false;
         if (read_token(']')) return true;
         ++depth;
         const std::size_t mark = elements.size();
         for (;;) {
-            Value* value = new Value;
-            if (!read_value(*value)) {
-                delete value;
-                break;
-            }
-            elements.push_back(value);
+            Value value;
+            if (!read_value(value)) break;
+            elements.push_back(std::move(value));
             if (!read_token(',')) break;
         }
-        array.values_.assign(elements.begin() + static_cast<std::ptrdiff_t>(mark), elements.end());
-        elements.resize(mark);
+        const auto first = elements.begin() + static_cast<std::ptrdiff_t>(mark);
+        array.values_.assign(std::make_move_iterator(first), std::make_move_iterator(elements.end()));
+        elements.erase(first, elements.end());
         --depth;
         return read_token(']');
     }
 
     bool read_object(Object& object) {
         object.clear();
-        if (depth >= kMaxDepth) return false;
+        if (depth >= kMaxDepth) {
+            skip_space();
+            if (peek('{')) note(ParseError::TooDeep);
+            return false;
+        }
         if (!read_token('{')) return false;
         if (read_token('}')) return true;
         ++depth;
@@ -728,6 +805,24 @@ bool Object::parse(std::istream& input) {
     return ParseStream(input, *this, &Reader::read_object);
 }
 
+bool Object::parse(const String& text, ParseError& error) {
+    Reader reader(text.data(), text.data() + text.size());
+    const bool ok = reader.read_object(*this);
+    error = ok ? ParseError::None : reader.problem != ParseError::None ? reader.problem : ParseError::Syntax;
+    return ok;
+}
+
+const char* describe(ParseError error) {
+    static_assert(kMaxDepth == 512, "the text below names the depth");
+    switch (error) {
+        case ParseError::None: return "";
+        case ParseError::Syntax: return "not a JSON object";
+        case ParseError::TooDeep: return "nested deeper than 512 levels";
+        case ParseError::NumberOutOfRange: return "a number out of range";
+    }
+    return "";
+}
+
 // ---------------------------------------------------------------------------
 // Writer
 // ---------------------------------------------------------------------------
@@ -776,22 +871,96 @@ const EscapeTable& Escapes() {
 
 constexpr std::size_t kLongestEscape = 6;  // \u00XX
 
-// The text being written. Appends go straight into a buffer that grows in
-// large steps, instead of one checked string append per token.
+// Printing a given number of digits is several times slower than printing the
+// shortest digits that read back, and a document is mostly numbers. The two
+// agree when the shortest form has at most 16 digits and half a unit in the
+// last place of the double is below half a unit of the 16th digit: the value
+// is then closer to the shortest form than to any other 16-digit decimal, so
+// rounding it to 16 digits gives those same digits. Writes them as "%.16g"
+// would for decimal exponents -4..14 (fixed notation) and returns the end;
+// null when that cannot be shown, and the caller prints the slow way.
+char* ShortestAs16Digits(double value, char* to) {
+    // Per decimal exponent -5..14 of the first digit: the largest binary
+    // exponent (as frexp counts it) whose half unit in the last place,
+    // 2^(binary - 54), is below half a unit of the 16th digit.
+    struct Limits {
+        int binary[20];
+        Limits() {
+            static const double kPowers[] = {1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+                                             1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1};
+            for (int place = -5; place <= 14; ++place) {
+                int b = -1000;
+                while (std::ldexp(1.0, b + 1 - 54) < 0.5 * kPowers[place - 15 + 20]) ++b;
+                binary[place + 5] = b;
+            }
+        }
+    };
+    static const Limits limits;
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return nullptr;
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific).ptr;
+    const char* e = std::find(static_cast<const char*>(text), end, 'e');
+    char digits[16];
+    int count = 0;
+    for (const char* p = text; p < e; ++p) {
+        if (*p == '.') continue;
+        if (count == 16) return nullptr;
+        digits[count++] = *p;
+    }
+    int exponent = 0;
+    if (e + 2 > end || std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent).ptr != end) return nullptr;
+    if (exponent < -4 || exponent > 14) return nullptr;
+    // A bare power of ten may stand for a value just below it, whose digits
+    // are a tenth as wide.
+    const int place = count == 1 && digits[0] == '1' ? exponent - 1 : exponent;
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int binary = static_cast<int>((bits >> 52) & 0x7ff) - 1022;  // a normal number: frexp's exponent
+    if (binary > limits.binary[place + 5]) return nullptr;
+
+    char* out = to;
+    if (std::signbit(value)) *out++ = '-';
+    if (exponent < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = exponent + 1; i < 0; ++i) *out++ = '0';
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        return out + count;
+    }
+    const int whole = exponent + 1;
+    for (int i = 0; i < whole; ++i) *out++ = i < count ? digits[i] : '0';
+    if (count > whole) {
+        *out++ = '.';
+        std::memcpy(out, digits + whole, static_cast<std::size_t>(count - whole));
+        out += count - whole;
+    }
+    return out;
+}
+
+// The text being written, appended to the output string when done. Appends
+// go straight into a buffer that grows in large steps, instead of one checked
+// string append per token; the buffer is not cleared as it grows (a string
+// would fill each step with zeros first).
 class Sink {
 public:
-    explicit Sink(String& out) : out_(out), used_(out.size()) {}
-    ~Sink() { out_.resize(used_); }
+    explicit Sink(String& out) : out_(out) {}
+    ~Sink() {
+        out_.append(buffer_, used_);
+        std::free(buffer_);
+    }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
 
     std::size_t size() const { return used_; }
-    char& at(std::size_t i) { return out_[i]; }
+    char& at(std::size_t i) { return buffer_[i]; }
 
     // Room for n more bytes; returns where they go. `commit` takes them.
     char* room(std::size_t n) {
-        if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n + 4096));
-        return &out_[used_];
+        if (!buffer_ || capacity_ - used_ < n) grow(n);  // never null, even for nothing
+        return buffer_ + used_;
     }
-    void commit(char* stop) { used_ = static_cast<std::size_t>(stop - out_.data()); }
+    void commit(char* stop) { used_ = static_cast<std::size_t>(stop - buffer_); }
 
     void put(const char* text, std::size_t n) {
         char* to = room(n);
@@ -835,6 +1004,8 @@ public:
         if (value == std::trunc(value) && std::fabs(value) < 1e16 && !(value == 0 && std::signbit(value))) {
             // Whole numbers below 1e16 print all their digits and no exponent.
             stop = std::to_chars(to, to + 64, static_cast<std::int64_t>(value)).ptr;
+        } else if (char* shortest = ShortestAs16Digits(value, to)) {
+            stop = shortest;
         } else {
             stop = std::to_chars(to, to + 64, value, std::chars_format::general, 16).ptr;
             if (std::fabs(value) > 1.79769313486231e308) {
@@ -849,8 +1020,18 @@ public:
     }
 
 private:
+    void grow(std::size_t n) {
+        const std::size_t capacity = std::max(capacity_ * 2, used_ + n + 4096);
+        char* grown = static_cast<char*>(std::realloc(buffer_, capacity));
+        if (!grown) throw std::bad_alloc();  // as the string it stands in for would
+        buffer_ = grown;
+        capacity_ = capacity;
+    }
+
     String& out_;
-    std::size_t used_;
+    char* buffer_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 void SettleLastComma(Sink& out, std::size_t start) {
@@ -872,7 +1053,7 @@ void WriteArray(Sink& out, int depth, const String* name, const Array& array) {
     const std::size_t start = out.size();
     WriteHead(out, depth, name);
     out.put("[\n");
-    for (const Value* element : array.values()) WriteValue(out, depth + 1, nullptr, *element);
+    for (const Value& element : array.values()) WriteValue(out, depth + 1, nullptr, element);
     SettleLastComma(out, start);
     out.tabs(depth);
     out.put("],\n");

@@ -52,6 +52,17 @@ enum class Type : std::int32_t {
 // Documents nested deeper than this fail to read instead of exhausting the stack.
 constexpr int kMaxDepth = 512;
 
+// Why a read failed, for the line that tells the user.
+enum class ParseError : std::int32_t {
+    None = 0,
+    Syntax,            // not a JSON object (or array)
+    TooDeep,           // nested deeper than kMaxDepth
+    NumberOutOfRange,  // a number beyond what a double holds
+};
+// "not a JSON object", "nested deeper than 512 levels", "a number out of range";
+// "" for None.
+const char* describe(ParseError error);
+
 namespace detail {
 
 template <typename T>
@@ -117,7 +128,8 @@ T& FreshDefault() {
 // Value
 // ---------------------------------------------------------------------------
 // A tag and a payload; strings, arrays and objects are owned through a
-// pointer. Copies are deep.
+// pointer. Copies are deep; a moved-from value, array or object is left
+// empty, so a document is built by moving each part into place once.
 
 class Value {
 public:
@@ -138,7 +150,9 @@ public:
     Value(String&& text);
     Value(const char* text);
     Value(const Array& array);
+    Value(Array&& array);
     Value(const Object& object);
+    Value(Object&& object);
     Value(const Value& other);
     Value(Value&& other) noexcept;
     Value& operator=(const Value& other);
@@ -149,9 +163,12 @@ public:
     void set(Boolean boolean);
     void set(Null);
     void set(const String& text);
+    void set(String&& text);
     void set(const char* text);
     void set(const Array& array);
+    void set(Array&& array);
     void set(const Object& object);
+    void set(Object&& object);
 
     // Frees the payload; the value is Invalid afterwards.
     void clear();
@@ -191,7 +208,9 @@ private:
 
 class Array {
 public:
-    using container = std::vector<Value*>;
+    // The elements themselves, side by side: a walk over an array reads
+    // them in order instead of following a pointer each.
+    using container = std::vector<Value>;
 
     Array() = default;
     Array(const Array& other);
@@ -213,12 +232,15 @@ public:
     template <typename T>
     const T& get(std::size_t i) const;
 
-    // Appends a deep copy.
+    // Appends a deep copy, or takes the value over.
     Array& operator<<(const Value& value);
+    Array& operator<<(Value&& value);
     // Appends deep copies of the other array's elements; an array appended to
     // itself ends up doubled.
     void append(const Array& other);
     void clear();
+    // Room for n elements in all, so a list of known length is allocated once.
+    void reserve(std::size_t n) { values_.reserve(n); }
 
     // Reads a bracketed array. On failure the elements read so far stay.
     bool parse(std::istream& input);
@@ -261,16 +283,23 @@ public:
     template <typename T>
     const T& get(const String& key) const;
 
-    // Stores a deep copy under the key, replacing an earlier value.
+    // Stores a deep copy (or takes the value over) under the key, replacing
+    // an earlier value.
     void set(const String& key, const Value& value);
-    // Copies every member of the other object over this one's.
+    void set(const String& key, Value&& value);
+    // Copies every member of the other object over this one's. The other
+    // object may be a member of this one.
     void merge(const Object& other);
 
     Object& operator<<(const Value& value);
+    Object& operator<<(Value&& value);
     Object& operator<<(const char* text);
     Object& operator<<(const String& text);
+    Object& operator<<(String&& text);
     Object& operator<<(const Array& array);
+    Object& operator<<(Array&& array);
     Object& operator<<(const Object& object);
+    Object& operator<<(Object&& object);
 
     // Deletes every member; a pending key stays.
     void clear();
@@ -280,13 +309,19 @@ public:
     // object for a complete document.
     bool parse(const String& text);
     bool parse(std::istream& input);
+    // The same, telling why a read failed (None when it did not).
+    bool parse(const String& text, ParseError& error);
 
     // The whole object in the document layout.
     String json() const;
 
 private:
     friend struct Reader;
-    void store(const String& key, Value&& value);
+    void store(String key, Value&& value);
+    // A key when none is pending: a string becomes the key, anything else is reported.
+    Object& setKey(const Value& value);
+    // The value under the pending key (the empty one when none is pending).
+    Object& place(Value&& value);
 
     container members_;
     String pendingKey_;
@@ -356,7 +391,7 @@ const T& Value::get() const {
 
 template <typename T>
 bool Array::has(std::size_t i) const {
-    return i < values_.size() && values_[i]->is<T>();
+    return i < values_.size() && values_[i].is<T>();
 }
 
 template <typename T>
@@ -365,11 +400,11 @@ T& Array::get(std::size_t i) {
         detail::ReportFailure("i < size()", __FILE__, __LINE__, detail::IndexSubject(i));
         return detail::FreshDefault<T>();
     }
-    if (!values_[i]->is<T>()) {
+    if (!values_[i].is<T>()) {
         detail::ReportFailure(detail::TypeWord<T>::is, __FILE__, __LINE__, detail::IndexSubject(i));
         return detail::FreshDefault<T>();
     }
-    return values_[i]->get<T>();
+    return values_[i].get<T>();
 }
 
 template <typename T>

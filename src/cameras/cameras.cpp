@@ -426,9 +426,9 @@ void Cameras::Save(jsonxx::Object& o)
         jsonxx::Object element;
         element << "name" << cameraName;
         camera->Save(element);
-        map << element;
+        map << std::move(element);
     }
-    o << "map" << map;
+    o << "map" << std::move(map);
     if (selected != cameras.end()) o << "select" << selected->first;
 }
 

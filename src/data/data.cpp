@@ -49,9 +49,9 @@ void GUIWindow::Save(jsonxx::Object& owner, const std::string& suffix) const
     if (rect) {
         jsonxx::Array data;
         for (float v : *rect) data << jsonxx::Number(v);
-        state << "data" << data;
+        state << "data" << std::move(data);
     }
-    owner.set("gui" + suffix, state);
+    owner.set("gui" + suffix, std::move(state));
 }
 
 bool GUIWindow::Begin(const char* name, int flags)
@@ -101,7 +101,7 @@ void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root)
         jsonxx::Object object;
         data->window.Save(object, "");
         data->Save(object);
-        root.set(data->GetName(), object);
+        root.set(data->GetName(), std::move(object));
     }
 }
 

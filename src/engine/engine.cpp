@@ -145,8 +145,10 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
     if (!text || size <= 0) return;
 
     jsonxx::Object document;
-    if (!document.parse(std::string(text, size_t(size)))) {
-        LOG_ERROR("%s could not be read: not a JSON object (%d bytes); the project is unchanged", name, size);
+    jsonxx::ParseError error = jsonxx::ParseError::None;
+    if (!document.parse(std::string(text, size_t(size)), error)) {
+        LOG_ERROR("%s could not be read: %s (%d bytes); the project is unchanged", name, jsonxx::describe(error),
+                  size);
         return;
     }
     LoadingScope scope(this);
@@ -203,7 +205,8 @@ bool Engine::Save(const std::string& name)
 
     // Written whole beside the target and renamed over it: a failed save
     // leaves the previous document as it was, and makes no history copy.
-    if (!PlatformWriteFile(path, Document().json())) {
+    const std::string text = Document().json();
+    if (!PlatformWriteFile(path, text)) {
         LOG_BOX("%s write error!", path.c_str());
         return false;
     }
@@ -219,7 +222,9 @@ bool Engine::Save(const std::string& name)
 
     const std::string folder = EngineHistoryFolder();
     PlatformCreateDirectory(folder);
-    if (!PlatformCopyFile(path, folder + "/" + historyName))
+    // The copy is written the same way: a copy of the same second is replaced
+    // whole or not at all.
+    if (!PlatformWriteFile(folder + "/" + historyName, text))
         LOG_ERROR("history copy %s/%s could not be written", folder.c_str(), historyName.c_str());
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include "file/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +92,7 @@ static char* AllocateData(uint64_t size)
     return static_cast<char*>(malloc(size ? size_t(size) : 1));
 }
 
-bool File::LoadFromOS(const std::string& path)
+bool File::LoadFromOS(const std::string& path, bool reportMissing)
 {
     Release();
     std::string diskPath = FileSystemPath(path);
@@ -101,8 +102,9 @@ bool File::LoadFromOS(const std::string& path)
     // loader up before it is turned away below.
     int fd = open(diskPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        // A missing file is an ordinary miss; anything else is worth a line.
-        if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG)
+        // A missing file is an ordinary miss; anything else is worth a line,
+        // unless the caller asked for a quiet load.
+        if (reportMissing && errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG)
             LOG_ERROR("%s: %s", diskPath.c_str(), strerror(errno));
         return false;
     }
@@ -142,11 +144,11 @@ bool File::LoadFromOS(const std::string& path)
     return true;
 }
 
-bool File::LoadFromOSPaths(const std::string& name)
+bool File::LoadFromOSPaths(const std::string& name, bool reportMissing)
 {
-    if (LoadFromOS(name)) return true;
+    if (LoadFromOS(name, reportMissing)) return true;
     for (const std::string& path : SearchPaths())
-        if (LoadFromOS(path + name)) return true;
+        if (LoadFromOS(path + name, reportMissing)) return true;
     return false;
 }
 
@@ -161,6 +163,11 @@ enum class ArchiveResult {
     Found,
     Damaged,    // the entry's data is broken: the whole load fails
 };
+
+// The most an archive entry may hold, and the most deflate makes of one byte
+// (its longest match of 258 bytes in two bits, rounded up).
+constexpr uint64_t kArchiveEntryMaxBytes = uint64_t(512) << 20;
+constexpr uint64_t kDeflateMaxRatio = 1032;
 
 static bool IsReadableRegularFile(const std::string& path)
 {
@@ -194,23 +201,39 @@ static ArchiveResult LoadFromArchive(File& file, const std::string& path, const 
         return ArchiveResult::Skipped;
     }
     unz_file_info64 info;
-    bool ready = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-                 info.uncompressed_size <= UINT32_MAX;
-    if (ready) file.data = AllocateData(info.uncompressed_size);
-    if (!ready || !file.data) {
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
         LOG_ERROR("%s: cannot read %s", archive.c_str(), entry.c_str());
         unzCloseCurrentFile(zip);
         unzClose(zip);
         return ArchiveResult::Skipped;
     }
-
-    // The read count is an int: take large entries in pieces.
+    // What an entry says it holds is only a claim: more than the ceiling, or
+    // more than deflate can make of its compressed bytes, is a damaged entry
+    // before anything is allocated for it.
     uint64_t expected = info.uncompressed_size;
+    bool overRatio = info.compressed_size < expected && info.compressed_size * kDeflateMaxRatio < expected;
+    if (expected > kArchiveEntryMaxBytes || overRatio) {
+        LOG_ERROR("%s: damaged entry %s", archive.c_str(), entry.c_str());
+        unzCloseCurrentFile(zip);
+        unzClose(zip);
+        return ArchiveResult::Damaged;
+    }
+
+    // The buffer grows with what was inflated (at most doubling it), never
+    // ahead of it to the claim.
+    const uint64_t kFirstPiece = 1u << 16;
+    uint64_t capacity = std::min(std::max<uint64_t>(expected, 1), kFirstPiece);
+    file.data = AllocateData(capacity);
     uint64_t got = 0;
-    while (got < expected) {
-        uint64_t piece = expected - got;
-        if (piece > (1u << 30)) piece = 1u << 30;
-        int n = unzReadCurrentFile(zip, file.data + got, unsigned(piece));
+    while (file.data && got < expected) {
+        if (got == capacity) {
+            uint64_t larger = std::min(expected, capacity * 2);
+            char* grown = static_cast<char*>(realloc(file.data, size_t(larger)));
+            if (!grown) break;
+            file.data = grown;
+            capacity = larger;
+        }
+        int n = unzReadCurrentFile(zip, file.data + got, unsigned(capacity - got));
         if (n <= 0) break;
         got += uint64_t(n);
     }
@@ -218,6 +241,10 @@ static ArchiveResult LoadFromArchive(File& file, const std::string& path, const 
     // match is as broken as a short read.
     int closed = unzCloseCurrentFile(zip);
     unzClose(zip);
+    if (!file.data) {
+        LOG_ERROR("%s: cannot read %s", archive.c_str(), entry.c_str());
+        return ArchiveResult::Skipped;
+    }
     if (got != expected || closed != UNZ_OK) {
         LOG_ERROR("%s: damaged entry %s", archive.c_str(), entry.c_str());
         file.Release();
@@ -266,7 +293,7 @@ static bool LoadFromResources(File& file, const std::string& name)
 bool File::Load(const std::string& fileName, bool reportMissing)
 {
     name = fileName;
-    if (LoadFromOSPaths(name)) {
+    if (LoadFromOSPaths(name, reportMissing)) {
         LOG_INFO("load from os: %s %u", name.c_str(), size);
         return true;
     }
@@ -286,7 +313,7 @@ bool File::Load(const std::string& fileName, bool reportMissing)
         case ArchiveResult::NoEntry:
             break;
         }
-        if (LoadFromOSPaths(path + "/" + name)) {
+        if (LoadFromOSPaths(path + "/" + name, reportMissing)) {
             LOG_INFO("load from os: %s %u", name.c_str(), size);
             return true;
         }

@@ -22,9 +22,10 @@ struct File {
     File& operator=(const File&) = delete;
 
     // Reads one regular disk file whole; false (no data, size 0) otherwise.
-    bool LoadFromOS(const std::string& path);
+    // A name that exists but cannot be opened is logged only when reportMissing.
+    bool LoadFromOS(const std::string& path, bool reportMissing = true);
     // The name itself, then each search path + name.
-    bool LoadFromOSPaths(const std::string& name);
+    bool LoadFromOSPaths(const std::string& name, bool reportMissing = true);
     // Every source in order; see file.cpp.
     bool Load(const std::string& name, bool reportMissing);
 

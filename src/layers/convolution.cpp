@@ -41,8 +41,7 @@ protected:
     // Set once: the size and the kernel stay those of the program's build.
     void InitUniforms() override
     {
-        program->SetUniform1f("width", float(fbo ? fbo->width : 1));
-        program->SetUniform1f("height", float(fbo ? fbo->height : 1));
+        SetSizeUniforms(*program);
         program->SetUniform2fv("offset", kOffsets, 9);
         int location = program->Location("kernel");
         if (kernel && location != -1) glUniform1fv(location, 9, kernel);

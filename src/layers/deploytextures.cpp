@@ -153,7 +153,7 @@ void DeployTextures::Save(jsonxx::Object& document) const
     window.Save(document, "guiDeployTextureList");
     jsonxx::Array names;
     for (const auto& entry : textures) names << entry.first;
-    document.set("deployTextureList", names);
+    document.set("deployTextureList", std::move(names));
 }
 
 // ---------------------------------------------------------------------------

@@ -8,20 +8,13 @@ using P = LayerParameter;
 
 namespace {
 
-class Exposure : public EffectLayer {
+class Exposure : public SizedEffectLayer {
 public:
     // A block is at most the width the engine had when the layer was made;
     // without an engine there is no such bound.
-    explicit Exposure(const LayerDecl& decl) : EffectLayer(decl)
+    explicit Exposure(const LayerDecl& decl) : SizedEffectLayer(decl)
     {
         records.at("downSample")->max = std::vector<float>{EngineWidth() > 0 ? float(EngineWidth()) : FLT_MAX};
-    }
-
-protected:
-    void InitUniforms() override
-    {
-        program->SetUniform1f("width", float(fbo ? fbo->width : EngineWidth()));
-        program->SetUniform1f("height", float(fbo ? fbo->height : EngineHeight()));
     }
 };
 

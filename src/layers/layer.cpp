@@ -130,6 +130,12 @@ float* Layer::Value(const char* parameter) const
     return gParameterDummy;
 }
 
+float LayerClamp(float value, float minimum, float maximum)
+{
+    if (!(value >= minimum)) return minimum;
+    return value > maximum ? maximum : value;
+}
+
 // ---------------------------------------------------------------------------
 // EffectLayer
 // ---------------------------------------------------------------------------
@@ -175,21 +181,24 @@ Program* EffectLayer::CreateProgram(const char* fragment, const char* vertex)
     return LoadProgram(std::move(made), SamplerNames(decl));
 }
 
-Program* EffectLayer::LoadProgram(std::unique_ptr<Program> made, const std::vector<std::string>& samplers)
+Program* EffectLayer::LoadProgram(std::unique_ptr<Program> made, const std::vector<std::string>& samplers,
+                                  ProgramSetup setup)
 {
     if (!made || !made->Load()) return nullptr;
-    BindSamplers(*made, samplers);
-    programs.push_back({std::move(made), samplers});
+    programs.push_back({std::move(made), samplers, std::move(setup)});
+    SetUp(programs.back());
     return programs.back().program.get();
 }
 
-void EffectLayer::BindSamplers(Program& shader, const std::vector<std::string>& samplers)
+void EffectLayer::SetUp(const OwnedProgram& owned)
 {
+    Program& shader = *owned.program;
     glUseProgram(shader.program);
-    for (size_t unit = 0; unit < samplers.size(); unit++) {
-        int location = shader.Location(samplers[unit].c_str());
+    for (size_t unit = 0; unit < owned.samplers.size(); unit++) {
+        int location = shader.Location(owned.samplers[unit].c_str());
         if (location != -1) glUniform1i(location, int(unit));
     }
+    if (owned.setup) owned.setup(shader);
     glUseProgram(0);
 }
 
@@ -203,18 +212,25 @@ bool EffectLayer::Live(const Program* shader)
     return shader && shader->program && GLContextOwns(shader->generation);
 }
 
-// A program from built-in shader files: one sectioned file, or a vertex and a
-// fragment file.
-static std::unique_ptr<Program> FileProgram(const std::vector<std::string>& files)
+Program* EffectLayer::LoadFiles(const std::vector<std::string>& files, const std::vector<std::string>& samplers,
+                                ProgramSetup setup)
 {
+    if (files.empty()) return nullptr;
     auto made = std::make_unique<Program>();
     if (files.size() == 1) {
         made->glsl = files[0];
     } else {
         made->vertex = files[0];
-        made->fragment = files.size() > 1 ? files[1] : "";
+        made->fragment = files[1];
     }
-    return made;
+    return LoadProgram(std::move(made), samplers, std::move(setup));
+}
+
+void EffectLayer::SetSizeUniforms(Program& shader, const char* width, const char* height)
+{
+    // Without a framebuffer the engine's size is the one it would have had.
+    if (width) shader.SetUniform1f(width, float(fbo ? fbo->width : EngineWidth()));
+    if (height) shader.SetUniform1f(height, float(fbo ? fbo->height : EngineHeight()));
 }
 
 // The GL type of the active uniform at location (GL_FLOAT when not found).
@@ -242,7 +258,7 @@ void EffectLayer::Revive()
     }
     for (OwnedProgram& owned : programs) {
         if (Live(owned.program.get()) || !owned.program->Load()) continue;
-        BindSamplers(*owned.program, owned.samplers);
+        SetUp(owned);
         if (owned.program.get() == program) PrepareProgram();
     }
 }
@@ -265,7 +281,7 @@ void EffectLayer::Init()
     if (!fbo) fbo = CreateFBO();
     if (program) return;
     if (!decl.files.empty())
-        program = LoadProgram(FileProgram(decl.files), SamplerNames(decl));
+        program = LoadFiles(decl.files, SamplerNames(decl));
     else if (decl.fragment)
         program = CreateProgram(decl.fragment, decl.vertex);
     else
@@ -276,7 +292,7 @@ void EffectLayer::Init()
 bool EffectLayer::InputsReady() const
 {
     for (const LayerPin& pin : inputs)
-        if (!pin.texture) return false;
+        if (!pin.texture || !pin.texture->id) return false;
     return true;
 }
 
@@ -303,6 +319,13 @@ void EffectLayer::UnbindInputs()
 {
     for (size_t i = inputs.size(); i-- > 0;) inputs[i].texture->UnBind();
     glActiveTexture(GL_TEXTURE0);
+}
+
+void EffectLayer::DrawFrom(GLTexture& source)
+{
+    source.Bind(GL_TEXTURE0);
+    DrawQuad();
+    source.UnBind();
 }
 
 void EffectLayer::SetTableUniforms()

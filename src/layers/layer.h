@@ -2,6 +2,7 @@
 // registry of layer types.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +67,11 @@ struct LayerParameter {
     bool uniform = true;
 };
 
+// A parameter value used as a count, a loop bound or a divisor, kept within
+// minimum..maximum: documents and animation set values past the declared
+// range, and NaN reads as minimum.
+float LayerClamp(float value, float minimum, float maximum);
+
 // Makes a layer of a declared type (the declaration is the type).
 using LayerCreator = Layer* (*)(const LayerDecl& decl);
 template <class T>
@@ -88,8 +94,9 @@ Layer* LayerNew(const LayerDecl& decl)
 // derives from EffectLayer, names itself in `create` and overrides a hook:
 // InitUniforms (set once: sizes, kernels), SetUniforms (set by hand every
 // frame), Draw (another quad or blend state), or Render itself for several
-// passes, made of the same helpers (CreateFBO, CreateProgram, BeginPass,
-// BindInputs, EndPass). `keepsOutput` leaves the last output in place when a
+// passes, made of the same helpers (CreateFBO, CreateProgram or LoadFiles,
+// BeginPass, BindInputs or DrawFrom, EndPass) and publishing the last pass
+// through DeployedFBO. `keepsOutput` leaves the last output in place when a
 // frame cannot render. Every type is registered once, in the table of
 // layers/layers.cpp.
 // ---------------------------------------------------------------------------
@@ -198,10 +205,23 @@ protected:
     // text, with the declared samplers on their units; owned by the layer;
     // null when it does not build.
     Program* CreateProgram(const char* fragment, const char* vertex = nullptr);
+    // What a further program needs set beyond its samplers (sizes, cached
+    // uniform locations), run with it in use after it is built, and again
+    // whenever it is built anew in a new context.
+    using ProgramSetup = std::function<void(Program&)>;
     // As CreateProgram for a program set up by the caller (files, sections),
     // with samplers[i] on unit i.
-    Program* LoadProgram(std::unique_ptr<Program> made, const std::vector<std::string>& samplers);
-    // Every input has a texture.
+    Program* LoadProgram(std::unique_ptr<Program> made, const std::vector<std::string>& samplers,
+                         ProgramSetup setup = nullptr);
+    // As LoadProgram, from built-in shader files: one file with sections, or a
+    // vertex file and a fragment file.
+    Program* LoadFiles(const std::vector<std::string>& files, const std::vector<std::string>& samplers,
+                       ProgramSetup setup = nullptr);
+    // The size the layer renders at (its framebuffer's, else the engine's), as
+    // floats under the names given (null: left out), on shader, which is in use.
+    void SetSizeUniforms(Program& shader, const char* width = "width", const char* height = "height");
+    // Every input has a texture with a GL name: a pin that carries no image
+    // must not let the pass sample whatever is bound on its unit.
     bool InputsReady() const;
     // The object belongs to the live GL context.
     static bool Live(const FBO* target);
@@ -211,6 +231,8 @@ protected:
     static void EndPass(FBO& fbo);
     void BindInputs();
     void UnbindInputs();
+    // The quad with source bound on unit 0, for a pass that reads another pass.
+    static void DrawFrom(GLTexture& source);
     // The table's uniforms of the main program from their cached locations.
     void SetTableUniforms();
 
@@ -225,18 +247,29 @@ private:
     struct OwnedProgram {
         std::unique_ptr<Program> program;
         std::vector<std::string> samplers;
+        ProgramSetup setup;
     };
     // Objects made in a context that is gone are made again, at their own
     // size, in the live one (the records, and so every pointer, stay).
     void Revive();
-    // Samplers on their units, with the program in use.
-    static void BindSamplers(Program& shader, const std::vector<std::string>& samplers);
+    // Samplers on their units, then the program's own setup, with it in use.
+    static void SetUp(const OwnedProgram& owned);
     // The main program's parameter uniforms, then InitUniforms.
     void PrepareProgram();
 
     std::vector<Uniform> uniforms;  // one per parameter row, location -1 when none
     std::vector<std::unique_ptr<FBO>> fbos;
     std::vector<OwnedProgram> programs;
+};
+
+// An effect whose shader is told once the size it renders at, as the floats
+// "width" and "height".
+class SizedEffectLayer : public EffectLayer {
+public:
+    using EffectLayer::EffectLayer;
+
+protected:
+    void InitUniforms() override { SetSizeUniforms(*program); }
 };
 
 // ---------------------------------------------------------------------------

@@ -23,12 +23,56 @@ const char* const AnimationTypeNames[kAnimationTypeCount] = {"lin", "acc", "dec"
 
 static uint64_t gKeysRevision = 0;
 
+// Each track knows its slot, so it leaves in constant time: the slot is
+// emptied and the list closes its gaps, in order, once they make up half of
+// it (or when someone reads it). Clearing a large project stays linear.
+struct TrackList {
+    static std::vector<Animation*>& Slots()
+    {
+        // Never destroyed: tracks of objects that outlive static destruction
+        // still find the list when they go.
+        static std::vector<Animation*>* tracks = new std::vector<Animation*>;
+        return *tracks;
+    }
+
+    static void Add(Animation* track)
+    {
+        std::vector<Animation*>& slots = Slots();
+        track->slot = slots.size();
+        slots.push_back(track);
+    }
+
+    static void Remove(Animation* track)
+    {
+        std::vector<Animation*>& slots = Slots();
+        if (track->slot + 1 == slots.size()) {
+            slots.pop_back();
+        } else {
+            slots[track->slot] = nullptr;
+            if (++gaps * 2 > slots.size()) CloseGaps();
+        }
+    }
+
+    static void CloseGaps()
+    {
+        std::vector<Animation*>& slots = Slots();
+        size_t kept = 0;
+        for (Animation* track : slots) {
+            if (!track) continue;
+            track->slot = kept;
+            slots[kept++] = track;
+        }
+        slots.resize(kept);
+        gaps = 0;
+    }
+
+    static inline size_t gaps = 0;
+};
+
 std::vector<Animation*>& Animations()
 {
-    // Never destroyed: tracks of objects that outlive static destruction
-    // still find the list when they go.
-    static std::vector<Animation*>* tracks = new std::vector<Animation*>;
-    return *tracks;
+    if (TrackList::gaps > 0) TrackList::CloseGaps();
+    return TrackList::Slots();
 }
 
 uint64_t AnimationKeysRevision()
@@ -110,14 +154,12 @@ static inline float Spline(int type, float y0, float y1, float y2, float y3, flo
 
 Animation::Animation(Parameter* parameter) : parameter(parameter)
 {
-    Animations().push_back(this);
+    TrackList::Add(this);
 }
 
 Animation::~Animation()
 {
-    std::vector<Animation*>& tracks = Animations();
-    auto it = std::find(tracks.begin(), tracks.end(), this);
-    if (it != tracks.end()) tracks.erase(it);
+    TrackList::Remove(this);
     gKeysRevision++;
 }
 
@@ -143,7 +185,7 @@ int Animation::Segment(float t)
         return -1;
     }
     const int c = cursor;
-    if (c + 1 < n && k[c] <= t && t < k[c + 1]) return c;
+    if (c + 1 < n && float(keys[size_t(c)].time) <= t && t < float(keys[size_t(c) + 1].time)) return c;
     // In order, the pair around t is the only candidate: the key before the
     // first one later than t. Equal times never hold t between them.
     int lo = 0, hi = n;
@@ -257,6 +299,7 @@ static void ReadComponents(const jsonxx::Object& o, const char* name, float out[
 static jsonxx::Array Components(const float* values, int size)
 {
     jsonxx::Array list;
+    list.reserve(size_t(size));
     for (int i = 0; i < size; i++) list << jsonxx::Number(values[i]);
     return list;
 }
@@ -287,6 +330,7 @@ void Animation::Save(jsonxx::Object& o) const
 {
     const int size = parameter->Components();
     jsonxx::Array list;
+    list.reserve(keys.size());
     for (const AnimationKey& key : keys) {
         jsonxx::Object entry;
         entry << "time" << key.time;
@@ -295,10 +339,10 @@ void Animation::Save(jsonxx::Object& o) const
             entry << "bias" << Components(key.bias, size);
             entry << "tension" << Components(key.tension, size);
         }
-        list << entry;
+        list << std::move(entry);
     }
     o << "type" << type;
-    o << "keys" << list;
+    o << "keys" << std::move(list);
     window.Save(o, "");
     o << "mode" << mode;
 }

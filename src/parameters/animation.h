@@ -28,8 +28,20 @@ extern const char* const AnimationTypeNames[kAnimationTypeCount];
 float AnimationEase(int type, float a, float b, float u);
 
 // The track of one parameter. Keys are kept in one contiguous list so that
-// evaluating thousands of tracks per frame walks memory in order.
-class Animation {
+// evaluating thousands of tracks per frame walks memory in order; what the
+// step reads of the track itself shares one cache line.
+class alignas(64) Animation {
+private:
+    // Keys in non-decreasing time order, as every edit keeps them; then the
+    // first matching segment is the only one: the last one found is tried
+    // first on the keys themselves (time mostly moves by a frame, and those
+    // keys are read for their values anyway), else a binary search over the
+    // times finds it. A file may hold any order: then the keys are walked
+    // from the first.
+    std::vector<AnimationKey> keys;
+    int cursor = 0;
+    bool ordered = true;
+
 public:
     explicit Animation(Parameter* parameter);
     ~Animation();
@@ -39,6 +51,15 @@ public:
     // Writes the value at time t into the first `size` values of the
     // parameter; nothing without keys.
     void Evaluate(float t);
+    // Asks the cache for the keys the next Evaluate most likely reads: the
+    // segment it used last.
+    void PrefetchKeys() const
+    {
+        if (keys.empty()) return;
+        const char* segment = reinterpret_cast<const char*>(keys.data() + cursor);
+        __builtin_prefetch(segment);
+        __builtin_prefetch(segment + 64);
+    }
     // A key at the current time holding the track's own value there; nothing
     // is added where a key already is (the evaluation stays written).
     void AddKey();
@@ -58,7 +79,6 @@ public:
     // Empties the key list; the track stays.
     void ClearKeys();
 
-    // What evaluation reads comes first, so one frame touches few cache lines.
     int32_t type = 0;
     Parameter* parameter;
 
@@ -68,18 +88,15 @@ private:
     // or -1.
     int Segment(float t);
 
-    // Keys in non-decreasing time order, as every edit keeps them; then the
-    // first matching segment is the only one: the last one found is tried
-    // first (time mostly moves by a frame), else a binary search finds it.
-    // A file may hold any order: then the keys are walked from the first.
-    bool ordered = true;
-    int cursor = 0;
     std::vector<float> times;  // float(time) of each key, searched apart from the rest
-    std::vector<AnimationKey> keys;
 
 public:
     int32_t mode = 0;  // carried through load and save, read by nothing
     GUIWindow window{false};
+
+private:
+    friend struct TrackList;
+    size_t slot = 0;  // where the track stands in the list of live tracks
 };
 
 // Every live track, in order of construction.

@@ -109,6 +109,7 @@ static std::optional<std::vector<float>> ReadBounds(const jsonxx::Array& list)
 static jsonxx::Array WriteFloats(const float* values, size_t count)
 {
     jsonxx::Array list;
+    list.reserve(count);
     for (size_t i = 0; i < count; i++) list << jsonxx::Number(values[i]);
     return list;
 }
@@ -155,7 +156,7 @@ void Parameter::Save(jsonxx::Object& o) const
     if (animation) {
         jsonxx::Object track;
         animation->Save(track);
-        o << "animation" << track;
+        o << "animation" << std::move(track);
     }
 }
 
@@ -386,13 +387,14 @@ void Parameters::Load(const jsonxx::Object& o)
 void Parameters::Save(jsonxx::Object& o)
 {
     jsonxx::Array map;
+    map.reserve(records.size());
     for (const auto& [recordName, record] : records) {
         jsonxx::Object entry;
         entry << "name" << recordName;
         record->Save(entry);
-        map << entry;
+        map << std::move(entry);
     }
-    o << "map" << map;
+    o << "map" << std::move(map);
     window.Save(o, "");
     o << "filter" << filter;
     if (keyFramer) keyFramer->Save(o);
@@ -488,7 +490,16 @@ void Parameters::CalcAnimations()
     const float t = float(AnimationCurrentTime());
     Inputs* inputs = EngineInputs();
     const float* mouse = EngineMouse();
-    for (Parameter* record : order) {
+    const size_t count = order.size();
+    for (size_t i = 0; i < count; i++) {
+        // A large set does not fit the cache, and each step follows two
+        // pointers (record, track) to reach the keys: ask for each link a few
+        // records ahead, so it is there when the walk reaches it.
+        if (i + 12 < count) __builtin_prefetch(order[i + 12]);
+        if (i + 8 < count) __builtin_prefetch(order[i + 8]->animation.get());
+        if (i + 4 < count)
+            if (const Animation* ahead = order[i + 4]->animation.get()) ahead->PrefetchKeys();
+        Parameter* record = order[i];
         if (record->IsBound()) {
             if (const Input* input = record->BoundInput(inputs)) {
                 std::memcpy(record->value, input->values, sizeof(record->value));

@@ -31,8 +31,9 @@ constexpr int kParameterTypeCount = 7;
 extern const char* const ParameterTypeNames[kParameterTypeCount];
 
 // One parameter: up to four floats of one kind. Its address, and so its value
-// array, never changes while its set lives.
-class Parameter {
+// array, never changes while its set lives. Aligned so that what the frame
+// loop reads (below) is one cache line.
+class alignas(64) Parameter {
 public:
     enum Type : int32_t { FLOAT = 0, INT = 1, BOOL = 2, COLOR = 3, NORMAL = 4, COMBO = 5, SCREEN = 6 };
 

@@ -121,13 +121,13 @@ void Sync::Save(jsonxx::Object& object)
         entry << "begin.x" << part.beginOrder << "begin.y" << part.beginRow;
         entry << "end.x" << part.endOrder << "end.y" << part.endRow;
         entry << "color.r" << part.color[0] << "color.g" << part.color[1] << "color.b" << part.color[2];
-        list << entry;
+        list << std::move(entry);
     }
     jsonxx::Object sync;
     sync << "bpm" << bpm;
     sync << "orderRow" << orderRow;
     sync << "saveTime" << saveTime;
     sync << "time" << CurrentTime();
-    sync << "parts" << list;
-    object << "sync" << sync;
+    sync << "parts" << std::move(list);
+    object << "sync" << std::move(sync);
 }

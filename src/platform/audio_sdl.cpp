@@ -24,6 +24,11 @@ typedef std::chrono::steady_clock Clock;
 // Source frames decoded per step; the device asks for about this many.
 constexpr int kBlockFrames = 1024;
 
+// The most the converter stretches or squeezes a source: one block then makes
+// at most this many device blocks, and a callback decodes at most this many
+// blocks. Real music is within a factor of ten of any output's rate.
+constexpr int kMostRateRatio = 32;
+
 class SDLDevice;
 
 // ---------------------------------------------------------------------------
@@ -84,13 +89,22 @@ private:
 // Device
 // ---------------------------------------------------------------------------
 
+// Set while SDL's audio is up without a device: a failed open leaves it up,
+// because leaving joins SDL's device-watch thread, which sleeps in 100 ms
+// steps, and a machine without sound would pay that on every start for a
+// device that never opened. The next attempt reuses it.
+bool gAudioKept = false;
+
 class SDLDevice : public AudioDevice {
 public:
     ~SDLDevice() override
     {
         if (id_) SDL_CloseAudioDevice(id_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (keepAudio_) gAudioKept = true;
+        else SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+
+    void KeepAudio() { keepAudio_ = true; }
 
     bool Open(uint32_t freq)
     {
@@ -113,6 +127,9 @@ public:
     std::unique_ptr<AudioVoice> NewVoice(AudioSource* source) override
     {
         if (source->Channels() > 8) return nullptr;  // SDL converts up to 7.1
+        if (int64_t(source->Rate()) > int64_t(have_.freq) * kMostRateRatio ||
+            int64_t(source->Rate()) * kMostRateRatio < int64_t(have_.freq))
+            return nullptr;
         SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(source->Channels()),
                                                      source->Rate(), AUDIO_F32SYS, have_.channels,
                                                      have_.freq);
@@ -146,6 +163,7 @@ private:
     SDL_AudioDeviceID id_ = 0;
     SDL_AudioSpec have_{};
     std::vector<SDLVoice*> voices_;
+    bool keepAudio_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -285,14 +303,16 @@ void SDLVoice::Mix(float* out, int frames)
 
 std::unique_ptr<AudioDevice> AudioOpenSystemDevice(uint32_t freq)
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!gAudioKept && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         LOG_INFO("no sound output: %s", SDL_GetError());
         return nullptr;
     }
+    gAudioKept = false;  // the device below holds it now
     auto device = std::make_unique<SDLDevice>();
     if (!device->Open(freq)) {
         LOG_INFO("no sound output: %s", SDL_GetError());
-        return nullptr;  // the device's destructor leaves SDL's audio again
+        device->KeepAudio();
+        return nullptr;
     }
     return device;
 }

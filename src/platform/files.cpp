@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -58,18 +60,105 @@ void PlatformSetWriteFailureHook(WriteFailureHook hook)
     gWriteFailureHook = hook;
 }
 
+// Where a write to path lands: the file at the end of its chain of symbolic
+// links, so saving over a linked document replaces what the link names and
+// keeps the link. Empty when the chain loops or is too long.
+std::string PlatformWriteTarget(const std::string& path)
+{
+    const int kMostLinks = 40;  // as the kernel allows when it follows a path
+    fs::path target = path;
+    for (int hops = 0; hops <= kMostLinks; hops++) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec))) return target.string();
+        fs::path link = fs::read_symlink(target, ec);
+        if (ec) return std::string();
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return std::string();
+}
+
+// The folder entry of a rename reaches the disk only with the folder itself.
+static void SyncFolder(const std::string& path)
+{
+    std::string folder = fs::path(path).parent_path().string();
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// The one temporary file of a target, locked for this writer and emptied. Two
+// writers of the same target take turns; a writer that waited finds the name
+// renamed away by the other and opens it afresh.
+static int OpenTemporary(const std::string& temporary)
+{
+    for (;;) {
+        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) return -1;
+        struct stat opened, named;
+        if (flock(fd, LOCK_EX) != 0 || fstat(fd, &opened) != 0) {
+            close(fd);
+            return -1;
+        }
+        if (stat(temporary.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
+            named.st_dev == opened.st_dev) {
+            if (ftruncate(fd, 0) == 0) return fd;
+            close(fd);
+            return -1;
+        }
+        close(fd);
+    }
+}
+
+static bool WriteAll(int fd, const std::string& data)
+{
+    size_t written = 0;
+    while (written < data.size()) {
+        ssize_t n = write(fd, data.data() + written, data.size() - written);
+        if (n > 0) written += size_t(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else return false;
+    }
+    return true;
+}
+
+// Earlier writers named their temporary files after their process
+// (target + ".tmp" + pid); those a kill left behind go before a write.
+static void RemoveStaleTemporaries(const std::string& target)
+{
+    const fs::path path(target);
+    const std::string stem = path.filename().string() + ".tmp";
+    std::error_code ec;
+    fs::directory_iterator it(path.has_parent_path() ? path.parent_path() : fs::path("."), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+        if (name.find_first_not_of("0123456789", stem.size()) != std::string::npos) continue;
+        std::error_code removeError;
+        fs::remove(it->path(), removeError);
+    }
+}
+
 bool PlatformWriteFile(const std::string& path, const std::string& data)
 {
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    FILE* file = fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    bool ok = fwrite(data.data(), 1, data.size(), file) == data.size();
-    ok = fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = fclose(file) == 0 && ok;
+    const std::string target = PlatformWriteTarget(path);
+    if (target.empty()) return false;
+    RemoveStaleTemporaries(target);
+    // One name per target, whoever writes: a write cut short by a kill leaves
+    // at most this one file, and the next write of the target reuses it.
+    const std::string temporary = target + ".tmp";
+    int fd = OpenTemporary(temporary);
+    if (fd < 0) return false;
+    // An existing document keeps its permissions.
+    struct stat previous;
+    bool ok = stat(target.c_str(), &previous) != 0 || fchmod(fd, previous.st_mode & 07777) == 0;
+    ok = ok && WriteAll(fd, data);
+    ok = ok && fsync(fd) == 0;
     if (ok && gWriteFailureHook && gWriteFailureHook(path)) ok = false;
-    if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) remove(temporary.c_str());
+    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temporary.c_str());
+    ok = close(fd) == 0 && ok;  // after the rename: the lock holds until the name is gone
+    if (ok) SyncFolder(target);
     return ok;
 }
 

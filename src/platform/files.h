@@ -18,10 +18,15 @@ bool PlatformCreateDirectory(const std::string& path);
 // Copies a regular file, replacing an existing target; false on any failure.
 bool PlatformCopyFile(const std::string& from, const std::string& to);
 
-// Replaces path with data without ever leaving a partial file: writes a
-// temporary file beside it, checks every write and the close, then renames it
-// over the target. On failure the target is untouched and false returned.
+// Replaces path with data without ever leaving a partial file: writes the
+// temporary file path + ".tmp" beside it, checks every write, then renames it
+// over the target and syncs the folder. A symbolic link is written through:
+// the file it names is replaced and keeps its mode, the link stays. On failure
+// the target is untouched and false returned.
 bool PlatformWriteFile(const std::string& path, const std::string& data);
+// The file a write to path replaces (the end of its links); empty when the
+// links loop.
+std::string PlatformWriteTarget(const std::string& path);
 
 // Tests make writes fail: the hook sees each target path and returns true to
 // fail that write (null restores normal writes).

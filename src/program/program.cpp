@@ -8,6 +8,7 @@
 #include "program/program.h"
 
 #include <GL/glew.h>
+#include <map>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -41,55 +42,112 @@ static bool LoadIncludeFile(const std::string& name, std::string& text)
     return true;
 }
 
-std::string ProgramSpliceIncludes(const std::string& source, const std::string& fileName,
-                                  ProgramIncludeLoader loadFile)
+bool ProgramSpliceIncludes(const std::string& source, const std::string& fileName, ProgramIncludeLoader loadFile,
+                           std::string& out)
 {
-    // The files whose spliced text the scan is inside, outermost first, each
-    // with the position where its text ends. A name already on this chain
-    // would include itself for ever.
-    struct Link {
+    // The texts being scanned, outermost first: a spliced file is scanned
+    // right after its directive, then the text around it goes on. A name
+    // already on this stack would include itself for ever.
+    struct Frame {
+        const std::string* text;
+        size_t position;
         std::string name;
-        size_t end;
     };
-    std::vector<Link> chain;
-    if (!fileName.empty()) chain.push_back({fileName, std::string::npos});
-    const size_t base = chain.size();
+    std::vector<Frame> frames = {{&source, 0, fileName}};
+    // Each file is read once per splice, however often it is included.
+    std::map<std::string, std::string> loaded;
+    std::set<std::string> missing;
+    size_t spliced = 0;
 
-    std::string text = source;
-    size_t position = 0;
-    for (;;) {
-        size_t pragma = text.find("#pragma", position);
-        if (pragma == std::string::npos) break;
-        size_t include = text.find("include", pragma + 1);
-        if (include == std::string::npos) break;
-        size_t open = text.find('"', include + 1);
-        if (open == std::string::npos) break;
-        size_t close = text.find('"', open + 1);
-        if (close == std::string::npos) break;
+    out.clear();
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        const std::string& text = *frame.text;
+        size_t pragma = text.find("#pragma", frame.position);
+        size_t include = pragma == std::string::npos ? pragma : text.find("include", pragma + 1);
+        size_t open = include == std::string::npos ? include : text.find('"', include + 1);
+        size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+        if (close == std::string::npos) {
+            out.append(text, frame.position, std::string::npos);
+            frames.pop_back();
+            continue;
+        }
         std::string name = text.substr(open + 1, close - open - 1);
-        position = close + 1;
+        out.append(text, frame.position, close + 1 - frame.position);
+        frame.position = close + 1;
 
-        while (chain.size() > base && chain.back().end <= pragma) chain.pop_back();
         bool cycle = false;
-        for (const Link& link : chain) cycle = cycle || strcasecmp(link.name.c_str(), name.c_str()) == 0;
+        for (const Frame& outer : frames) cycle = cycle || strcasecmp(outer.name.c_str(), name.c_str()) == 0;
         if (cycle) {
             LOG_ERROR("%s includes itself, skipped", name.c_str());
             continue;
         }
-        if (int(chain.size() - base) >= kProgramIncludeDepth) {
+        if (int(frames.size() - 1) >= kProgramIncludeDepth) {
             LOG_ERROR("%s nested more than %d includes deep, skipped", name.c_str(), kProgramIncludeDepth);
             continue;
         }
 
-        std::string content;
-        if (!loadFile(name, content) || content.empty()) continue;
-        content.insert(0, "\n");
-        text.insert(position, content);
-        for (Link& link : chain)
-            if (link.end != std::string::npos) link.end += content.size();
-        chain.push_back({name, position + content.size()});
+        if (missing.count(name)) continue;
+        auto found = loaded.find(name);
+        if (found == loaded.end()) {
+            std::string content;
+            if (!loadFile(name, content)) {
+                missing.insert(name);
+                continue;
+            }
+            found = loaded.emplace(name, std::move(content)).first;
+        }
+        const std::string& content = found->second;
+        if (content.empty()) continue;
+        spliced += content.size() + 1;
+        if (spliced > kProgramIncludeBytes) {
+            LOG_ERROR("%s: the included text passes %zu MiB, the shader is not loaded", name.c_str(),
+                      kProgramIncludeBytes >> 20);
+            out.clear();
+            return false;
+        }
+        out += '\n';
+        frames.push_back({&content, 0, name});
     }
-    return text;
+    return true;
+}
+
+bool ProgramStageText(const std::string& source, const std::string& baseFile, std::string& text, bool textOnly)
+{
+    if (source.empty()) return false;
+    bool fromFile = false;
+    std::string read = textOnly ? source : ProgramReadSource(source, fromFile);
+    if (read.empty()) return false;
+    return ProgramSpliceIncludes(read, fromFile ? source : baseFile, LoadIncludeFile, text);
+}
+
+bool ProgramSplitSections(const std::string& source, std::string& vertexText, std::string& fragmentText,
+                          std::string& baseFile)
+{
+    static const std::string vertexMarker = "vertex:";
+    static const std::string fragmentMarker = "fragment:";
+
+    bool fromFile = false;
+    std::string text = ProgramReadSource(source, fromFile);
+    size_t vertex = text.find(vertexMarker);
+    if (vertex == std::string::npos) {
+        LOG_BOX("No %s!", vertexMarker.c_str());
+        return false;
+    }
+    // The fragment section follows the vertex section; a "fragment:" in the
+    // header would otherwise end the vertex section before it begins.
+    size_t vertexStart = vertex + vertexMarker.size();
+    size_t fragment = text.find(fragmentMarker, vertexStart);
+    if (fragment == std::string::npos) {
+        LOG_BOX("No %s!", fragmentMarker.c_str());
+        return false;
+    }
+
+    std::string header = text.substr(0, vertex);
+    vertexText = header + text.substr(vertexStart, fragment - vertexStart);
+    fragmentText = header + text.substr(fragment + fragmentMarker.size());
+    baseFile = fromFile ? source : std::string();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -101,17 +159,10 @@ std::string ProgramSpliceIncludes(const std::string& source, const std::string& 
 static GLuint CompileShader(GLuint program, const std::string& source, GLenum stage, const std::string& baseFile,
                             bool textOnly = false)
 {
-    if (source.empty()) return 0;
+    std::string text;
+    if (!ProgramStageText(source, baseFile, text, textOnly)) return 0;
     GLuint shader = glCreateShader(stage);
     if (!shader) return 0;
-
-    bool fromFile = false;
-    std::string text = textOnly ? source : ProgramReadSource(source, fromFile);
-    if (text.empty()) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    text = ProgramSpliceIncludes(text, fromFile ? source : baseFile, LoadIncludeFile);
 
     const GLchar* string = text.c_str();
     GLint length = GLint(text.size());
@@ -142,29 +193,8 @@ GLuint ProgramCompileShader(GLuint program, const std::string& source, GLenum st
 
 bool ProgramCompileGLSL(GLuint program, const std::string& source, GLuint& vertexShader, GLuint& fragmentShader)
 {
-    static const std::string vertexMarker = "vertex:";
-    static const std::string fragmentMarker = "fragment:";
-
-    bool fromFile = false;
-    std::string text = ProgramReadSource(source, fromFile);
-    size_t vertex = text.find(vertexMarker);
-    if (vertex == std::string::npos) {
-        LOG_BOX("No %s!", vertexMarker.c_str());
-        return false;
-    }
-    // The fragment section follows the vertex section; a "fragment:" in the
-    // header would otherwise end the vertex section before it begins.
-    size_t vertexStart = vertex + vertexMarker.size();
-    size_t fragment = text.find(fragmentMarker, vertexStart);
-    if (fragment == std::string::npos) {
-        LOG_BOX("No %s!", fragmentMarker.c_str());
-        return false;
-    }
-
-    std::string header = text.substr(0, vertex);
-    std::string vertexText = header + text.substr(vertexStart, fragment - vertexStart);
-    std::string fragmentText = header + text.substr(fragment + fragmentMarker.size());
-    std::string baseFile = fromFile ? source : std::string();
+    std::string vertexText, fragmentText, baseFile;
+    if (!ProgramSplitSections(source, vertexText, fragmentText, baseFile)) return false;
     vertexShader = CompileShader(program, vertexText, GL_VERTEX_SHADER, baseFile);
     fragmentShader = CompileShader(program, fragmentText, GL_FRAGMENT_SHADER, baseFile);
     // This driver links a program whose fragment stage is missing, so a failed

@@ -53,8 +53,10 @@ private:
     std::set<std::string> missingUniforms;
 };
 
-// Includes nest at most this deep.
+// Includes nest at most this deep, and splice at most this much text into
+// one source.
 constexpr int kProgramIncludeDepth = 16;
+constexpr size_t kProgramIncludeBytes = size_t(4) << 20;
 
 // One stage from a file name or text, attached to program; 0 on failure.
 unsigned int ProgramCompileShader(unsigned int program, const std::string& source, unsigned int stage);
@@ -64,14 +66,30 @@ unsigned int ProgramCompileShader(unsigned int program, const std::string& sourc
 bool ProgramCompileGLSL(unsigned int program, const std::string& source, unsigned int& vertexShader,
                         unsigned int& fragmentShader);
 
+// What the compiler gets, made without GL.
+
 // The text of a source string: the file's bytes when such a file exists, else
 // the string itself. fromFile tells which.
 std::string ProgramReadSource(const std::string& source, bool& fromFile);
 
-// Splices every #pragma include "file" of text right after its directive.
-// fileName names the file text came from ("" for inline text), so that it
-// counts as the first link of the include chain. loadFile returns false for a
-// missing file.
+// Splices every #pragma include "file" of text right after its directive
+// (a directive lies within one file). fileName names the file text came from
+// ("" for inline text), so that it counts as the first link of the include
+// chain. loadFile returns false for a missing file. False, with a line naming
+// the file, when the spliced text would pass kProgramIncludeBytes.
 typedef bool (*ProgramIncludeLoader)(const std::string& name, std::string& text);
-std::string ProgramSpliceIncludes(const std::string& text, const std::string& fileName,
-                                  ProgramIncludeLoader loadFile);
+bool ProgramSpliceIncludes(const std::string& text, const std::string& fileName, ProgramIncludeLoader loadFile,
+                           std::string& out);
+
+// The text a stage compiles: the source string read (or taken as the text
+// itself when textOnly) and its includes spliced (through the file loader).
+// baseFile heads the include chain when the source is text. False when there
+// is nothing to compile or the splice failed.
+bool ProgramStageText(const std::string& source, const std::string& baseFile, std::string& text,
+                      bool textOnly = false);
+
+// A sectioned source (a file name or the text) split into its two stages,
+// each the shared header and its section; baseFile gets the file's name when
+// it came from one. False, with a box, when a marker is missing.
+bool ProgramSplitSections(const std::string& source, std::string& vertexText, std::string& fragmentText,
+                          std::string& baseFile);

@@ -144,9 +144,9 @@ void RenderTargets::Save(jsonxx::Object& object)
     for (const auto& target : targets) {
         jsonxx::Object entry;
         target->Save(entry);
-        vector << entry;
+        vector << std::move(entry);
     }
-    object.set("vector", vector);
+    object.set("vector", std::move(vector));
 }
 
 void RenderTargets::Clear()

@@ -9,6 +9,7 @@
 
 #include <GL/glew.h>
 #include <SOIL/SOIL.h>
+#include <stb/stb_image.h>
 #include <algorithm>
 #include <climits>
 
@@ -44,21 +45,36 @@ bool GLTexture::Live() const
     return id && GLContextOwns(generation);
 }
 
+unsigned char* TextureDecodeFile(const std::string& file, int& width, int& height, int& channels)
+{
+    width = height = channels = 0;
+    File* data = enFileLoad(file.c_str(), false);
+    if (!data) return nullptr;
+    unsigned int size = enFileSize(data);
+    const unsigned char* bytes = static_cast<const unsigned char*>(static_cast<const void*>(enFileData(data)));
+    unsigned char* pixels = nullptr;
+    // The decoder takes an int length, and allocates what the header claims
+    // before it reads a pixel: the claim is checked first.
+    int claimedWidth = 0, claimedHeight = 0, claimedChannels = 0;
+    if (size > unsigned(INT_MAX)) {
+        LOG_ERROR("%s: %u bytes is more than an image file may hold", file.c_str(), size);
+    } else if (stbi_info_from_memory(bytes, int(size), &claimedWidth, &claimedHeight, &claimedChannels) &&
+               int64_t(claimedWidth) * claimedHeight > kTextureMaxPixels) {
+        LOG_ERROR("%s: %dx%d is more than an image may hold (%lld pixels)", file.c_str(), claimedWidth,
+                  claimedHeight, (long long)kTextureMaxPixels);
+    } else {
+        pixels = SOIL_load_image_from_memory(bytes, int(size), &width, &height, &channels, SOIL_LOAD_AUTO);
+    }
+    enFileClose(&data);
+    return pixels;
+}
+
 bool GLTexture::Load(const std::string& file, bool dxt)
 {
     if (id) Release();
     if (!GLContextLive()) return false;
-    File* data = enFileLoad(file.c_str(), false);
-    if (!data) return false;
-    unsigned int size = enFileSize(data);
-    unsigned char* pixels = nullptr;
     int imageWidth = 0, imageHeight = 0, channels = 0;
-    // The decoder takes an int length.
-    if (size <= unsigned(INT_MAX)) {
-        pixels = SOIL_load_image_from_memory(static_cast<const unsigned char*>(static_cast<const void*>(enFileData(data))),
-                                             int(size), &imageWidth, &imageHeight, &channels, SOIL_LOAD_AUTO);
-    }
-    enFileClose(&data);
+    unsigned char* pixels = TextureDecodeFile(file, imageWidth, imageHeight, channels);
 
     if (pixels) {
         // SOIL uploads tightly packed rows but leaves the unpack alignment as it

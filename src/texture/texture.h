@@ -49,6 +49,15 @@ struct GLTexture {
 // The full-viewport quad, (-1, 1) to (1, -1), without texture coordinates.
 void TextureDrawQuad();
 
+// The most pixels an image file may hold (8192 x 8192, 256 MiB as RGBA).
+constexpr long long kTextureMaxPixels = 1ll << 26;
+
+// The pixels of an image file as the texture loader decodes them (row 0 at
+// the top, channels as stored), or null when the file is missing, cannot be
+// decoded, or claims more than kTextureMaxPixels (with a line). Made without
+// GL; free them with SOIL_free_image_data.
+unsigned char* TextureDecodeFile(const std::string& file, int& width, int& height, int& channels);
+
 // The host's textures by name; entries live until the process ends (the host
 // keeps the pointers), and one whose context is gone is loaded again when its
 // name is asked for.

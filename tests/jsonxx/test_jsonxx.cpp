@@ -38,7 +38,7 @@ bool Same(const Value& a, const Value& b);
 bool Same(const Array& a, const Array& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (!Same(*a.values()[i], *b.values()[i])) return false;
+        if (!Same(a.values()[i], b.values()[i])) return false;
     return true;
 }
 
@@ -254,6 +254,19 @@ TEST(JsonRead, NestingLimit) {
     // Far deeper than any stack would take.
     EXPECT_FALSE(o.parse("{\"a\":" + std::string(1000000, '[')));
     EXPECT_FALSE(o.parse(objects(100000)));
+    // A failed read tells why.
+    ParseError error = ParseError::Syntax;
+    EXPECT_TRUE(o.parse(objects(kMaxDepth), error));
+    EXPECT_EQ(error, ParseError::None);
+    EXPECT_FALSE(o.parse(objects(kMaxDepth + 1), error));
+    EXPECT_EQ(error, ParseError::TooDeep);
+    EXPECT_FALSE(o.parse(arrays(kMaxDepth + 1), error));
+    EXPECT_EQ(error, ParseError::TooDeep);
+    EXPECT_FALSE(o.parse("{\"n\": 1e309}", error));
+    EXPECT_EQ(error, ParseError::NumberOutOfRange);
+    EXPECT_FALSE(o.parse("{\"n\": 1", error));
+    EXPECT_EQ(error, ParseError::Syntax);
+    EXPECT_STREQ(describe(ParseError::TooDeep), "nested deeper than 512 levels");
     // The deepest document that reads also writes and reads back.
     ASSERT_TRUE(o.parse(objects(kMaxDepth)));
     Object again;
@@ -398,6 +411,13 @@ TEST(JsonWrite, NumbersMatchPrintf) {
         numbers.push_back(static_cast<double>(static_cast<std::int64_t>(random() >> (random() % 64))));
         numbers.push_back(static_cast<double>(random() % 100000) / static_cast<double>(1 + random() % 1000));
         numbers.push_back(std::ldexp(static_cast<double>(random() % 1000), -static_cast<int>(random() % 60)));
+        // Floats widened to double, as the engine saves its values: most take
+        // the writer's shortest-digits path, the rest its fallback.
+        const std::uint32_t floatBits = static_cast<std::uint32_t>(random());
+        float f;
+        std::memcpy(&f, &floatBits, sizeof f);
+        if (std::isfinite(f)) numbers.push_back(static_cast<double>(f));
+        numbers.push_back(static_cast<double>(static_cast<float>(random() % 100000) / 997.0f));
     }
     for (double d : numbers) {
         char expected[64];
@@ -654,6 +674,51 @@ TEST(JsonModel, SelfAppendAndSelfMerge) {
     EXPECT_EQ(o.get<Number>("k"), 2);
     EXPECT_TRUE(o.get<Boolean>("new"));
     EXPECT_EQ(o.size(), 3u);
+
+    // From a member of the same object: the first store replaces the very
+    // object the merge is reading.
+    Object inner;
+    inner << "inner" << 5 << "x" << "text";
+    Object holder;
+    holder << "inner" << inner << "y" << 1;
+    holder.merge(holder.get<Object>("inner"));
+    EXPECT_EQ(holder.get<Number>("inner"), 5);
+    EXPECT_EQ(holder.get<String>("x"), "text");
+    EXPECT_EQ(holder.get<Number>("y"), 1);
+    EXPECT_EQ(holder.size(), 3u);
+}
+
+// Moving leaves the source empty and takes its contents whole, also when the
+// source lives inside the target.
+TEST(JsonModel, MovesTakeOverFromOwnParts) {
+    Array numbers;
+    numbers << 1 << 2;
+    Array nested;
+    nested << numbers << "tail";
+    nested = std::move(nested.get<Array>(0));
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_EQ(nested.get<Number>(1), 2);
+
+    Object leaf;
+    leaf << "leaf" << "kept";
+    Object tree;
+    tree << "branch" << leaf << "other" << 1;
+    tree = std::move(tree.get<Object>("branch"));
+    EXPECT_EQ(tree.json(), leaf.json());
+
+    Object doc;
+    doc << "k" << numbers;
+    doc << "k" << std::move(doc.get<Array>("k"));
+    EXPECT_EQ(doc.get<Array>("k").size(), 2u);
+    doc.set("k", std::move(doc.get<Array>("k")));
+    EXPECT_EQ(doc.get<Array>("k").get<Number>(0), 1);
+
+    Object moved;
+    moved << "list" << std::move(numbers) << "map" << std::move(leaf);
+    EXPECT_TRUE(numbers.empty());
+    EXPECT_TRUE(leaf.empty());
+    EXPECT_EQ(moved.get<Array>("list").size(), 2u);
+    EXPECT_EQ(moved.get<Object>("map").get<String>("leaf"), "kept");
 }
 
 TEST(JsonModel, SettingFromOwnPartIsSafe) {
