@@ -86,7 +86,8 @@ void Cameras::GUI()
         const size_t keys = fovy && fovy->animation ? fovy->animation->Keys().size() : 0;
         const std::string title = keys ? StringFormat("%s key(%d)", cameraName.c_str(), int(keys)) : cameraName;
         // The table ends with the camera's navigation settings.
-        camera->window.Draw(title, ImGuiWindowFlags_NoScrollbar, [&camera] { camera->GUIParameters(true); });
+        Camera& shown = *camera;
+        shown.window.Draw(title, ImGuiWindowFlags_NoScrollbar, [&shown] { shown.GUIParameters(true); });
     }
     DrawWindow(0, [this] { List(); });
 }
