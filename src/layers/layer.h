@@ -220,6 +220,10 @@ protected:
     // The size the layer renders at (its framebuffer's, else the engine's), as
     // floats under the names given (null: left out), on shader, which is in use.
     void SetSizeUniforms(Program& shader, const char* width = "width", const char* height = "height");
+    // Objects made in a context that is gone are made again, at their own
+    // size, in the live one (the records, and so every pointer, stay). A
+    // layer with an Init of its own calls it first.
+    void Revive();
     // Every input has a texture with a GL name: a pin that carries no image
     // must not let the pass sample whatever is bound on its unit.
     bool InputsReady() const;
@@ -249,9 +253,6 @@ private:
         std::vector<std::string> samplers;
         ProgramSetup setup;
     };
-    // Objects made in a context that is gone are made again, at their own
-    // size, in the live one (the records, and so every pointer, stay).
-    void Revive();
     // Samplers on their units, then the program's own setup, with it in use.
     static void SetUp(const OwnedProgram& owned);
     // The main program's parameter uniforms, then InitUniforms.
