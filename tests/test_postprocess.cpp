@@ -612,4 +612,36 @@ TEST_F(PostProcessTest, DocumentKeepsEveryGraphInNameOrderWithTheSelection)
     EXPECT_EQ(gEngine->postProcesses.selected, nullptr);
 }
 
+TEST_F(PostProcessTest, TheSampleDemoFrameRunsFromTheSceneToTheScreen)
+{
+    const std::string text = [] {
+        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
+        std::string content;
+        char buffer[4096];
+        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) content.append(buffer, n);
+        if (file) fclose(file);
+        return content;
+    }();
+    ASSERT_FALSE(text.empty());
+    LogCapture log;
+    engine->Load(text.data(), int(text.size()), false);
+    ASSERT_NE(engine->postProcesses.Find("main"), nullptr);
+    EXPECT_GE(engine->postProcesses.Find("main")->pipeline.size(), 3u);
+
+    for (int frame = 0; frame < 4; frame++) {
+        enRenderTargetBind(0);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        enRenderTargetUnBind(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, kSize, kSize);
+        enPostProcessRender("main");
+    }
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(4, kSize / 2, 1, 1), {255, 0, 0, 255})) << "the scene on the left";
+    const std::vector<unsigned char> right = ReadFramebufferRGBA(kSize - 4, kSize / 2, 1, 1);
+    EXPECT_GT(int(right[0]) + right[1] + right[2], 60) << "the gradient on the right";
+    EXPECT_FALSE(Near(right, {255, 0, 0, 255}));
+    EXPECT_EQ(log.Errors(), 0);
+}
+
 }  // namespace
