@@ -323,6 +323,18 @@ TEST_F(PostProcessTest, GradientsGiveTheirColoursAtKnownPixels)
                   {kSize / 4 + 2, kSize / 2, {255, 0, 0, 255}}, {kSize / 2, kSize / 2, {255, 0, 0, 255}},
                   {kSize / 2, kSize * 3 / 4 + 2, {0, 0, 0, 255}}};
     for (const auto& p : pixels) EXPECT_TRUE(Near(ReadFramebufferRGBA(p.x, p.y, 1, 1), p.rgba)) << p.x << "," << p.y;
+
+    // The debug frame: white dashes along the image's left edge, the gaps
+    // between them black.
+    sink->Value("debug")[0] = 1;
+    Frames(graph, 1);
+    const std::vector<unsigned char> edge = ReadFramebufferRGBA(kSize / 4 - 2, kSize / 4, 5, kSize / 2);
+    std::vector<bool> dashed(kSize / 2, false);
+    for (size_t i = 0; i < edge.size(); i += 4)
+        if (edge[i] == 255 && edge[i + 1] == 255 && edge[i + 2] == 255) dashed[i / 4 / 5] = true;
+    const long rows = std::count(dashed.begin(), dashed.end(), true);
+    EXPECT_GT(rows, kSize / 8) << "dashes";
+    EXPECT_LT(rows, kSize / 2 - kSize / 8) << "gaps";
 }
 
 TEST_F(PostProcessTest, SplitShowsBothSidesAtItsDivider)

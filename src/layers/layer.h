@@ -71,6 +71,13 @@ struct LayerParameter {
 // minimum..maximum: documents and animation set values past the declared
 // range, and NaN reads as minimum.
 float LayerClamp(float value, float minimum, float maximum);
+// For the output layers' fixed-function drawing: both matrices pushed and
+// set to identity (model-view current afterwards), and popped again.
+void LayerPushMatrices();
+void LayerPopMatrices();
+// Lines through points (mode GL_LINES or GL_LINE_LOOP, width 1) as a dashed
+// white-on-black frame; the current colour is white afterwards.
+void LayerDashedLines(unsigned int mode, const float (*points)[2], int count);
 
 // Makes a layer of a declared type (the declaration is the type).
 using LayerCreator = Layer* (*)(const LayerDecl& decl);

@@ -21,13 +21,10 @@ public:
         const float* position = Value("position");
         const float* size = Value("size");
         const float scale = Value("scale")[0];
+        LayerPushMatrices();
         glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
         glOrtho(0, 1920, 1080, 0, -1, 1);
         glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
         glTranslatef(position[0], position[1], 0);
         glRotatef(Value("angle")[0], 0, 0, 1);
         glTranslatef(-position[0], -position[1], 0);
@@ -49,28 +46,9 @@ public:
         texture->UnBind();
         glDisable(GL_TEXTURE_2D);
 
-        if (Value("debug")[0] > 0.5f) {
-            glLineWidth(1);
-            Outline(corners, 0);
-            glEnable(GL_LINE_STIPPLE);
-            glLineStipple(1, 0x00FF);
-            Outline(corners, 1);
-            glDisable(GL_LINE_STIPPLE);
-        }
+        if (Value("debug")[0] > 0.5f) LayerDashedLines(GL_LINE_LOOP, corners, 4);
         glColor4f(1, 1, 1, 1);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-    }
-
-private:
-    static void Outline(const float (&corners)[4][2], float grey)
-    {
-        glColor3f(grey, grey, grey);
-        glBegin(GL_LINE_LOOP);
-        for (const auto& corner : corners) glVertex2fv(corner);
-        glEnd();
+        LayerPopMatrices();
     }
 };
 

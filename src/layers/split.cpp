@@ -29,23 +29,10 @@ public:
         Half(inputs[0].texture, Value("leftDepth")[0] > 0.5f, -1, x);
         Half(inputs[1].texture, Value("rightDepth")[0] > 0.5f, x, 1);
 
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
-        glLineWidth(1);
-        Divider(x, 0);
-        glEnable(GL_LINE_STIPPLE);
-        glLineStipple(1, 0x00FF);
-        Divider(x, 1);
-        glDisable(GL_LINE_STIPPLE);
-        glColor4f(1, 1, 1, 1);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        LayerPushMatrices();
+        const float divider[2][2] = {{x, 1}, {x, -1}};
+        LayerDashedLines(GL_LINES, divider, 2);
+        LayerPopMatrices();
     }
 
 private:
@@ -68,15 +55,6 @@ private:
         glUseProgram(0);
         texture->UnBind();
         glDisable(GL_TEXTURE_2D);
-    }
-
-    static void Divider(float x, float grey)
-    {
-        glColor3f(grey, grey, grey);
-        glBegin(GL_LINES);
-        glVertex2f(x, 1);
-        glVertex2f(x, -1);
-        glEnd();
     }
 
     Program* copy = nullptr;
