@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "layers/layer.h"
 #include "log/strings.h"
+#include "platform/dialog.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
 #include "gl_fixture.h"
@@ -75,11 +76,22 @@ protected:
     // clicked.
     bool ClickItem(ImGuiWindow* window, const char* label, bool open = false)
     {
+        return window && ClickId(window, window->GetID(label), label, open);
+    }
+    // Opens the first menu of a window's menu bar.
+    bool OpenFirstMenu(ImGuiWindow* window)
+    {
+        if (!window) return false;
+        const ImRect bar = window->MenuBarRect();
+        Click(ImVec2(bar.Min.x + GetStyle().WindowPadding.x + 8, bar.GetCenter().y));
+        return GetCurrentContext()->OpenPopupStack.Size > 0;
+    }
+    bool ClickId(ImGuiWindow* window, ImGuiID id, const char* label, bool open)
+    {
         if (!window) return false;
         // A window sizes itself to its items a frame after it opens.
         Step(GetIO().MousePos);
         ImGuiContext& g = *GetCurrentContext();
-        const ImGuiID id = window->GetID(label);
         const ImVec2 top = window->Pos, extent = window->Size;
         for (float y = top.y + 2; y < top.y + extent.y; y += 3) {
             for (float x = top.x + 4; x < top.x + extent.x; x += 8) {
@@ -213,6 +225,83 @@ TEST_F(PostProcessEditorTest, ListCreatesNothingFromAnEmptyOrTakenNameAndDeletes
     EXPECT_EQ(processes().selected, nullptr);
     Step(ImVec2(600, 600));
     EXPECT_EQ(FindWindowByName(("PostProcess - " + longName).c_str())->Active, false);
+}
+
+// A graph read from a file, open in its editor.
+PostProcess& LoadedGraph(PostProcesses& processes)
+{
+    processes.Create("fx");
+    PostProcess& graph = *processes.Find("fx");
+    graph.Load(Parse(R"({"layers": [{"type": "GradRot", "px": 0, "py": 0}, {"type": "Dummy2", "px": 150, "py": 0},
+                                     {"type": "Screen", "px": 300, "py": 0}],
+                         "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}, {"iL": 1, "iS": 1, "oL": 0, "oS": 0},
+                                      {"iL": 2, "iS": 0, "oL": 1, "oS": 0}, {"iL": 2, "iS": 5, "oL": 1, "oS": 0}],
+                         "scale": 1, "scrollx": 100, "scrolly": 100, "select": -1})"));
+    processes.selected = &graph;
+    return graph;
+}
+
+// Linked inputs of the widget; none may be half linked.
+int Links(const PostProcess& graph)
+{
+    int links = 0;
+    for (const ImGuiNodesNode* node : graph.nodes.nodes) {
+        for (const ImGuiNodesInput* input : node->inputs) {
+            EXPECT_EQ(input->source == nullptr, input->target == nullptr) << "half-linked " << input->name;
+            links += input->source != nullptr;
+        }
+    }
+    return links;
+}
+
+TEST_F(PostProcessEditorTest, LoadedGraphsGetTheirNodesAndLinksEvenWithTheWindowClosed)
+{
+    PostProcess& graph = LoadedGraph(processes());
+    Step(ImVec2(600, 600));
+    ASSERT_EQ(graph.nodes.nodes.Size, 3);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(graph.nodes.nodes[i]->element, graph.layers[size_t(i)]);
+    EXPECT_EQ(graph.connects.size(), 4u);
+    EXPECT_EQ(Links(graph), 3) << "the link to a slot that does not exist is kept, not drawn";
+    EXPECT_TRUE(graph.pending_nodes.empty());
+    EXPECT_TRUE(graph.pending_connects.empty());
+
+    graph.ClearConnections();
+    EXPECT_EQ(Links(graph), 0);
+    for (const ImGuiNodesNode* node : graph.nodes.nodes)
+        for (const ImGuiNodesOutput* output : node->outputs) EXPECT_EQ(output->connections, 0);
+    EXPECT_TRUE(graph.connects.empty());
+    EXPECT_TRUE(graph.pipeline.empty());
+    graph.window.open = true;
+    for (int i = 0; i < 3; i++) Step(ImVec2(600, 600));  // draws the unlinked pins
+}
+
+// The file dialog answers a cancel to an open dialog.
+int gCancelled = 0;
+bool Cancel(const char*, const std::vector<std::string>&, bool open, std::string*)
+{
+    gCancelled += open;
+    return false;
+}
+
+TEST_F(PostProcessEditorTest, ACancelledImportChangesNothing)
+{
+    PostProcess& graph = LoadedGraph(processes());
+    graph.window.open = true;
+    graph.window.rect = std::array<float, 4>{0, 0, 800, 600};
+    processes().window.open = false;
+    Step(ImVec2(900, 650));
+    jsonxx::Object before;
+    graph.Save(before);
+    FileDialogHook previous = PlatformSetFileDialogHook(Cancel);
+    ImGuiWindow* window = FindWindowByName("PostProcess - fx");
+    ASSERT_TRUE(OpenFirstMenu(window)) << "no \"File\" menu";
+    ASSERT_TRUE(Choose("Import"));
+    PlatformSetFileDialogHook(previous);
+    EXPECT_EQ(gCancelled, 1);
+    jsonxx::Object after;
+    graph.Save(after);
+    EXPECT_EQ(after.json(), before.json());
+    EXPECT_EQ(graph.nodes.nodes.Size, 3);
 }
 
 TEST_F(PostProcessEditorTest, R2TStepsThroughTheTargetsThatExist)
