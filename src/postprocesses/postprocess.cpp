@@ -9,7 +9,6 @@
 #include "postprocesses/postprocess.h"
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "log/strings.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "window/glcontext.h"
 
 bool gPostProcessDebug = false;
 
@@ -251,7 +251,7 @@ void PostProcess::BuildPipeLine()
     pipeline = PipelineOrder(layers, connects);
     // GL objects need the window's context; a graph read without one (a
     // check of a file) initialises on its first rebuild with one.
-    if (!glfwGetCurrentContext()) return;
+    if (!GLContextLive()) return;
     for (Layer* layer : pipeline) layer->Init();
 }
 
@@ -498,7 +498,7 @@ const char* const kChessBoardFragment =
 // two preview framebuffers and the checkerboard. Made on first use; a new
 // context starts again (the names of the old one mean nothing there).
 struct PreviewObjects {
-    GLFWwindow* context = nullptr;
+    unsigned int context = 0;
     FBO* previews[2] = {nullptr, nullptr};
     bool previewFailed[2] = {false, false};
     Program* chessBoard = nullptr;
@@ -509,9 +509,9 @@ PreviewObjects& Previews()
 {
     // Never destroyed: GL objects cannot be released after the context.
     static PreviewObjects* objects = new PreviewObjects;
-    if (objects->context != glfwGetCurrentContext()) {
+    if (objects->context != GLContextGeneration()) {
         *objects = PreviewObjects();
-        objects->context = glfwGetCurrentContext();
+        objects->context = GLContextGeneration();
     }
     return *objects;
 }
@@ -607,16 +607,11 @@ void PostProcess::DebugLists()
     ImGui::Columns(1);
 }
 
-// The selected layer's parameters, one row each, in declaration order.
+// The selected layer's parameters in the parameter editor.
 void PostProcess::ParameterTable()
 {
     if (!selected) return;
-    for (Parameter* record : selected->order) {
-        auto entry = std::find_if(selected->records.begin(), selected->records.end(),
-                                  [record](const auto& r) { return r.second == record; });
-        if (entry == selected->records.end() || record->Components() == 0) continue;
-        ImGui::DragScalarN(entry->first.c_str(), ImGuiDataType_Float, record->value, record->Components(), 0.01f);
-    }
+    selected->GUIParameters(true);
     selected->Update();
 }
 

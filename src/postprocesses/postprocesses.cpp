@@ -16,6 +16,7 @@
 #include "layers/layer.h"
 #include "log/log.h"
 #include "postprocesses/postprocess.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // Collection
@@ -61,6 +62,8 @@ void PostProcesses::AddTexture(const std::string& name, unsigned int texture)
     auto record = std::make_unique<GLTexture>();
     record->name = name;
     record->id = texture;
+    // The host made it in the live context.
+    record->generation = GLContextGeneration();
     textures.push_back(std::move(record));
     for (auto& graph : graphs)
         for (Layer* layer : graph.second->layers)
