@@ -183,6 +183,14 @@ EN_API void enTimeSetEnd(int ms);
 EN_API int enTimeGetEnd(void);
 /* Counts one frame; returns the frames of the last whole second. */
 EN_API int enTimeFPS(void);
+/* The time one row (or order of 64 rows) after or before time, snapped to a
+ * row of the project's tempo and kept within 0..the end; with Shift held, the
+ * next (or previous) key time of any track instead, after a 100 ms pause.
+ * time itself without an engine or a tempo. The caller seeks. */
+EN_API int enTimeNextRow(int time);
+EN_API int enTimePrevRow(int time);
+EN_API int enTimeNextOrder(int time);
+EN_API int enTimePrevOrder(int time);
 
 /* ---------------------------------------------------------------------------
  * Music
@@ -317,6 +325,13 @@ EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index);
  * PostProcess
  * ------------------------------------------------------------------------- */
 
+/* Renders the named graph into the framebuffer that is bound; an unknown or
+ * null name does nothing. A chain of N layers shows its result from the N-th
+ * frame after it was built. */
+EN_API void enPostProcessRender(const char* name);
+/* Hands a texture of the host's to the graphs' "Texture" layers under name.
+ * The engine never deletes it; a null name does nothing. */
+EN_API void enPostProcessAddTexture(const char* name, unsigned int texture);
 /* The GL name of the texture deployed under that name in the editor; 0 for a
  * null or unknown name, or one whose layer has not deployed since the load. */
 EN_API unsigned int enPostProcessGetTexture(const char* name);

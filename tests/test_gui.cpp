@@ -242,6 +242,23 @@ TEST_F(TimeKeys, PagesStepOrdersAndTheKeypadStepsRows)
     }
 }
 
+TEST_F(TimeKeys, WithShiftTheKeysGoToTheNextOrPreviousKey)
+{
+    Parameters set("keys");
+    set.AddFloat("a", 0);
+    for (int time : {500, 3000}) {
+        gEngine->sync.time = time;
+        set.records.at("a")->ToggleKey();
+    }
+    gEngine->sync.time = 1000;
+    enWindowSetKey(GLFW_KEY_RIGHT_SHIFT, true);
+    Press(GLFW_KEY_KP_ADD);
+    EXPECT_EQ(gEngine->sync.time, 3000);
+    Press(GLFW_KEY_PAGE_DOWN);
+    EXPECT_EQ(gEngine->sync.time, 500);
+    enWindowSetKey(GLFW_KEY_RIGHT_SHIFT, false);
+}
+
 TEST_F(TimeKeys, OnlyTheEditorModeStepsAndOnlyWithATempo)
 {
     for (int mode : {1, 2}) {

@@ -75,25 +75,6 @@ static void DrawScene(float t)
     glColor3f(1, 1, 1);
 }
 
-// The render target's colour texture over the whole viewport.
-static void DrawTexture(unsigned int texture)
-{
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glEnable(GL_TEXTURE_2D);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
-}
-
 // The scene through demo.json's camera "main"; the flat drawing after it
 // gets its own matrices back.
 static void DrawSceneThroughCamera(float t)
@@ -115,13 +96,17 @@ static void Render()
     int ms = enTimeGetTime();
     float t = float(ms) / 1000.0f;
 
-    // The scene goes into render target 0 of demo.json, then onto the screen.
-    enRenderTargetBind(0);
-    DrawSceneThroughCamera(t);
-    enRenderTargetUnBind(0);
-    unsigned int scene = enRenderTargetGetTextureColor(0);
-    if (scene) DrawTexture(scene);
-    else DrawSceneThroughCamera(t);
+    // The scene goes into render target 0 of demo.json; the graph "main"
+    // (the scene swirled beside a turning gradient, divided where its keys
+    // say) puts it on the screen.
+    if (enRenderTargetGetTextureColor(0)) {
+        enRenderTargetBind(0);
+        DrawSceneThroughCamera(t);
+        enRenderTargetUnBind(0);
+        enPostProcessRender("main");
+    } else {
+        DrawSceneThroughCamera(t);
+    }
 
     GLint viewport[4] = {0, 0, 1280, 720};
     glGetIntegerv(GL_VIEWPORT, viewport);

@@ -8,6 +8,7 @@ class Engine;
 class Inputs;
 class Measurements;
 class Parameters;
+class PostProcesses;
 class RenderTargets;
 class Sync;
 
@@ -25,6 +26,7 @@ Cameras* EngineCameras();
 Inputs* EngineInputs();
 Measurements* EngineMeasurements();
 Parameters* EngineParameters();
+PostProcesses* EnginePostProcesses();
 RenderTargets* EngineRenderTargets();
 Sync* EngineSync();
 // The mouse in 0..1 (x right, y up), as the editor last dragged it.

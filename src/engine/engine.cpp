@@ -34,12 +34,15 @@ const std::string gProjectName = "demo";
 Engine::Engine(int width, int height) : width(width), height(height)
 {
     // Load order: inputs, cameras, parameters, renderTargets, postProcesses, sync.
-    parts = {&inputs, &cameras, &parameters, &renderTargets, &sync};
+    parts = {&inputs, &cameras, &parameters, &renderTargets, &postProcesses, &sync};
 }
 
 Engine::~Engine()
 {
     parts.clear();
+    // The graphs' layers tell the deployed list and the render targets'
+    // readers that they go: both must still be there.
+    postProcesses.Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -112,6 +115,11 @@ Parameters* EngineParameters()
     return CurrentPart(&Engine::parameters);
 }
 
+PostProcesses* EnginePostProcesses()
+{
+    return CurrentPart(&Engine::postProcesses);
+}
+
 RenderTargets* EngineRenderTargets()
 {
     return CurrentPart(&Engine::renderTargets);
@@ -154,13 +162,15 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
     LoadingScope scope(this);
     DataLoadAll(parts, document);
     measurements.Load(document);
-    // Live layers deploy their textures again here (DeployTextures::Redeploy)
-    // once the post-processing graphs exist.
+    // The layers deploy their textures again, under the names just loaded.
+    if (measurements.deployTextures) measurements.deployTextures->Redeploy();
 
-    // The first frame of every graph needs a context; without a window the
+    // One frame of every graph makes its layers' objects and gives every
+    // deployed texture content. It needs a context; without a window the
     // document is loaded and the warm-up is left to the first real frame.
     if (gWindow && GLContextLive()) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (auto& graph : postProcesses.graphs) enPostProcessRender(graph.first.c_str());
         glfwSwapBuffers(gWindow);
     }
     justLoaded = true;

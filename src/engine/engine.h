@@ -10,6 +10,7 @@
 #include "parameters/inputs.h"
 #include "parameters/parameters.h"
 #include "parameters/sync.h"
+#include "postprocesses/postprocesses.h"
 #include "rendertargets/rendertargets.h"
 
 class Engine {
@@ -48,6 +49,7 @@ public:
     Parameters parameters{"Parameters"};
     Inputs inputs;
     RenderTargets renderTargets;
+    PostProcesses postProcesses;
     Sync sync;
 
     // The parts in load order: inputs first, so parameters find their inputs.

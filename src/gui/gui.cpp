@@ -89,22 +89,24 @@ void ImGuiOnScroll(double x, double y)
 }
 
 // The editor's time keys: Page Up and Down step orders, keypad minus and plus
-// step rows, seeking the host's time source when the project plays through it.
+// step rows (with Shift, to the next or previous key), seeking the host's time
+// source when the project plays through it.
 static void StepTime(int key)
 {
     if (!gEngine || gEngine->guiMode != 0) return;
     static const struct {
-        int key, rows, orders;
+        int key;
+        int (*step)(int);
     } steps[] = {
-        {GLFW_KEY_PAGE_UP, 0, 1},
-        {GLFW_KEY_PAGE_DOWN, 0, -1},
-        {GLFW_KEY_KP_SUBTRACT, -1, 0},
-        {GLFW_KEY_KP_ADD, 1, 0},
+        {GLFW_KEY_PAGE_UP, enTimeNextOrder},
+        {GLFW_KEY_PAGE_DOWN, enTimePrevOrder},
+        {GLFW_KEY_KP_SUBTRACT, enTimePrevRow},
+        {GLFW_KEY_KP_ADD, enTimeNextRow},
     };
     const auto* step = std::find_if(std::begin(steps), std::end(steps), [key](const auto& s) { return s.key == key; });
     if (step == std::end(steps)) return;
     Sync& sync = gEngine->sync;
-    const int time = sync.Step(sync.CurrentTime(), step->rows, step->orders);
+    const int time = step->step(sync.CurrentTime());
     if (gEngine->active && sync.timeControl && sync.timeControl->SetTime) sync.timeControl->SetTime(time);
     else sync.time = time;
 }

@@ -123,6 +123,41 @@ void Layer::DrawQuad()
     TextureDrawQuad();
 }
 
+void LayerPushMatrices()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void LayerPopMatrices()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void LayerDashedLines(unsigned int mode, const float (*points)[2], int count)
+{
+    glLineWidth(1);
+    for (float grey : {0.0f, 1.0f}) {
+        if (grey > 0) {
+            glEnable(GL_LINE_STIPPLE);
+            glLineStipple(1, 0x00FF);
+        }
+        glColor3f(grey, grey, grey);
+        glBegin(mode);
+        for (int i = 0; i < count; i++) glVertex2fv(points[i]);
+        glEnd();
+    }
+    glDisable(GL_LINE_STIPPLE);
+    glColor4f(1, 1, 1, 1);
+}
+
 float* Layer::Value(const char* parameter) const
 {
     for (size_t i = 0; i < decl.parameters.size(); i++)

@@ -71,6 +71,13 @@ struct LayerParameter {
 // minimum..maximum: documents and animation set values past the declared
 // range, and NaN reads as minimum.
 float LayerClamp(float value, float minimum, float maximum);
+// For the output layers' fixed-function drawing: both matrices pushed and
+// set to identity (model-view current afterwards), and popped again.
+void LayerPushMatrices();
+void LayerPopMatrices();
+// Lines through points (mode GL_LINES or GL_LINE_LOOP, width 1) as a dashed
+// white-on-black frame; the current colour is white afterwards.
+void LayerDashedLines(unsigned int mode, const float (*points)[2], int count);
 
 // Makes a layer of a declared type (the declaration is the type).
 using LayerCreator = Layer* (*)(const LayerDecl& decl);
@@ -220,6 +227,10 @@ protected:
     // The size the layer renders at (its framebuffer's, else the engine's), as
     // floats under the names given (null: left out), on shader, which is in use.
     void SetSizeUniforms(Program& shader, const char* width = "width", const char* height = "height");
+    // Objects made in a context that is gone are made again, at their own
+    // size, in the live one (the records, and so every pointer, stay). A
+    // layer with an Init of its own calls it first.
+    void Revive();
     // Every input has a texture with a GL name: a pin that carries no image
     // must not let the pass sample whatever is bound on its unit.
     bool InputsReady() const;
@@ -249,9 +260,6 @@ private:
         std::vector<std::string> samplers;
         ProgramSetup setup;
     };
-    // Objects made in a context that is gone are made again, at their own
-    // size, in the live one (the records, and so every pointer, stay).
-    void Revive();
     // Samplers on their units, then the program's own setup, with it in use.
     static void SetUp(const OwnedProgram& owned);
     // The main program's parameter uniforms, then InitUniforms.

@@ -2,13 +2,22 @@
 //
 //   Tempo         row and order lengths, the one place that divides by bpm
 //   Conversions   time <-> order:row
+//   Stepping      enTimeNextRow, enTimePrevRow, enTimeNextOrder, enTimePrevOrder
 //   Document      "sync" in the project document
 
 #include "parameters/sync.h"
 
+#include <GLFW/glfw3.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <imgui.h>
+
+#include "engine/context.h"
+#include "log/strings.h"
+#include "parameters/animation.h"
+#include "platform/counter.h"
 
 // ---------------------------------------------------------------------------
 // Tempo
@@ -80,6 +89,60 @@ std::string Sync::AddPart(const std::string& name, const SyncPart& part)
     if (part.endOrder < 0 || part.endRow < 0) return "Invalid end!";
     parts[name] = part;
     return "";
+}
+
+// ---------------------------------------------------------------------------
+// Stepping
+// ---------------------------------------------------------------------------
+
+// The nearest key time of any track after time (forward) or before it; time
+// when there is none.
+static int NearestKeyTime(int t, bool forward)
+{
+    int best = t;
+    bool found = false;
+    for (const Animation* track : Animations()) {
+        for (const AnimationKey& key : track->Keys()) {
+            if (forward ? key.time <= t : key.time >= t) continue;
+            if (!found || (forward ? key.time < best : key.time > best)) best = key.time;
+            found = true;
+        }
+    }
+    return best;
+}
+
+// With Shift held, to the next (or previous) key of any track after a short
+// pause that keeps a held key from racing through them; else by rows and
+// orders on the timeline.
+static int TimeStep(int t, int rowStep, int orderStep)
+{
+    Sync* sync = EngineSync();
+    if (!sync || !sync->GetTempo().valid) return t;
+    if (enWindowGetKey(GLFW_KEY_LEFT_SHIFT) || enWindowGetKey(GLFW_KEY_RIGHT_SHIFT)) {
+        PlatformSleepMs(100);
+        return NearestKeyTime(t, rowStep > 0 || orderStep > 0);
+    }
+    return sync->Step(t, rowStep, orderStep);
+}
+
+EN_API int enTimeNextRow(int time)
+{
+    return TimeStep(time, 1, 0);
+}
+
+EN_API int enTimePrevRow(int time)
+{
+    return TimeStep(time, -1, 0);
+}
+
+EN_API int enTimeNextOrder(int time)
+{
+    return TimeStep(time, 0, 1);
+}
+
+EN_API int enTimePrevOrder(int time)
+{
+    return TimeStep(time, 0, -1);
 }
 
 // ---------------------------------------------------------------------------

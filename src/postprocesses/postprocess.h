@@ -1,0 +1,114 @@
+// One post-processing graph: its layers, the links between their pins, the
+// render order derived from them, the graph file and the graph's editor.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/data.h"
+#include "jsonxx.h"
+#include "nodes/nodes.h"
+
+class Layer;
+
+// One link: input slot inSlot of layer in reads output slot outSlot of layer
+// out. A slot of -1 names a pin that was not found; such a link is kept (and
+// saved) but never carries a texture.
+struct Connect {
+    Layer* in = nullptr;
+    int inSlot = -1;
+    Layer* out = nullptr;
+    int outSlot = -1;
+    bool operator==(const Connect& other) const
+    {
+        return in == other.in && inSlot == other.inSlot && out == other.out && outSlot == other.outSlot;
+    }
+};
+
+// A layer made without the editor (a load, AddNode) that has no node yet.
+struct PendingNode {
+    Layer* layer;
+    std::string type;
+    float x;
+    float y;
+};
+
+// The render order of a graph: the layers upstream of the sink (the first
+// "Screen" or "Split" in layers), each after every layer it reads, the sink
+// last. Empty without a sink or when nothing feeds it. Each layer appears
+// once and the walk ends whatever the links are, cycles included.
+std::vector<Layer*> PipelineOrder(const std::vector<Layer*>& layers, const std::vector<Connect>& connects);
+
+class PostProcess : public ImGui::ImGuiNodes::CallBack {
+public:
+    explicit PostProcess(const std::string& name);
+    ~PostProcess() override;
+    PostProcess(const PostProcess&) = delete;
+    PostProcess& operator=(const PostProcess&) = delete;
+
+    // The editor widget's side.
+    void PushBackNode(ImGui::ImGuiNodesNode* node) override;
+    // Removes the layer with every link that names it, then destroys it.
+    void DeleteNode(ImGui::ImGuiNodesNode* node) override;
+    void ConnectNode(Layer* inElement, const std::string& inName, Layer* outElement,
+                     const std::string& outName) override;
+    void DisonnectNode(Layer* inElement, const std::string& inName, Layer* outElement,
+                       const std::string& outName) override;
+
+    // Index in layers; -1 for null or a layer of another graph.
+    int GetLayerIdx(const Layer* layer) const;
+    // The producers feeding layer, one per link, in link order.
+    std::vector<Layer*> GetLayerOutputs(const Layer* layer) const;
+    Connect CreateConnect(Layer* in, const std::string& inName, Layer* out, const std::string& outName) const;
+
+    // Destroys every layer and link; the view stays.
+    void Clear();
+    // A new layer of a registered type with a node to come at (x, y); null
+    // for a type that is not registered.
+    Layer* AddNode(const std::string& type, float x, float y);
+    // Input 0 of in reads output 0 of out. Null layers are refused.
+    void AddConnect(Layer* in, Layer* out);
+    // The default graph: render target 0 on the screen.
+    void Reset();
+    // The render order again, and Init on each of its layers (with a GL
+    // context; without one the layers initialise on a later rebuild).
+    void BuildPipeLine();
+    // One frame into the framebuffer bound by the caller.
+    void Render();
+
+    // The graph object. Load adds to what the graph holds.
+    void Load(const jsonxx::Object& o);
+    void Save(jsonxx::Object& o);
+    // The editor for one frame (the graph selected in the collection).
+    void GUI(const std::string& title);
+
+    // The editor's commands. Import replaces the graph only with a file that
+    // reads and parses; Export writes the whole file or nothing. Both log a
+    // failure and return false.
+    bool Import(const std::string& path);
+    bool Export(const std::string& path);
+    void ClearConnections();
+    // Nodes and links for what Load, AddNode and AddConnect made.
+    void ApplyPending();
+
+    std::string name;
+    GUIWindow window{false};
+    std::vector<Layer*> layers;  // owned
+    std::vector<Connect> connects;
+    ImGui::ImGuiNodes nodes;
+    std::vector<Layer*> pipeline;
+    Layer* selected = nullptr;
+    int id;
+    std::vector<PendingNode> pending_nodes;
+    std::vector<Connect> pending_connects;
+
+private:
+    void Log(const char* operation) const;
+    void DestroyLayers();
+    void Preview(const char* label, Layer* layer, int slot);
+    void DebugLists();
+    void ParameterTable();
+};
+
+// The process-wide switch of the editors' debug lists.
+extern bool gPostProcessDebug;

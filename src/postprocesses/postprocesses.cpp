@@ -1,0 +1,199 @@
+// The collection of post-processing graphs.
+//
+//   Collection    graphs by name, selection, host textures
+//   Document      "map" and "select"
+//   Window        the list window: Create, Del, open by double click
+//   Exports       enPostProcessRender, enPostProcessAddTexture
+
+#include "postprocesses/postprocesses.h"
+
+#include <cstring>
+#include <imgui.h>
+
+#include <engine.h>
+
+#include "engine/context.h"
+#include "layers/layer.h"
+#include "log/log.h"
+#include "postprocesses/postprocess.h"
+#include "window/glcontext.h"
+
+// ---------------------------------------------------------------------------
+// Collection
+// ---------------------------------------------------------------------------
+
+PostProcesses::PostProcesses() : Data(false) {}
+
+PostProcesses::~PostProcesses()
+{
+    Clear();
+    // The GL textures are the host's: the records go, the names stay.
+    for (auto& texture : textures) texture->id = 0;
+}
+
+PostProcess* PostProcesses::Find(const std::string& name) const
+{
+    auto found = graphs.find(name);
+    return found == graphs.end() ? nullptr : found->second.get();
+}
+
+bool PostProcesses::Create(const std::string& name)
+{
+    if (name.empty() || graphs.count(name)) return false;
+    graphs[name] = std::make_unique<PostProcess>(name);
+    return true;
+}
+
+void PostProcesses::Delete(const std::string& name)
+{
+    auto found = graphs.find(name);
+    if (found == graphs.end()) return;
+    if (selected == found->second.get()) selected = nullptr;
+    graphs.erase(found);
+}
+
+void PostProcesses::Select(const std::string& name)
+{
+    selected = Find(name);
+}
+
+void PostProcesses::AddTexture(const std::string& name, unsigned int texture)
+{
+    auto record = std::make_unique<GLTexture>();
+    record->name = name;
+    record->id = texture;
+    // The host made it in the live context.
+    record->generation = GLContextGeneration();
+    textures.push_back(std::move(record));
+    for (auto& graph : graphs)
+        for (Layer* layer : graph.second->layers)
+            if (layer->type == "Texture") layer->Init();
+}
+
+void PostProcesses::Clear()
+{
+    selected = nullptr;
+    graphs.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Document
+// ---------------------------------------------------------------------------
+
+void PostProcesses::Load(const jsonxx::Object& object)
+{
+    if (!object.has<jsonxx::Array>("map")) return;
+    DataForEachObject(object, "map", GetName(), [this](size_t, const jsonxx::Object& element) {
+        const std::string name = element.has<jsonxx::String>("name") ? element.get<jsonxx::String>("name") : "";
+        // A graph loaded under a name already taken replaces that graph
+        // whole: nothing of the old one stays alive.
+        auto graph = std::make_unique<PostProcess>(name);
+        graph->Load(element);
+        std::unique_ptr<PostProcess>& slot = graphs[name];
+        if (selected == slot.get()) selected = graph.get();
+        slot = std::move(graph);
+    });
+    if (object.has<jsonxx::String>("select")) Select(object.get<jsonxx::String>("select"));
+}
+
+void PostProcesses::Save(jsonxx::Object& object)
+{
+    jsonxx::Array list;
+    for (auto& graph : graphs) {
+        jsonxx::Object element;
+        element << "name" << graph.first;
+        graph.second->Save(element);
+        list << element;
+    }
+    object << "map" << list;
+    if (selected) object << "select" << selected->name;
+}
+
+// ---------------------------------------------------------------------------
+// Window
+// ---------------------------------------------------------------------------
+
+void PostProcesses::GUI()
+{
+    if (selected) {
+        selected->GUI(selected->name);
+        if (!selected->window.open) selected = nullptr;
+    }
+    if (!window.open) return;
+    if (window.Begin("PostProcesses", 0)) {
+        static char input[256] = {};
+        ImGui::InputText("##_input", input, sizeof(input));
+        ImGui::SameLine();
+        if (ImGui::Button("Create")) {
+            const std::string name = input;
+            if (name.empty()) {
+                ImGui::CloseCurrentPopup();
+                input[0] = 0;
+            } else if (Create(name)) {
+                selected = Find(name);
+                selected->window.open = true;
+                window.open = false;
+                ImGui::CloseCurrentPopup();
+                input[0] = 0;
+            }
+        }
+
+        static int clicked = -1;
+        std::string doomed;
+        bool marked = false;
+        ImGui::Columns(3, "##graphs", true);
+        ImGui::SetColumnOffset(1, ImGui::GetColumnOffset(0) + 32);
+        ImGui::SetColumnOffset(2, ImGui::GetColumnOffset(1) + 40);
+        ImGui::Text("seq");
+        ImGui::NextColumn();
+        ImGui::NextColumn();
+        ImGui::Text("name");
+        ImGui::NextColumn();
+        ImGui::Separator();
+        int row = 0;
+        for (auto& graph : graphs) {
+            const std::string& name = graph.first;
+            ImGui::Text("%d", row);
+            ImGui::NextColumn();
+            ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.25f, 0, 0, 1));
+            ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.5f, 0, 0, 1));
+            ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.75f, 0, 0, 1));
+            if (ImGui::Button(("Del##del_button" + name).c_str())) {
+                doomed = name;
+                marked = true;
+            }
+            ImGui::PopStyleColor(3);
+            ImGui::NextColumn();
+            if (ImGui::Selectable(name.c_str(), clicked == row, ImGuiSelectableFlags_AllowDoubleClick)) {
+                clicked = row;
+                if (ImGui::IsMouseDoubleClicked(0)) {
+                    selected = graph.second.get();
+                    selected->window.open = true;
+                    window.open = false;
+                }
+            }
+            ImGui::NextColumn();
+            row++;
+        }
+        ImGui::Columns(1);
+        if (marked) Delete(doomed);
+    }
+    window.End();
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+
+EN_API void enPostProcessRender(const char* name)
+{
+    PostProcesses* processes = EnginePostProcesses();
+    if (!processes || !name) return;
+    if (PostProcess* graph = processes->Find(name)) graph->Render();
+}
+
+EN_API void enPostProcessAddTexture(const char* name, unsigned int texture)
+{
+    PostProcesses* processes = EnginePostProcesses();
+    if (processes && name) processes->AddTexture(name, texture);
+}

@@ -1,0 +1,659 @@
+// Post-processing graphs: the render order, the graph's edits, one frame on
+// the screen (GL tests need a display), the graph file and the document.
+
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <engine.h>
+
+#include "engine/engine.h"
+#include "layers/layer.h"
+#include "log/log.h"
+#include "platform/dialog.h"
+#include "postprocesses/postprocess.h"
+#include "postprocesses/postprocesses.h"
+#include "gl_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int kSize = 64;  // the engine's size, the hidden window's too
+
+class PostProcessTest : public GLTest {
+protected:
+    ScopedEngine engine{kSize, kSize};
+
+    // A render target of the engine filled with one colour.
+    void AddTarget(float r, float g, float b, bool depth = true)
+    {
+        auto target = std::make_unique<RenderTarget>();
+        target->depth = depth;
+        ASSERT_TRUE(target->Create());
+        target->fbo.Bind();
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        target->fbo.UnBind();
+        engine->renderTargets.targets.push_back(std::move(target));
+    }
+
+    // frames renders of graph into the window, then the window's pixel at (x, y).
+    static std::vector<unsigned char> Frames(PostProcess& graph, int frames, int x = kSize / 2, int y = kSize / 2)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, kSize, kSize);
+        for (int i = 0; i < frames; i++) graph.Render();
+        return ReadFramebufferRGBA(x, y, 1, 1);
+    }
+};
+
+// Within 2 of the expected bytes.
+::testing::AssertionResult Near(const std::vector<unsigned char>& got, const std::vector<int>& want)
+{
+    if (got.size() == want.size()) {
+        bool same = true;
+        for (size_t i = 0; i < got.size(); i++) same = same && std::abs(int(got[i]) - want[i]) <= 2;
+        if (same) return ::testing::AssertionSuccess();
+    }
+    std::string text;
+    for (unsigned char c : got) text += std::to_string(int(c)) + " ";
+    return ::testing::AssertionFailure() << "got " << text;
+}
+
+// Type names of a layer list.
+std::vector<std::string> Types(const std::vector<Layer*>& list)
+{
+    std::vector<std::string> types;
+    for (const Layer* layer : list) types.push_back(layer->type);
+    return types;
+}
+
+// ---------------------------------------------------------------------------
+// Render order
+// ---------------------------------------------------------------------------
+
+TEST(PipelineOrderTest, SinkFirstUpstreamEachLayerOnceAfterWhatItReads)
+{
+    ScopedEngine engine(8, 8);
+    // Layers by letter: a..f are pass-through nodes, S and P are sinks.
+    // A link "xy" means x reads y (input 0 of x, output 0 of y).
+    const struct {
+        const char* name;
+        std::vector<const char*> links;
+        std::string want;
+    } cases[] = {
+        {"no sink", {"ba", "cb"}, ""},
+        {"sink with nothing connected", {"ba"}, ""},
+        {"chain", {"Sc", "cb", "ba"}, "abcS"},
+        {"diamond", {"Sc", "cb", "ca", "ba"}, "abcS"},
+        {"two sinks: the first in layer order", {"Sa", "Pb"}, "aS"},
+        {"cycle upstream", {"Sa", "ab", "ba"}, "~abS"},
+        {"self link", {"Sa", "aa"}, "aS"},
+        {"the sink feeds itself", {"SS", "Sa"}, "aS"},
+        {"the sink feeds a layer it reads", {"Sa", "aS"}, "aS"},
+        {"unconnected layers stay out", {"Sb"}, "bS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostProcess graph("g");
+        std::map<char, Layer*> byLetter;
+        for (char letter : std::string("SPabcdef")) {
+            const char* type = letter == 'S' ? "Screen" : letter == 'P' ? "Split" : "Dummy";
+            if (std::string(c.name) == "no sink" && (letter == 'S' || letter == 'P')) continue;
+            graph.layers.push_back(Layers().Create(type));
+            byLetter[letter] = graph.layers.back();
+        }
+        for (const char* link : c.links) graph.connects.push_back({byLetter[link[0]], 0, byLetter[link[1]], 0});
+        std::string got;
+        for (Layer* layer : PipelineOrder(graph.layers, graph.connects))
+            for (const auto& entry : byLetter)
+                if (entry.second == layer) got += entry.first;
+        // "~": a cycle; any order of its layers, each once, the sink last.
+        if (c.want[0] == '~') {
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(got.back(), 'S');
+            std::sort(got.begin(), got.end() - 1);
+            EXPECT_EQ(got, c.want.substr(1));
+        } else {
+            EXPECT_EQ(got, c.want);
+        }
+    }
+}
+
+TEST(PipelineOrderTest, ChainsOfDiamondsAndLongChainsStayLinear)
+{
+    ScopedEngine engine(8, 8);
+    PostProcess graph("g");
+    // Twenty diamonds in a row: a walk that kept repeats would meet 2^20
+    // layers on its last level.
+    Layer* sink = Layers().Create("Screen");
+    graph.layers.push_back(sink);
+    Layer* last = sink;
+    for (int i = 0; i < 20; i++) {
+        Layer* join = Layers().Create("Dummy2");
+        Layer* left = Layers().Create("Dummy");
+        Layer* right = Layers().Create("Dummy");
+        graph.layers.insert(graph.layers.end(), {join, left, right});
+        graph.connects.push_back({last, 0, join, 0});
+        graph.connects.push_back({join, 0, left, 0});
+        graph.connects.push_back({join, 1, right, 0});
+        last = Layers().Create("Dummy");
+        graph.layers.push_back(last);
+        graph.connects.push_back({left, 0, last, 0});
+        graph.connects.push_back({right, 0, last, 0});
+    }
+    std::vector<Layer*> order = PipelineOrder(graph.layers, graph.connects);
+    ASSERT_EQ(order.size(), graph.layers.size());
+    EXPECT_EQ(order.front(), last);
+    EXPECT_EQ(order.back(), sink);
+    // Every layer after all it reads.
+    for (const Connect& c : graph.connects) {
+        auto in = std::find(order.begin(), order.end(), c.in);
+        auto out = std::find(order.begin(), order.end(), c.out);
+        EXPECT_LT(out, in);
+    }
+
+    // A thousand-layer chain closed into a ring behind the sink.
+    PostProcess ring("r");
+    ring.layers.push_back(Layers().Create("Screen"));
+    for (int i = 0; i < 1000; i++) {
+        ring.layers.push_back(Layers().Create("Dummy"));
+        ring.connects.push_back({ring.layers[size_t(i)], 0, ring.layers.back(), 0});
+    }
+    ring.connects.push_back({ring.layers.back(), 0, ring.layers[1], 0});
+    order = PipelineOrder(ring.layers, ring.connects);
+    EXPECT_EQ(order.size(), ring.layers.size());
+    EXPECT_EQ(order.back(), ring.layers[0]);
+}
+
+// ---------------------------------------------------------------------------
+// Graph edits
+// ---------------------------------------------------------------------------
+
+TEST_F(PostProcessTest, ResetMakesTheDefaultGraph)
+{
+    PostProcess graph("g");
+    graph.Reset();
+    EXPECT_EQ(Types(graph.layers), (std::vector<std::string>{"R2T", "Screen"}));
+    EXPECT_EQ(Types(graph.pipeline), (std::vector<std::string>{"R2T", "Screen"}));
+    EXPECT_EQ(graph.nodes.scroll.x, 400);
+    EXPECT_EQ(graph.nodes.scroll.y, 200);
+    EXPECT_EQ(graph.pending_nodes.size(), 2u);
+    ASSERT_EQ(graph.pending_connects.size(), 1u);
+    EXPECT_EQ(graph.pending_connects[0].in, graph.layers[1]);
+}
+
+TEST_F(PostProcessTest, ConnectsAreKeptAsMadeAndRemovedOneAtATime)
+{
+    PostProcess graph("g");
+    Layer* source = graph.AddNode("GradRad", 0, 0);
+    Layer* sink = graph.AddNode("Screen", 100, 0);
+    graph.ConnectNode(sink, "in", source, "out");
+    graph.ConnectNode(sink, "in", source, "out");
+    graph.ConnectNode(sink, "nope", source, "out");
+    ASSERT_EQ(graph.connects.size(), 3u);
+    EXPECT_EQ(graph.connects[0], graph.connects[1]);
+    EXPECT_EQ(graph.connects[2].inSlot, -1);
+    EXPECT_EQ(Types(graph.pipeline), (std::vector<std::string>{"GradRad", "Screen"}));
+
+    graph.DisonnectNode(sink, "in", source, "other");  // no such link
+    EXPECT_EQ(graph.connects.size(), 3u);
+    graph.DisonnectNode(sink, "in", source, "out");
+    EXPECT_EQ(graph.connects.size(), 2u);
+    graph.ConnectNode(nullptr, "in", source, "out");
+    graph.AddConnect(sink, nullptr);
+    EXPECT_EQ(graph.connects.size(), 2u) << "no link names a null layer";
+
+    graph.Clear();
+    EXPECT_TRUE(graph.layers.empty());
+    EXPECT_TRUE(graph.connects.empty());
+    EXPECT_TRUE(graph.pipeline.empty());
+    EXPECT_TRUE(graph.pending_nodes.empty());
+    EXPECT_TRUE(graph.pending_connects.empty());
+}
+
+TEST_F(PostProcessTest, DeletingANodeTakesItsLinksAndLayerWithIt)
+{
+    PostProcess graph("g");
+    Layer* source = graph.AddNode("GradRad", 0, 0);
+    Layer* middle = graph.AddNode("Dummy", 50, 0);
+    Layer* sink = graph.AddNode("Screen", 100, 0);
+    graph.AddConnect(sink, middle);
+    graph.AddConnect(middle, source);
+    // A link the widget never shows: an output slot that does not exist.
+    graph.connects.push_back({sink, 0, middle, 7});
+    graph.BuildPipeLine();
+    graph.selected = middle;
+    ASSERT_EQ(graph.pipeline.size(), 3u);
+
+    // The node the widget deletes; it measures its title with the GUI's font.
+    ImGui::CreateContext();
+    ImGui::GetIO().Fonts->Build();
+    ImGui::SetCurrentFont(ImGui::GetIO().Fonts->Fonts[0]);
+    {
+        ImGui::ImGuiNodesNode node("Dummy", 6);
+        node.element = middle;
+        graph.DeleteNode(&node);
+    }
+    ImGui::DestroyContext();
+    EXPECT_EQ(Types(graph.layers), (std::vector<std::string>{"GradRad", "Screen"}));
+    EXPECT_TRUE(graph.connects.empty());
+    EXPECT_TRUE(graph.pending_connects.empty());
+    EXPECT_TRUE(graph.pipeline.empty());
+    EXPECT_EQ(graph.selected, nullptr);
+    EXPECT_EQ(Frames(graph, 2), Frames(graph, 1)) << "renders nothing, reads nothing freed";
+}
+
+// ---------------------------------------------------------------------------
+// One frame
+// ---------------------------------------------------------------------------
+
+TEST_F(PostProcessTest, RenderTargetOnTheScreenAfterTheWarmUp)
+{
+    AddTarget(0.2f, 0.4f, 0.6f);
+    PostProcess graph("g");
+    graph.Reset();
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(Near(Frames(graph, 1), {0, 0, 0, 255})) << "the first frame wires a null input";
+    EXPECT_TRUE(Near(Frames(graph, 1), {51, 102, 153, 255}));
+
+    // A filter between: one more frame, or the input as it is when disabled.
+    PostProcess chain("c");
+    Layer* source = chain.AddNode("R2T", 0, 0);
+    Layer* edge = chain.AddNode("Edge", 0, 0);
+    Layer* sink = chain.AddNode("Screen", 0, 0);
+    chain.AddConnect(edge, source);
+    chain.AddConnect(sink, edge);
+    chain.BuildPipeLine();
+    edge->enable = false;
+    EXPECT_TRUE(Near(Frames(chain, 1), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(Frames(chain, 1), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(Frames(chain, 1), {51, 102, 153, 255}));
+    edge->enable = true;
+    EXPECT_TRUE(Near(Frames(chain, 3), {0, 0, 0, 255})) << "edges of a flat colour are black";
+    EXPECT_EQ(edge->outputs[0].name, "out");
+
+    // No sink: nothing drawn, nothing cleared.
+    PostProcess none("n");
+    none.AddNode("R2T", 0, 0);
+    none.BuildPipeLine();
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    LogCapture log;
+    EXPECT_TRUE(Near(Frames(none, 1), {255, 0, 0, 255}));
+    EXPECT_TRUE(log.Lines().empty()) << "Render logs nothing";
+}
+
+TEST_F(PostProcessTest, GradientsGiveTheirColoursAtKnownPixels)
+{
+    PostProcess graph("g");
+    Layer* gradient = graph.AddNode("GradRot", 0, 0);
+    Layer* sink = graph.AddNode("Screen", 0, 0);
+    graph.AddConnect(sink, gradient);
+    graph.BuildPipeLine();
+    Frames(graph, 2);
+    // Angle 0: red at the top, yellow at the bottom (rows from the bottom).
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(kSize / 2, kSize - 1, 1, 1), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(kSize / 2, 0, 1, 1), {255, 255, 0, 255}));
+
+    PostProcess radial("r");
+    Layer* rad = radial.AddNode("GradRad", 0, 0);
+    Layer* out = radial.AddNode("Screen", 0, 0);
+    radial.AddConnect(out, rad);
+    radial.BuildPipeLine();
+    // The centre pixel lies half a pixel off the offset: d = 0.011.
+    EXPECT_TRUE(Near(Frames(radial, 2), {255, 139, 2, 255}));
+
+    // Screen at half scale covers the central quarter; the rest is the clear.
+    gradient->Value("color2")[1] = 0;  // red all over
+    sink->Value("scale")[0] = 0.5f;
+    Frames(graph, 1);
+    const struct {
+        int x, y;
+        std::vector<int> rgba;
+    } pixels[] = {{2, 2, {0, 0, 0, 255}},   {kSize / 4 - 2, kSize / 2, {0, 0, 0, 255}},
+                  {kSize / 4 + 2, kSize / 2, {255, 0, 0, 255}}, {kSize / 2, kSize / 2, {255, 0, 0, 255}},
+                  {kSize / 2, kSize * 3 / 4 + 2, {0, 0, 0, 255}}};
+    for (const auto& p : pixels) EXPECT_TRUE(Near(ReadFramebufferRGBA(p.x, p.y, 1, 1), p.rgba)) << p.x << "," << p.y;
+
+    // The debug frame: white dashes along the image's left edge, the gaps
+    // between them black.
+    sink->Value("debug")[0] = 1;
+    Frames(graph, 1);
+    const std::vector<unsigned char> edge = ReadFramebufferRGBA(kSize / 4 - 2, kSize / 4, 5, kSize / 2);
+    std::vector<bool> dashed(kSize / 2, false);
+    for (size_t i = 0; i < edge.size(); i += 4)
+        if (edge[i] == 255 && edge[i + 1] == 255 && edge[i + 2] == 255) dashed[i / 4 / 5] = true;
+    const long rows = std::count(dashed.begin(), dashed.end(), true);
+    EXPECT_GT(rows, kSize / 8) << "dashes";
+    EXPECT_LT(rows, kSize / 2 - kSize / 8) << "gaps";
+}
+
+TEST_F(PostProcessTest, SplitShowsBothSidesAtItsDivider)
+{
+    AddTarget(1, 0, 0);
+    AddTarget(0, 0, 1);
+    PostProcess graph("g");
+    Layer* left = graph.AddNode("R2T", 0, 0);
+    Layer* right = graph.AddNode("R2T", 0, 0);
+    right->Value("texture")[0] = 1;
+    Layer* split = graph.AddNode("Split", 0, 0);
+    graph.ConnectNode(split, "left", left, "color");
+    graph.ConnectNode(split, "right", right, "color");
+    split->Value("perc")[0] = 0.25f;
+    Frames(graph, 2);
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(4, 4, 1, 1), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(kSize - 4, 4, 1, 1), {0, 0, 255, 255}));
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(kSize / 2, 4, 1, 1), {0, 0, 255, 255}));
+}
+
+TEST_F(PostProcessTest, TextureLayerShowsTheHostsTextureAndMirrorsIt)
+{
+    // Left half red, right half blue, clamped at the edges.
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) {
+            const unsigned char red = x < 2 ? 255 : 0;
+            pixels.insert(pixels.end(), {red, 0, static_cast<unsigned char>(255 - red), 255});
+        }
+    GLuint host = 0;
+    glGenTextures(1, &host);
+    glBindTexture(GL_TEXTURE_2D, host);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    engine->postProcesses.Create("g");
+    PostProcess& graph = *engine->postProcesses.Find("g");
+    Layer* texture = graph.AddNode("Texture", 0, 0);
+    Layer* sink = graph.AddNode("Screen", 0, 0);
+    graph.AddConnect(sink, texture);
+    graph.BuildPipeLine();
+    EXPECT_TRUE(texture->records.at("texture")->items.empty());
+    EXPECT_TRUE(Near(Frames(graph, 2), {0, 0, 0, 255})) << "no host texture: nothing";
+
+    enPostProcessAddTexture("host", host);
+    enPostProcessAddTexture(nullptr, host);
+    EXPECT_EQ(texture->records.at("texture")->items, (std::vector<std::string>{"host"}));
+    enPostProcessRender("g");
+    enPostProcessRender("g");
+    enPostProcessRender("nope");
+    enPostProcessRender(nullptr);
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(4, 32, 1, 1), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(kSize - 4, 32, 1, 1), {0, 0, 255, 255}));
+    texture->Value("flipX")[0] = 1;
+    Frames(graph, 1);
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(4, 32, 1, 1), {0, 0, 255, 255})) << "mirrored, whatever the wrap";
+
+    // The host's texture outlives the engine.
+    DeleteEngine();
+    EXPECT_TRUE(glIsTexture(host));
+    glDeleteTextures(1, &host);
+    enNew(kSize, kSize);
+}
+
+TEST_F(PostProcessTest, GraphDrawsIntoTheFramebufferTheCallerBound)
+{
+    PostProcess graph("g");
+    Layer* gradient = graph.AddNode("GradRot", 0, 0);
+    gradient->Value("color2")[1] = 0;  // red all over
+    Layer* sink = graph.AddNode("Screen", 0, 0);
+    graph.AddConnect(sink, gradient);
+    graph.BuildPipeLine();
+
+    FBO host;
+    ASSERT_TRUE(host.Create(kSize, kSize, false, 0, false));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (int i = 0; i < 2; i++) {
+        glBindFramebuffer(GL_FRAMEBUFFER, host.fbo);
+        graph.Render();
+        GLint bound = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(GLuint(bound), host.fbo) << "the caller's framebuffer stays bound";
+    }
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(kSize / 2, kSize / 2, 1, 1), {255, 0, 0, 255}));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(kSize / 2, kSize / 2, 1, 1), {0, 255, 0, 255})) << "the window untouched";
+}
+
+// ---------------------------------------------------------------------------
+// Layers of this set
+// ---------------------------------------------------------------------------
+
+TEST_F(PostProcessTest, R2TPublishesOnlyTargetsThatExist)
+{
+    std::unique_ptr<Layer> r2t(Layers().Create("R2T"));
+    r2t->Init();
+    r2t->Render();
+    EXPECT_EQ(r2t->outputs[0].texture, nullptr);
+    EXPECT_EQ(r2t->outputs[1].texture, nullptr);
+
+    AddTarget(1, 0, 0, true);
+    AddTarget(0, 1, 0, false);
+    r2t->Init();
+    EXPECT_EQ(r2t->records.at("texture")->max, std::vector<float>{1});
+    const struct {
+        float index;
+        bool color, depth;
+    } cases[] = {{0, true, true}, {1, true, false}, {2, false, false}, {-1, false, false}, {NAN, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        r2t->Value("texture")[0] = c.index;
+        r2t->Render();
+        EXPECT_EQ(r2t->outputs[0].texture != nullptr, c.color);
+        EXPECT_EQ(r2t->outputs[1].texture != nullptr, c.depth);
+    }
+}
+
+TEST_F(PostProcessTest, PassThroughAndGrainLayers)
+{
+    GLTexture first, second;
+    std::unique_ptr<Layer> dummy(Layers().Create("Dummy2"));
+    dummy->inputs[0].texture = &first;
+    dummy->inputs[1].texture = &second;
+    dummy->Render();
+    EXPECT_EQ(dummy->outputs[0].texture, &first);
+
+    std::unique_ptr<Layer> noise(Layers().Create("Noise"));
+    noise->Value("strength")[0] = 0;
+    noise->Init();
+    noise->Render();
+    ASSERT_NE(noise->outputs[0].texture, nullptr);
+    std::vector<unsigned char> grain = ReadTextureRGBA(noise->outputs[0].texture->id, kSize, kSize);
+    EXPECT_EQ(grain, std::vector<unsigned char>(grain.size(), 255));
+}
+
+// ---------------------------------------------------------------------------
+// Graph file
+// ---------------------------------------------------------------------------
+
+// A graph of three layers with a link between each and values off their defaults.
+void BuildSample(PostProcess& graph)
+{
+    Layer* source = graph.AddNode("GradRot", 0, 0);
+    Layer* middle = graph.AddNode("Swirl", 200, 0);
+    Layer* sink = graph.AddNode("Screen", 400, 16);
+    middle->Value("radius")[0] = 0.25f;
+    middle->enable = false;
+    middle->deployTexture = "swirled";
+    graph.AddConnect(middle, source);
+    graph.AddConnect(sink, middle);
+    graph.nodes.scroll = ImVec2(10, 20);
+    graph.nodes.scale = 1.5f;
+    graph.selected = middle;
+    graph.BuildPipeLine();
+}
+
+std::string SaveText(PostProcess& graph)
+{
+    jsonxx::Object saved;
+    graph.Save(saved);
+    return saved.json();
+}
+
+TEST_F(PostProcessTest, SaveLoadKeepsEverythingAndExportImportIsByteForByte)
+{
+    PostProcess graph("g");
+    BuildSample(graph);
+    const std::string text = SaveText(graph);
+
+    PostProcess loaded("h");
+    loaded.Load(Parse(text));
+    EXPECT_EQ(SaveText(loaded), text);
+    EXPECT_EQ(Types(loaded.pipeline), (std::vector<std::string>{"GradRot", "Swirl", "Screen"}));
+    EXPECT_EQ(loaded.selected, loaded.layers[1]);
+    EXPECT_EQ(loaded.layers[1]->name.rfind("h Swirl ", 0), 0u) << loaded.layers[1]->name;
+    EXPECT_EQ(loaded.pending_nodes.size(), 3u);
+    EXPECT_EQ(loaded.pending_connects.size(), 2u);
+
+    TempDir dir;
+    ASSERT_TRUE(graph.Export(dir.File("graph")));
+    EXPECT_EQ(dir.Read("graph.json"), text) << "the extension is added";
+    PostProcess imported("g");
+    imported.AddNode("Noise", 0, 0);
+    ASSERT_TRUE(imported.Import(dir.File("graph.json")));
+    ASSERT_TRUE(imported.Export(dir.File("again.json")));
+    EXPECT_EQ(dir.Read("again.json"), text);
+
+    // A file that is missing or not a graph leaves the graph as it was.
+    dir.Write("bad.json", "{\"layers\": [");
+    EXPECT_FALSE(imported.Import(dir.File("bad.json")));
+    EXPECT_FALSE(imported.Import(dir.File("missing.json")));
+    EXPECT_EQ(SaveText(imported), text);
+    EXPECT_FALSE(imported.Export(dir.File("no/such/folder/graph.json")));
+}
+
+TEST_F(PostProcessTest, LoadValidatesEveryNumberItReads)
+{
+    const char* layers = R"("layers": [{"type": "Screen"}, {"type": "Bogus"}, {"type": "R2T"}])";
+    const struct {
+        const char* rest;
+        size_t connects;
+        int select;  // index of the selected layer in the loaded list, -1 for none
+        float scale;
+    } cases[] = {
+        {R"("connects": [{"iL": 0, "iS": 0, "oL": 2, "oS": 0}], "select": 1, "scale": 1.5)", 1, -1, 1.5f},
+        {R"("connects": [{"iL": 0.5, "iS": 0, "oL": 2, "oS": 0}], "select": 2, "scale": 0)", 0, 1, 1.0f},
+        {R"("connects": [{"iL": -1, "iS": 0, "oL": 2, "oS": 0}], "select": -5, "scale": -3)", 0, -1, 1.0f},
+        {R"("connects": [{"iL": 1e300, "iS": 0, "oL": 2, "oS": 0}], "select": 7, "scale": 1e30)", 0, -1, 3.0f},
+        {R"("connects": [{"iL": 0, "iS": 1e300, "oL": 2, "oS": "x"}], "select": "x", "scale": 1e-30)", 1, -1, 0.3f},
+        {R"("connects": [{"iL": 0, "iS": 0, "oL": 1, "oS": 0}, 5], "scale": "big")", 0, -1, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rest);
+        LogCapture log;
+        PostProcess graph("g");
+        graph.Load(Parse(std::string("{") + layers + ", " + c.rest + "}"));
+        EXPECT_TRUE(log.Contains("Bogus layer creator not found!"));
+        ASSERT_EQ(Types(graph.layers), (std::vector<std::string>{"Screen", "R2T"}));
+        ASSERT_EQ(graph.connects.size(), c.connects);
+        if (c.connects) {
+            EXPECT_EQ(graph.connects[0].in, graph.layers[0]);
+            EXPECT_EQ(graph.connects[0].out, graph.layers[1]);
+        }
+        for (const Connect& link : graph.connects) {
+            EXPECT_GE(link.inSlot, -1);
+            EXPECT_GE(link.outSlot, -1);
+        }
+        EXPECT_EQ(graph.selected, c.select < 0 ? nullptr : graph.layers[size_t(c.select)]);
+        EXPECT_EQ(graph.nodes.scale, c.scale);
+        jsonxx::Object saved;
+        graph.Save(saved);
+        PostProcess again("g");
+        again.Load(saved);
+        EXPECT_EQ(SaveText(again), saved.json());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The collection and the document
+// ---------------------------------------------------------------------------
+
+TEST_F(PostProcessTest, DocumentKeepsEveryGraphInNameOrderWithTheSelection)
+{
+    PostProcesses& processes = engine->postProcesses;
+    ASSERT_TRUE(processes.Create("b"));
+    ASSERT_TRUE(processes.Create("a"));
+    EXPECT_FALSE(processes.Create("a"));
+    EXPECT_FALSE(processes.Create(""));
+    BuildSample(*processes.Find("b"));
+    processes.Find("a")->Reset();
+
+    jsonxx::Object saved;
+    processes.Save(saved);
+    EXPECT_FALSE(saved.has<jsonxx::String>("select"));
+    const jsonxx::Array& map = saved.get<jsonxx::Array>("map");
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.get<jsonxx::Object>(0).get<jsonxx::String>("name"), "a");
+
+    processes.Select("b");
+    const jsonxx::Object document = engine->Document();
+    std::vector<std::string> keys;
+    for (const auto& member : document.members()) keys.push_back(member.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Cameras", "Inputs", "Parameters", "PostProcesses", "RenderTargets",
+                                              "Sync", "deployTextureList", "guiCPU", "guiGPU", "guiguiDeployTextureList",
+                                              "time"}));
+
+    const std::string text = document.json();
+    ScopedEngine second(kSize, kSize);
+    gEngine->Load(text.data(), int(text.size()), false);
+    EXPECT_EQ(gEngine->Document().get<jsonxx::Object>("PostProcesses").json(),
+              document.get<jsonxx::Object>("PostProcesses").json());
+    ASSERT_NE(gEngine->postProcesses.selected, nullptr);
+    EXPECT_EQ(gEngine->postProcesses.selected->name, "b");
+
+    // A second element of the same name replaces the graph whole.
+    const size_t live = DeploySources().size();
+    gEngine->postProcesses.Load(document.get<jsonxx::Object>("PostProcesses"));
+    EXPECT_EQ(DeploySources().size(), live);
+    EXPECT_EQ(gEngine->postProcesses.selected, gEngine->postProcesses.Find("b"));
+    gEngine->postProcesses.Delete("b");
+    EXPECT_EQ(gEngine->postProcesses.selected, nullptr);
+}
+
+TEST_F(PostProcessTest, TheSampleDemoFrameRunsFromTheSceneToTheScreen)
+{
+    const std::string text = [] {
+        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
+        std::string content;
+        char buffer[4096];
+        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) content.append(buffer, n);
+        if (file) fclose(file);
+        return content;
+    }();
+    ASSERT_FALSE(text.empty());
+    LogCapture log;
+    engine->Load(text.data(), int(text.size()), false);
+    ASSERT_NE(engine->postProcesses.Find("main"), nullptr);
+    EXPECT_GE(engine->postProcesses.Find("main")->pipeline.size(), 3u);
+
+    for (int frame = 0; frame < 4; frame++) {
+        enRenderTargetBind(0);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        enRenderTargetUnBind(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, kSize, kSize);
+        enPostProcessRender("main");
+    }
+    EXPECT_TRUE(Near(ReadFramebufferRGBA(4, kSize / 2, 1, 1), {255, 0, 0, 255})) << "the scene on the left";
+    const std::vector<unsigned char> right = ReadFramebufferRGBA(kSize - 4, kSize / 2, 1, 1);
+    EXPECT_GT(int(right[0]) + right[1] + right[2], 60) << "the gradient on the right";
+    EXPECT_FALSE(Near(right, {255, 0, 0, 255}));
+    EXPECT_EQ(log.Errors(), 0);
+}
+
+}  // namespace

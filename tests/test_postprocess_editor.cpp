@@ -1,0 +1,337 @@
+// The graph list and the graph editor driven with synthetic input (GL tests
+// need a display: the editor's preview draws).
+
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <functional>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <string>
+
+#include "engine/engine.h"
+#include "layers/layer.h"
+#include "log/strings.h"
+#include "platform/dialog.h"
+#include "postprocesses/postprocess.h"
+#include "postprocesses/postprocesses.h"
+#include "gl_fixture.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace ImGui;
+
+class PostProcessEditorTest : public GLTest {
+protected:
+    void SetUp() override
+    {
+        CreateContext();
+        ImGuiIO& io = GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1280, 720);
+        unsigned char* pixels;
+        int width, height;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        processes().window.open = true;
+        processes().window.rect = std::array<float, 4>{0, 0, 300, 200};
+    }
+    void TearDown() override
+    {
+        processes().Clear();
+        DestroyContext();
+    }
+
+    PostProcesses& processes() { return engine->postProcesses; }
+
+    // One frame of the collection's GUI with this mouse.
+    void Step(ImVec2 mouse, bool left = false, bool right = false)
+    {
+        ImGuiIO& io = GetIO();
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = mouse;
+        io.MouseDown[0] = left;
+        io.MouseDown[1] = right;
+        NewFrame();
+        scene();
+        Render();
+    }
+    void Click(ImVec2 at, int button = 0)
+    {
+        Step(at);
+        Step(at, button == 0, button == 1);
+        Step(at);
+    }
+    void Drag(ImVec2 from, ImVec2 to)
+    {
+        Step(from);
+        Step(from, true);
+        for (int i = 1; i <= 4; i++) Step(from + (to - from) * (float(i) / 4), true);
+        Step(to);
+    }
+
+    // Where the item label of window lies: the mouse is run over the window
+    // until the item is hovered. A menu (open) is left hovered; an item is
+    // clicked.
+    bool ClickItem(ImGuiWindow* window, const char* label, bool open = false)
+    {
+        return window && ClickId(window, window->GetID(label), label, open);
+    }
+    // Opens the first menu of a window's menu bar.
+    bool OpenFirstMenu(ImGuiWindow* window)
+    {
+        if (!window) return false;
+        const ImRect bar = window->MenuBarRect();
+        Click(ImVec2(bar.Min.x + GetStyle().WindowPadding.x + 8, bar.GetCenter().y));
+        return GetCurrentContext()->OpenPopupStack.Size > 0;
+    }
+    bool ClickId(ImGuiWindow* window, ImGuiID id, const char* label, bool open)
+    {
+        if (!window) return false;
+        // A window sizes itself to its items a frame after it opens.
+        Step(GetIO().MousePos);
+        ImGuiContext& g = *GetCurrentContext();
+        const ImVec2 top = window->Pos, extent = window->Size;
+        for (float y = top.y + 2; y < top.y + extent.y; y += 3) {
+            for (float x = top.x + 4; x < top.x + extent.x; x += 8) {
+                Step(ImVec2(x, y));
+                if (g.HoveredId != id) continue;
+                Step(ImVec2(x, y));
+                if (!open) Click(ImVec2(x, y));
+                return true;
+            }
+        }
+        ADD_FAILURE() << label << " not found in " << window->Name << " " << top.x << "," << top.y << " " << extent.x
+                      << "x" << extent.y << " open " << GetCurrentContext()->OpenPopupStack.Size;
+        return false;
+    }
+    // An item of the innermost open menu.
+    bool Choose(const char* label, bool open = false)
+    {
+        ImGuiContext& g = *GetCurrentContext();
+        if (g.OpenPopupStack.Size == 0) {
+            ADD_FAILURE() << "no menu open for " << label;
+            return false;
+        }
+        return ClickItem(g.OpenPopupStack.back().Window, label, open);
+    }
+
+    ScopedEngine engine{64, 64};
+    // What each frame draws.
+    std::function<void()> scene = [this] { processes().GUI(); };
+};
+
+// A screen point of a canvas point of graph's editor.
+ImVec2 Screen(const PostProcess& graph, ImVec2 canvas)
+{
+    return canvas * graph.nodes.scale + graph.nodes.pos + graph.nodes.scroll;
+}
+
+TEST_F(PostProcessEditorTest, CreateAGraphAddConnectSelectAndDeleteNodes)
+{
+    Step(ImVec2(600, 600));
+    // The list: a name, then "Create".
+    ASSERT_TRUE(ClickItem(FindWindowByName("PostProcesses"), "##_input"));
+    for (char c : std::string("fx")) GetIO().AddInputCharacter(c);
+    Step(ImVec2(600, 600));
+    ASSERT_TRUE(ClickItem(FindWindowByName("PostProcesses"), "Create"));
+    PostProcess* graph = processes().Find("fx");
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(processes().selected, graph);
+    EXPECT_FALSE(processes().window.open);
+    EXPECT_TRUE(graph->window.open);
+
+    // Two nodes from the canvas menu.
+    Step(ImVec2(600, 600));
+    const ImVec2 centre = graph->nodes.pos + graph->nodes.size * 0.5f;
+    const ImVec2 spots[2] = {centre - ImVec2(150, 0), centre + ImVec2(150, 0)};
+    const char* types[2][2] = {{"input", "GradRot"}, {"output", "Screen"}};
+    for (int i = 0; i < 2; i++) {
+        Click(spots[i], 1);
+        ASSERT_TRUE(Choose("Nodes", true));
+        ASSERT_TRUE(Choose(types[i][0], true));
+        ASSERT_TRUE(Choose(types[i][1]));
+        Step(ImVec2(600, 600));
+    }
+    ASSERT_EQ(graph->nodes.nodes.Size, 2);
+    ASSERT_EQ(graph->layers.size(), 2u);
+    ImGuiNodesNode* source = graph->nodes.nodes[0];
+    ImGuiNodesNode* sink = graph->nodes.nodes[1];
+    EXPECT_EQ(source->element->type, "GradRot");
+
+    // A link from the gradient's output to the screen's input.
+    Drag(Screen(*graph, source->outputs[0]->pos), Screen(*graph, sink->inputs[0]->pos));
+    ASSERT_EQ(graph->connects.size(), 1u);
+    EXPECT_EQ(graph->connects[0], (Connect{sink->element, 0, source->element, 0}));
+    EXPECT_EQ(graph->pipeline.size(), 2u);
+
+    // A double click selects; the preview then shows the layer's picture.
+    const ImVec2 on = Screen(*graph, source->area_node.GetCenter());
+    graph->Render();
+    Click(on);
+    EXPECT_EQ(graph->selected, nullptr) << "one click does not select";
+    Click(on);
+    EXPECT_EQ(graph->selected, source->element);
+    Step(ImVec2(600, 600));
+    bool image = false;
+    for (ImGuiWindow* window : GetCurrentContext()->Windows) {
+        if (std::string(window->Name).find("##preview") == std::string::npos) continue;
+        for (const ImDrawCmd& cmd : window->DrawList->CmdBuffer)
+            image = image || (cmd.TextureId != nullptr && cmd.TextureId != GetIO().Fonts->TexID);
+    }
+    EXPECT_TRUE(image) << "no picture in the preview";
+
+    // Deleting the selected node takes its link and the selection.
+    Step(on);
+    Click(on, 1);
+    ASSERT_TRUE(IsPopupOpen("ElementContextMenu", ImGuiPopupFlags_AnyPopupId));
+    ASSERT_TRUE(Choose("Delete"));
+    EXPECT_EQ(graph->layers.size(), 1u);
+    EXPECT_TRUE(graph->connects.empty());
+    EXPECT_TRUE(graph->pipeline.empty());
+    EXPECT_EQ(graph->selected, nullptr);
+    Step(ImVec2(600, 600));
+
+    // Closing the editor lets go of the graph.
+    graph->window.open = false;
+    Step(ImVec2(600, 600));
+    EXPECT_EQ(processes().selected, nullptr);
+}
+
+TEST_F(PostProcessEditorTest, ListCreatesNothingFromAnEmptyOrTakenNameAndDeletes)
+{
+    std::string longName(150, 'n');
+    ASSERT_TRUE(processes().Create("a"));
+    ASSERT_TRUE(processes().Create(longName));
+    processes().window.rect = std::array<float, 4>{0, 0, 400, 300};
+    Step(ImVec2(600, 600));
+    ASSERT_TRUE(ClickItem(FindWindowByName("PostProcesses"), "Create"));
+    EXPECT_EQ(processes().graphs.size(), 2u);
+    ASSERT_TRUE(ClickItem(FindWindowByName("PostProcesses"), "##_input"));
+    GetIO().AddInputCharacter('a');
+    Step(ImVec2(600, 600));
+    ASSERT_TRUE(ClickItem(FindWindowByName("PostProcesses"), "Create"));
+    EXPECT_EQ(processes().graphs.size(), 2u);
+    EXPECT_TRUE(processes().window.open) << "a taken name keeps the list";
+
+    // Double click opens; "Del" on the open graph removes it and its editor.
+    processes().Select(longName);
+    processes().selected->window.open = true;
+    processes().window.open = true;
+    Step(ImVec2(600, 600));
+    ASSERT_TRUE(ClickItem(FindWindowByName("PostProcesses"), ("Del##del_button" + longName).c_str()));
+    EXPECT_EQ(processes().Find(longName), nullptr);
+    EXPECT_EQ(processes().selected, nullptr);
+    Step(ImVec2(600, 600));
+    EXPECT_EQ(FindWindowByName(("PostProcess - " + longName).c_str())->Active, false);
+}
+
+// A graph read from a file, open in its editor.
+PostProcess& LoadedGraph(PostProcesses& processes)
+{
+    processes.Create("fx");
+    PostProcess& graph = *processes.Find("fx");
+    graph.Load(Parse(R"({"layers": [{"type": "GradRot", "px": 0, "py": 0}, {"type": "Dummy2", "px": 150, "py": 0},
+                                     {"type": "Screen", "px": 300, "py": 0}],
+                         "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}, {"iL": 1, "iS": 1, "oL": 0, "oS": 0},
+                                      {"iL": 2, "iS": 0, "oL": 1, "oS": 0}, {"iL": 2, "iS": 5, "oL": 1, "oS": 0}],
+                         "scale": 1, "scrollx": 100, "scrolly": 100, "select": -1})"));
+    processes.selected = &graph;
+    return graph;
+}
+
+// Linked inputs of the widget; none may be half linked.
+int Links(const PostProcess& graph)
+{
+    int links = 0;
+    for (const ImGuiNodesNode* node : graph.nodes.nodes) {
+        for (const ImGuiNodesInput* input : node->inputs) {
+            EXPECT_EQ(input->source == nullptr, input->target == nullptr) << "half-linked " << input->name;
+            links += input->source != nullptr;
+        }
+    }
+    return links;
+}
+
+TEST_F(PostProcessEditorTest, LoadedGraphsGetTheirNodesAndLinksEvenWithTheWindowClosed)
+{
+    PostProcess& graph = LoadedGraph(processes());
+    Step(ImVec2(600, 600));
+    ASSERT_EQ(graph.nodes.nodes.Size, 3);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(graph.nodes.nodes[i]->element, graph.layers[size_t(i)]);
+    EXPECT_EQ(graph.connects.size(), 4u);
+    EXPECT_EQ(Links(graph), 3) << "the link to a slot that does not exist is kept, not drawn";
+    EXPECT_TRUE(graph.pending_nodes.empty());
+    EXPECT_TRUE(graph.pending_connects.empty());
+
+    graph.ClearConnections();
+    EXPECT_EQ(Links(graph), 0);
+    for (const ImGuiNodesNode* node : graph.nodes.nodes)
+        for (const ImGuiNodesOutput* output : node->outputs) EXPECT_EQ(output->connections, 0);
+    EXPECT_TRUE(graph.connects.empty());
+    EXPECT_TRUE(graph.pipeline.empty());
+    graph.window.open = true;
+    for (int i = 0; i < 3; i++) Step(ImVec2(600, 600));  // draws the unlinked pins
+}
+
+// The file dialog answers a cancel to an open dialog.
+int gCancelled = 0;
+bool Cancel(const char*, const std::vector<std::string>&, bool open, std::string*)
+{
+    gCancelled += open;
+    return false;
+}
+
+TEST_F(PostProcessEditorTest, ACancelledImportChangesNothing)
+{
+    PostProcess& graph = LoadedGraph(processes());
+    graph.window.open = true;
+    graph.window.rect = std::array<float, 4>{0, 0, 800, 600};
+    processes().window.open = false;
+    Step(ImVec2(900, 650));
+    jsonxx::Object before;
+    graph.Save(before);
+    FileDialogHook previous = PlatformSetFileDialogHook(Cancel);
+    ImGuiWindow* window = FindWindowByName("PostProcess - fx");
+    ASSERT_TRUE(OpenFirstMenu(window)) << "no \"File\" menu";
+    ASSERT_TRUE(Choose("Import"));
+    PlatformSetFileDialogHook(previous);
+    EXPECT_EQ(gCancelled, 1);
+    jsonxx::Object after;
+    graph.Save(after);
+    EXPECT_EQ(after.json(), before.json());
+    EXPECT_EQ(graph.nodes.nodes.Size, 3);
+}
+
+TEST_F(PostProcessEditorTest, R2TStepsThroughTheTargetsThatExist)
+{
+    std::unique_ptr<Layer> r2t(Layers().Create("R2T"));
+    scene = [&r2t] {
+        SetNextWindowPos(ImVec2(0, 0));
+        SetNextWindowSize(ImVec2(200, 100));
+        Begin("r2t");
+        r2t->NodeGUI();
+        End();
+    };
+    const std::string plus = StringFormat("+##%p+", static_cast<void*>(r2t.get()));
+    const std::string minus = StringFormat("-##%p-", static_cast<void*>(r2t.get()));
+    Step(ImVec2(600, 600));
+    ASSERT_TRUE(ClickItem(FindWindowByName("r2t"), plus.c_str()));
+    EXPECT_EQ(r2t->Value("texture")[0], 0) << "no targets: the index stays at 0";
+
+    for (int i = 0; i < 3; i++) ASSERT_TRUE(engine->renderTargets.Append());
+    float* index = r2t->Value("texture");
+    const struct {
+        const std::string& button;
+        float from, want;
+    } cases[] = {{plus, 0, 1}, {plus, 2, 2}, {plus, 7, 2}, {minus, 1, 0}, {minus, 0, 0}, {minus, -3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button + " from " + std::to_string(c.from));
+        index[0] = c.from;
+        ASSERT_TRUE(ClickItem(FindWindowByName("r2t"), c.button.c_str()));
+        EXPECT_EQ(index[0], c.want);
+    }
+}
+
+}  // namespace
