@@ -251,7 +251,7 @@ TEST_F(Editor, TheStatusLineShowsTheSyncsTimeAtTheRightOfTheBar)
 
 TEST_F(Editor, DataItemsToggleEachPartsWindow)
 {
-    // Parts in the engine's order: Inputs, Cameras, Parameters, RenderTargets, Sync.
+    // Parts in the engine's order: Inputs, Cameras, Parameters, RenderTargets, PostProcesses, Sync.
     struct Case {
         int row;
         GUIWindow* window;
@@ -260,7 +260,7 @@ TEST_F(Editor, DataItemsToggleEachPartsWindow)
         {0, &gEngine->inputs.window, "Inputs"},
         {1, &gEngine->cameras.window, "Cameras"},
         {3, &gEngine->renderTargets.window, "RenderTargets"},
-        {4, &gEngine->sync.window, "Sync"},
+        {5, &gEngine->sync.window, "Sync"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -645,7 +645,7 @@ const ImVec4 kRed(1, 0, 0, 1);
 TEST_F(PartWindows, SyncAddsPartsUnderTheProposedNameShowsWhyNotAndDeletes)
 {
     Sync& sync = gEngine->sync;
-    Choose("Data", 4);
+    Choose("Data", 5);
     Draw();
     std::vector<ImRect> add = Rects("Sync/consts", ImGuiCol_Button);
     ASSERT_EQ(add.size(), 1u);
