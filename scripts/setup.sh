@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs the Debian packages the engine, its tests and benchmarks need.
+# Installs the Debian packages the engine, its tests, benchmarks and checks need.
 # Idempotent: does nothing when everything is there. Needs root (or sudo) to install.
 set -e
 
@@ -7,7 +7,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev 
 libglfw3-dev libglew-dev libimgui-dev libstb-dev libsoil-dev libminizip-dev zlib1g-dev \
 libglm-dev libglu1-mesa-dev libgl-dev libsndfile1-dev libsdl2-dev \
 googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev \
-xvfb xauth libgl1-mesa-dri mesa-utils"
+xvfb xauth libgl1-mesa-dri mesa-utils valgrind"
 
 missing=""
 for p in $PACKAGES; do

@@ -9,9 +9,9 @@ export ENGINE_NO_DIALOGS=1
 if [ -n "$SANITIZE" ]; then
     BUILD_DIR=${BUILD_DIR:-build-asan}
     scripts/build.sh "$BUILD_DIR" -DENGINE_SANITIZE=ON -DENGINE_BUILD_BENCH=OFF -DENGINE_WERROR=ON
-    # Programs with a window keep the GL driver's allocations to the end; the
-    # others turn the leak check on for themselves (tests/CMakeLists.txt).
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+    # Every test program checks for leaks at exit, with the suppressions of
+    # tests/lsan.supp (tests/CMakeLists.txt).
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
     BUILD_DIR=${BUILD_DIR:-build}
