@@ -296,8 +296,10 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
                 times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+                cpu_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+            }
     }
 
     void Finalize() override
@@ -307,17 +309,24 @@ public:
         const std::vector<double>& hand = times_["BM_HandWrittenFrame"];
         const size_t pairs = std::min(engine.size(), hand.size());
         if (pairs == 0) return;
-        // With random interleaving the runs of one repetition round lie side
-        // by side; the n-th of each is a pair.
-        std::vector<double> ratios;
-        for (size_t i = 0; i < pairs; i++) ratios.push_back(engine[i] / hand[i]);
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("\nper frame over %zu interleaved pairs: engine %.0f us, hand-written %.0f us; "
-                    "ratio median %.3fx, spread %.3fx .. %.3fx\n",
-                    pairs, Median(engine), Median(hand), Median(ratios), ratios.front(), ratios.back());
+        std::printf("\nper frame over %zu interleaved pairs: engine %.0f us, hand-written %.0f us\n", pairs,
+                    Median(engine), Median(hand));
+        PrintRatios("whole frame (wall clock)", engine, hand);
+        PrintRatios("calling thread (CPU time)", cpu_["BM_EngineFrame"], cpu_["BM_HandWrittenFrame"]);
     }
 
 private:
+    // With random interleaving the runs of one repetition round lie side by
+    // side; the n-th of each is a pair.
+    static void PrintRatios(const char* what, const std::vector<double>& engine, const std::vector<double>& hand)
+    {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < engine.size() && i < hand.size(); i++) ratios.push_back(engine[i] / hand[i]);
+        if (ratios.empty()) return;
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("  %s: ratio median %.3fx, spread %.3fx .. %.3fx\n", what, Median(ratios), ratios.front(),
+                    ratios.back());
+    }
     static double Median(std::vector<double> values)
     {
         std::sort(values.begin(), values.end());
@@ -325,6 +334,7 @@ private:
         return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     }
     std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::vector<double>> cpu_;
 };
 
 }  // namespace
