@@ -1,7 +1,7 @@
 #!/bin/sh
 # The editor under random input for a long run in the sanitizer build.
 #   scripts/soak.sh [frames]        default 20000 frames
-# The same test runs in CI with 1500 frames (test_soak in the test suite).
+# The same test runs in CI with 4000 frames (test_soak in the test suite).
 set -e
 cd "$(dirname "$0")/.."
 FRAMES=${1:-20000}
