@@ -1,10 +1,10 @@
 #!/bin/sh
 # The editor under random input for a long run in the sanitizer build.
-#   scripts/soak.sh [frames]        default 20000 frames
-# The same test runs in CI with 4000 frames (test_soak in the test suite).
+#   scripts/soak.sh [frames]        default 50000 frames
+# The same test runs in CI with 10000 frames (test_soak in the test suite).
 set -e
 cd "$(dirname "$0")/.."
-FRAMES=${1:-20000}
+FRAMES=${1:-50000}
 BUILD_DIR=${BUILD_DIR:-build-asan}
 scripts/build.sh "$BUILD_DIR" -DENGINE_SANITIZE=ON -DENGINE_BUILD_BENCH=OFF -DENGINE_WERROR=ON
 export ENGINE_NO_DIALOGS=1 ENGINE_SOAK_FRAMES="$FRAMES"

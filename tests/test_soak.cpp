@@ -296,7 +296,7 @@ TEST_F(Soak, RandomInputBreaksNothingAndLeavesNoGLObjects)
 {
     ASSERT_FALSE(document.empty());
     const char* length = std::getenv("ENGINE_SOAK_FRAMES");
-    const int frames = length ? std::atoi(length) : 4000;
+    const int frames = length ? std::atoi(length) : 10000;
     TempDir folder(true);  // whatever the input saves stays in here
     LogCapture log;
     BoxCapture boxes;
