@@ -31,6 +31,8 @@
 #include "window/glcontext.h"
 #include "window/window.h"
 
+#include "times.h"
+
 namespace {
 
 constexpr int kWidth = 1280;
@@ -290,11 +292,11 @@ BENCHMARK(BM_HandWrittenFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Ratio
 // ---------------------------------------------------------------------------
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public TimesReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        TimesReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
                 times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
@@ -348,13 +350,10 @@ int main(int argc, char** argv)
     char interleaving[] = "--benchmark_enable_random_interleaving=true";
     char aggregates[] = "--benchmark_report_aggregates_only=false";
     if (!flags) args.insert(args.end(), {repetitions, interleaving, aggregates});
-    int count = int(args.size());
+    const int count = int(args.size());
     args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(count, args.data(), reporter)) return 1;
     const Setup& s = Shared();
     return s.ok && s.identical ? 0 : 1;
 }
