@@ -8,7 +8,8 @@
 // Repetitions are interleaved; the ratio is taken per repetition pair and
 // its median and spread (lowest, highest) are printed at the end.
 //   scripts/with-display.sh build/bench/bench_frame
-// (defaults: 15 interleaved repetitions; any --benchmark_* flag replaces them)
+// (defaults: 30 interleaved repetitions of 0.2 s; any --benchmark_* flag
+// replaces them)
 
 #include <benchmark/benchmark.h>
 
@@ -346,10 +347,11 @@ int main(int argc, char** argv)
     std::vector<char*> args(argv, argv + argc);
     bool flags = false;
     for (int i = 1; i < argc; i++) flags = flags || std::strncmp(argv[i], "--benchmark_", 12) == 0;
-    char repetitions[] = "--benchmark_repetitions=15";
+    char repetitions[] = "--benchmark_repetitions=30";
+    char minTime[] = "--benchmark_min_time=0.2";
     char interleaving[] = "--benchmark_enable_random_interleaving=true";
     char aggregates[] = "--benchmark_report_aggregates_only=false";
-    if (!flags) args.insert(args.end(), {repetitions, interleaving, aggregates});
+    if (!flags) args.insert(args.end(), {repetitions, minTime, interleaving, aggregates});
     const int count = int(args.size());
     args.push_back(nullptr);
     RatioReporter reporter;
