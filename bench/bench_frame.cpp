@@ -29,6 +29,7 @@
 #include "layers/layer.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
+#include "texture/texture.h"
 #include "window/glcontext.h"
 #include "window/window.h"
 
@@ -137,16 +138,6 @@ void EngineFrame(Setup& s)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void QuadAll()
-{
-    glBegin(GL_QUADS);
-    glVertex2f(-1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glEnd();
-}
-
 void HandFrame(Setup& s)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, s.target.fbo);
@@ -170,7 +161,7 @@ void HandFrame(Setup& s)
             }
         }
         glBindTexture(GL_TEXTURE_2D, pass.input);
-        QuadAll();
+        TextureDrawQuad();  // the same four immediate-mode vertices the layers draw
     }
     glUseProgram(0);
     // The screen: the last texture over the whole target, fixed function.
