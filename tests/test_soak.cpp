@@ -119,7 +119,7 @@ protected:
         io.DisplaySize = ImVec2(1280, 720);
         io.DeltaTime = 1.0f / 60.0f;
         ImGui::NewFrame();
-        MainMenu();
+        MainMenu(*gEngine);
         enImGuiRender();
         io.MouseWheel = 0;
         frame++;
@@ -218,6 +218,12 @@ protected:
         for (bool& down : io.MouseDown) down = false;
         EXPECT_TRUE(enNew(1280, 720));
         Load();
+        // Both previews shown: their framebuffers are made once per process,
+        // whenever the input first shows them.
+        if (PostProcess* graph = gEngine->postProcesses.selected; graph && !graph->layers.empty()) {
+            graph->selected = graph->layers.front();
+            graph->nodes.view_element = graph->layers.back();
+        }
         for (int i = 0; i < kSettleFrames; i++) Frame();
         return LiveGLObjects();
     }
