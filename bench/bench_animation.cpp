@@ -35,10 +35,10 @@ constexpr int kFrameMs = 17;
 // ---------------------------------------------------------------------------
 
 struct Flat {
-    std::vector<int> type, size;             // per parameter
-    std::vector<int> time;                   // kKeys per parameter
+    std::vector<int> type, size;              // per parameter
+    std::vector<int> time;                    // kKeys per parameter
     std::vector<float> value, bias, tension;  // 4 per key
-    std::vector<float> out;                  // 4 per parameter
+    std::vector<float> out;                   // 4 per parameter
 };
 
 constexpr float kHalfPi = 1.5707964f;
@@ -47,8 +47,10 @@ constexpr float kPi = 3.1415927f;
 inline float FlatEase(int type, float a, float b, float u)
 {
     switch (type) {
-    case 1: return a + (b - a) * float(std::sin(double(u * kHalfPi)));
-    case 2: return a + (b - a) * (1.0f - float(std::sin(double(u * kHalfPi + kHalfPi))));
+    case 1:
+        return a + (b - a) * float(std::sin(double(u * kHalfPi)));
+    case 2:
+        return a + (b - a) * (1.0f - float(std::sin(double(u * kHalfPi + kHalfPi))));
     case 3: {
         const float w = 1.0f - u;
         return a + (b - a) * (1.0f - w * w * w);
@@ -57,8 +59,10 @@ inline float FlatEase(int type, float a, float b, float u)
         const float m = (1.0f - float(std::cos(double(u * kPi)))) * 0.5f;
         return a * (1.0f - m) + b * m;
     }
-    case 5: return a;
-    default: return a + (b - a) * u;
+    case 5:
+        return a;
+    default:
+        return a + (b - a) * u;
     }
 }
 
@@ -191,7 +195,8 @@ Fixture& Setup(int count)
             char name[16];
             std::snprintf(name, sizeof(name), "p%05d", p);
             jsonxx::Object record;
-            record << "name" << name << "type" << kind << "size" << size << "input" << "";
+            record << "name" << name << "type" << kind << "size" << size << "input"
+                   << "";
             record << "values" << jsonxx::Array() << "animation" << animation;
             map << record;
         }

@@ -42,7 +42,7 @@ constexpr int kHeight = 720;
 constexpr const char* kGraph = "bench";
 
 // Single-input effect layers whose whole frame is their parameter table.
-constexpr const char* kEffects[] = {"Adjustment", "Chromatik", "Color",   "Drain",  "Glitch",
+constexpr const char* kEffects[] = {"Adjustment", "Chromatik",    "Color",  "Drain", "Glitch",
                                     "Inverse",    "Kaleidoscope", "Ripple", "Swirl", "ThermalVision"};
 
 // What the layer made, read through the base's protected members.
@@ -154,10 +154,18 @@ void HandFrame(Setup& s)
         glUseProgram(pass.program);
         for (const Pass::Uniform& u : pass.uniforms) {
             switch (u.count) {
-            case 2: glUniform2fv(u.location, 1, u.values); break;
-            case 3: glUniform3fv(u.location, 1, u.values); break;
-            case 4: glUniform4fv(u.location, 1, u.values); break;
-            default: glUniform1f(u.location, u.values[0]); break;
+            case 2:
+                glUniform2fv(u.location, 1, u.values);
+                break;
+            case 3:
+                glUniform3fv(u.location, 1, u.values);
+                break;
+            case 4:
+                glUniform4fv(u.location, 1, u.values);
+                break;
+            default:
+                glUniform1f(u.location, u.values[0]);
+                break;
             }
         }
         glBindTexture(GL_TEXTURE_2D, pass.input);

@@ -34,11 +34,13 @@ const char* const kTextures[] = {"data/textures/noise.png", "data/textures/logo.
                                  "data/textures/dust_01.jpg"};
 
 // Parameter values are floats widened to double, as a saved project holds them.
-double FloatValue(std::mt19937& random) {
+double FloatValue(std::mt19937& random)
+{
     return static_cast<double>(static_cast<float>(random() % 100000) / 997.0f);
 }
 
-jsonxx::Object MakeParameter(std::mt19937& random, int index) {
+jsonxx::Object MakeParameter(std::mt19937& random, int index)
+{
     jsonxx::Array values;
     const int count = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < count; ++i) values << FloatValue(random);
@@ -48,19 +50,23 @@ jsonxx::Object MakeParameter(std::mt19937& random, int index) {
         jsonxx::Array keyValues;
         for (int i = 0; i < count; ++i) keyValues << FloatValue(random);
         jsonxx::Object key;
-        key << "time" << static_cast<double>(k * 1000 + random() % 1000) << "values" << keyValues << "bias"
-            << 0.0 << "tension" << 0.5;
+        key << "time" << static_cast<double>(k * 1000 + random() % 1000) << "values" << keyValues << "bias" << 0.0
+            << "tension" << 0.5;
         keys << key;
     }
     jsonxx::Object animation;
     animation << "interpolation" << static_cast<double>(random() % 9) << "keys" << keys;
     jsonxx::Object parameter;
-    parameter << "name" << ("parameter" + std::to_string(index)) << "type" << "float" << "values" << values
-              << "minValue" << 0.0 << "maxValue" << 1.0 << "inputBinding" << "" << "animation" << animation;
+    parameter << "name" << ("parameter" + std::to_string(index)) << "type"
+              << "float"
+              << "values" << values << "minValue" << 0.0 << "maxValue" << 1.0 << "inputBinding"
+              << ""
+              << "animation" << animation;
     return parameter;
 }
 
-std::string MakeDocument(std::size_t targetBytes) {
+std::string MakeDocument(std::size_t targetBytes)
+{
     std::mt19937 random(1234);
     jsonxx::Object project;
     jsonxx::Array graphs;
@@ -91,7 +97,8 @@ std::string MakeDocument(std::size_t targetBytes) {
     return project.json();
 }
 
-const std::string& Document() {
+const std::string& Document()
+{
     static const std::string text = MakeDocument(2 * 1000 * 1000);
     return text;
 }
@@ -100,11 +107,13 @@ const std::string& Document() {
 // started engine: freed blocks are merged back before each timed run, so no
 // library inherits the scattered free lists another one (or its own previous
 // iteration) left behind. Heap layout decides much of a tree walk's speed.
-void FreshHeap() {
+void FreshHeap()
+{
     if (!std::getenv("NO_TRIM")) malloc_trim(0);
 }
 
-void FreshHeap(benchmark::State& state) {
+void FreshHeap(benchmark::State& state)
+{
     state.PauseTiming();
     FreshHeap();
     state.ResumeTiming();
@@ -114,7 +123,8 @@ void FreshHeap(benchmark::State& state) {
 // Parse (the document is dropped inside the timed part too)
 // ---------------------------------------------------------------------------
 
-void ParseJsonxx(benchmark::State& state) {
+void ParseJsonxx(benchmark::State& state)
+{
     const std::string& text = Document();
     for (auto _ : state) {
         FreshHeap(state);
@@ -127,7 +137,8 @@ void ParseJsonxx(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void ParseNlohmann(benchmark::State& state) {
+void ParseNlohmann(benchmark::State& state)
+{
     const std::string& text = Document();
     for (auto _ : state) {
         FreshHeap(state);
@@ -140,7 +151,8 @@ void ParseNlohmann(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void ParseRapidJson(benchmark::State& state) {
+void ParseRapidJson(benchmark::State& state)
+{
     const std::string& text = Document();
     for (auto _ : state) {
         FreshHeap(state);
@@ -158,7 +170,8 @@ void ParseRapidJson(benchmark::State& state) {
 // Write (tab-indented by each library; bytes counted on the same document)
 // ---------------------------------------------------------------------------
 
-void WriteJsonxx(benchmark::State& state) {
+void WriteJsonxx(benchmark::State& state)
+{
     const std::string& text = Document();
     FreshHeap();
     jsonxx::Object doc;
@@ -170,7 +183,8 @@ void WriteJsonxx(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void WriteNlohmann(benchmark::State& state) {
+void WriteNlohmann(benchmark::State& state)
+{
     const std::string& text = Document();
     FreshHeap();
     const nlohmann::json doc = nlohmann::json::parse(text);
@@ -181,7 +195,8 @@ void WriteNlohmann(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void WriteRapidJson(benchmark::State& state) {
+void WriteRapidJson(benchmark::State& state)
+{
     const std::string& text = Document();
     FreshHeap();
     rapidjson::Document doc;
@@ -211,7 +226,8 @@ BENCHMARK(WriteRapidJson)->Unit(benchmark::kMillisecond);
 // nlohmann::json's. With repetitions the medians are compared.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
@@ -225,7 +241,8 @@ public:
         }
     }
 
-    void Finalize() override {
+    void Finalize() override
+    {
         ConsoleReporter::Finalize();
         std::printf("\nthroughput relative to nlohmann::json (MB/s, ratio)\n");
         for (const char* task : {"Parse", "Write"}) {
@@ -239,7 +256,8 @@ public:
     }
 
 private:
-    double Rate(const std::string& name) const {
+    double Rate(const std::string& name) const
+    {
         auto median = medians_.find(name);
         if (median != medians_.end()) return median->second;
         auto it = rates_.find(name);
@@ -251,7 +269,8 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("document: %zu bytes\n", Document().size());

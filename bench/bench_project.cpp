@@ -61,7 +61,8 @@ std::string MakeProject(int parameters)
         char name[16];
         std::snprintf(name, sizeof(name), "p%06d", p);
         jsonxx::Object record;
-        record << "name" << name << "type" << (size == 3 ? 3 : 0) << "size" << size << "input" << "";
+        record << "name" << name << "type" << (size == 3 ? 3 : 0) << "size" << size << "input"
+               << "";
         record << "values" << Floats(random, size) << "animation" << std::move(animation);
         if (p % 5 == 0) record << "min" << Floats(random, size) << "max" << Floats(random, size);
         map << std::move(record);
@@ -355,8 +356,8 @@ public:
                 const double engine = Time(std::string(task) + "/" + size);
                 const double peer = Time(std::string(task) + "Nlohmann/" + size);
                 if (engine > 0 && peer > 0)
-                    std::printf("  %s %6s parameters: engine %9.2f ms, nlohmann %9.2f ms, %5.2fx\n", task, size,
-                                engine, peer, engine / peer);
+                    std::printf("  %s %6s parameters: engine %9.2f ms, nlohmann %9.2f ms, %5.2fx\n", task, size, engine,
+                                peer, engine / peer);
             }
         }
         std::printf("\ngrowth with ten times the parameters (linear is 10x)\n");

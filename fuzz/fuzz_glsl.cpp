@@ -15,8 +15,7 @@ static void CheckStage(const std::string& source, const std::string& baseFile, s
 {
     std::string text;
     // Whatever is read comes from the input; the splice adds at most its limit.
-    if (ProgramStageText(source, baseFile, text) && text.size() > inputSize + kProgramIncludeBytes)
-        __builtin_trap();
+    if (ProgramStageText(source, baseFile, text) && text.size() > inputSize + kProgramIncludeBytes) __builtin_trap();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

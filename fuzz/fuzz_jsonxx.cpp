@@ -14,20 +14,23 @@
 
 namespace {
 
-std::string Rewritten(const std::string& written) {
+std::string Rewritten(const std::string& written)
+{
     jsonxx::Object again;
     if (!again.parse(written)) __builtin_trap();
     return again.json();
 }
 
-void CheckWritesStable(const jsonxx::Object& first) {
+void CheckWritesStable(const jsonxx::Object& first)
+{
     const std::string second = Rewritten(first.json());
     if (Rewritten(second) != second) __builtin_trap();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     jsonxx::Object object;

@@ -61,10 +61,10 @@ typedef struct Program Program;
 
 /* The host's own time source, when it has one (for example its music). */
 typedef struct TimeControl {
-    int (*GetEnd)(void);       /* the demo's end time, ms */
-    int (*GetTime)(void);      /* the current time, ms */
-    void (*SetTime)(int ms);   /* seek */
-    void (*OnLoad)(void);      /* once on the first frame after a project load */
+    int (*GetEnd)(void);     /* the demo's end time, ms */
+    int (*GetTime)(void);    /* the current time, ms */
+    void (*SetTime)(int ms); /* seek */
+    void (*OnLoad)(void);    /* once on the first frame after a project load */
 } TimeControl;
 
 /* The host's part in the start-up configuration window; the pointer and each
@@ -137,8 +137,8 @@ EN_API float* enOutput(const char* name);
  * ------------------------------------------------------------------------- */
 
 /* Creates the one window with its GL context and loads GL entry points. */
-EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y,
-                           int refreshRate, bool fullscreen, bool vsync, bool escapeCloses);
+EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y, int refreshRate,
+                           bool fullscreen, bool vsync, bool escapeCloses);
 /* The close flag; true when there is no window. */
 EN_API bool enWindowShouldClose(void);
 EN_API void enWindowTitle(const char* title);
@@ -410,8 +410,8 @@ EN_API void enGUIConfigCreateINI(void);
  * to width, height and hz. True at once when the window is off, true after
  * RUN or Enter; false when the window is closed, cannot be made, or init
  * fails. The window is gone when it returns. */
-EN_API bool enGUIConfig(const char* title, bool* fullscreen, bool* music, bool* vsync, int* width, int* height,
-                        int* hz, bool* center, int* x, int* y, bool* dev, GUIConfigCallBacks* callbacks);
+EN_API bool enGUIConfig(const char* title, bool* fullscreen, bool* music, bool* vsync, int* width, int* height, int* hz,
+                        bool* center, int* x, int* y, bool* dev, GUIConfigCallBacks* callbacks);
 
 /* The engine's GUI (Dear ImGui) over the engine's window, for hosts that draw
  * their own GUI; enApplicationRun does all of this in the editor. Every call

@@ -20,7 +20,6 @@ using jsonxx::Object;
 
 namespace {
 
-
 struct Key {
     int time;
     float value;
@@ -83,23 +82,51 @@ TEST(Interpolation, AllTypesAgainstTheirFormulas)
     const std::vector<Key> endOnly = {{0, 0}, {1000, 1}, {2000, 4, 0.5f, 0.5f}, {3000, 9}};
     const Case cases[] = {
         // keys 0 ms = 1, 1000 ms = 3
-        {0, kTwo, 250, 1.5f},        {0, kTwo, 500, 2.0f},        {0, kTwo, 750, 2.5f},
-        {1, kTwo, 250, 1.765367f},   {1, kTwo, 500, 2.414214f},   {1, kTwo, 750, 2.847759f},
-        {2, kTwo, 250, 1.152241f},   {2, kTwo, 500, 1.585786f},   {2, kTwo, 750, 2.234633f},
-        {3, kTwo, 250, 2.15625f},    {3, kTwo, 500, 2.75f},       {3, kTwo, 750, 2.96875f},
-        {4, kTwo, 250, 1.292893f},   {4, kTwo, 500, 2.0f},        {4, kTwo, 750, 2.707107f},
-        {5, kTwo, 250, 1.0f},        {5, kTwo, 999.9f, 1.0f},     {5, kTwo, 1000, 3.0f},
-        {6, kTwo, 250, 1.5f},        {6, kTwo, 500, 2.0f},        {6, kTwo, 750, 2.5f},
-        {7, kTwo, 250, 1.40625f},    {7, kTwo, 500, 2.0f},        {7, kTwo, 750, 2.59375f},
-        {8, kTwo, 250, 1.40625f},    {8, kTwo, 500, 2.0f},        {8, kTwo, 750, 2.59375f},
+        {0, kTwo, 250, 1.5f},
+        {0, kTwo, 500, 2.0f},
+        {0, kTwo, 750, 2.5f},
+        {1, kTwo, 250, 1.765367f},
+        {1, kTwo, 500, 2.414214f},
+        {1, kTwo, 750, 2.847759f},
+        {2, kTwo, 250, 1.152241f},
+        {2, kTwo, 500, 1.585786f},
+        {2, kTwo, 750, 2.234633f},
+        {3, kTwo, 250, 2.15625f},
+        {3, kTwo, 500, 2.75f},
+        {3, kTwo, 750, 2.96875f},
+        {4, kTwo, 250, 1.292893f},
+        {4, kTwo, 500, 2.0f},
+        {4, kTwo, 750, 2.707107f},
+        {5, kTwo, 250, 1.0f},
+        {5, kTwo, 999.9f, 1.0f},
+        {5, kTwo, 1000, 3.0f},
+        {6, kTwo, 250, 1.5f},
+        {6, kTwo, 500, 2.0f},
+        {6, kTwo, 750, 2.5f},
+        {7, kTwo, 250, 1.40625f},
+        {7, kTwo, 500, 2.0f},
+        {7, kTwo, 750, 2.59375f},
+        {8, kTwo, 250, 1.40625f},
+        {8, kTwo, 500, 2.0f},
+        {8, kTwo, 750, 2.59375f},
         // keys 0 = 0, 1000 = 1, 2000 = 4, 3000 = 9: the first segment repeats
         // its first key, the last its last key
-        {6, kFour, 500, 0.125f},     {6, kFour, 1250, 1.65625f},  {6, kFour, 1500, 2.0f},
-        {6, kFour, 2500, 6.875f},    {7, kFour, 500, 0.3125f},    {7, kFour, 1250, 1.5625f},
-        {7, kFour, 1500, 2.25f},     {7, kFour, 2500, 6.6875f},   {8, kFour, 500, 0.3125f},
-        {8, kFour, 1250, 1.5625f},   {8, kFour, 1500, 2.25f},     {8, kFour, 2500, 6.6875f},
+        {6, kFour, 500, 0.125f},
+        {6, kFour, 1250, 1.65625f},
+        {6, kFour, 1500, 2.0f},
+        {6, kFour, 2500, 6.875f},
+        {7, kFour, 500, 0.3125f},
+        {7, kFour, 1250, 1.5625f},
+        {7, kFour, 1500, 2.25f},
+        {7, kFour, 2500, 6.6875f},
+        {8, kFour, 500, 0.3125f},
+        {8, kFour, 1250, 1.5625f},
+        {8, kFour, 1500, 2.25f},
+        {8, kFour, 2500, 6.6875f},
         // Hermite reads tension and bias of the segment's start key only
-        {8, tense, 1250, 1.46875f},  {8, tense, 1500, 2.5f},      {8, biased, 1250, 1.515625f},
+        {8, tense, 1250, 1.46875f},
+        {8, tense, 1500, 2.5f},
+        {8, biased, 1250, 1.515625f},
         {8, endOnly, 1250, 1.5625f},
     };
     for (const Case& c : cases) {

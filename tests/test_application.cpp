@@ -23,8 +23,14 @@ struct Counts {
     bool windowSeenByRender = true;
 } gCounts;
 
-bool Init() { return gCounts.init++, gCounts.initResult; }
-bool Load() { return gCounts.load++, gCounts.loadResult; }
+bool Init()
+{
+    return gCounts.init++, gCounts.initResult;
+}
+bool Load()
+{
+    return gCounts.load++, gCounts.loadResult;
+}
 void Render()
 {
     gCounts.render++;

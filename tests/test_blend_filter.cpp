@@ -37,10 +37,10 @@ TEST_F(BlendFilterTest, BlendShaderModesInBothOrders)
 {
     // The red channel of each of the 25 modes with base 51 and blend 179,
     // then with the two swapped.
-    const int forward[25] = {51,  36,  115, 230, 0, 194, 51, 179, 128, 230, 158, 72, 133,
-                             76,  171, 0,   154, 86, 103, 0,  34,  157, 127, 230, 0};
-    const int backward[25] = {179, 36, 115, 230, 0,  194, 51, 179, 128, 230, 158, 133, 72,
-                              147, 224, 0, 26,  65, 102, 0,  157, 34,  127, 230, 0};
+    const int forward[25] = {51, 36,  115, 230, 0,  194, 51, 179, 128, 230, 158, 72, 133,
+                             76, 171, 0,   154, 86, 103, 0,  34,  157, 127, 230, 0};
+    const int backward[25] = {179, 36,  115, 230, 0,  194, 51, 179, 128, 230, 158, 133, 72,
+                              147, 224, 0,   26,  65, 102, 0,  157, 34,  127, 230, 0};
     const Pixels dark{51, 51, 51, 200}, light{179, 179, 179, 90};
     for (int mode = 0; mode < 25; mode++) {
         for (int order = 0; order < 2; order++) {

@@ -127,7 +127,11 @@ TEST_F(BlurDepthFilterTest, EachTypeOnImagesWhoseResultIsKnown)
         {"BlurGauss", {{grey}}, grey, {-1, -1}, 1},
         {"BlurGauss", {{{10, 200, 30, 77}}, {{"size", {16}}, {"iteration", {64}}}}, {10, 200, 30, 77}, {-1, -1}, 1},
         {"BlurNoise", {{grey}}, grey, {-1, -1}, 1},
-        {"BlurNoise", {{{10, 200, 30, 77}}, {{"radius", {1000}}, {"iteration", {128}}}}, {10, 200, 30, 77}, {-1, -1}, 1},
+        {"BlurNoise",
+         {{{10, 200, 30, 77}}, {{"radius", {1000}}, {"iteration", {128}}}},
+         {10, 200, 30, 77},
+         {-1, -1},
+         1},
         // Every sample of a radius of 0 lands on the pixel itself.
         {"BlurNoise", {{Quadrants(8)}, {{"radius", {0}}}, 8, 8}, Quadrants(8), {-1, -1}, 1},
         // The average tinted by color and strength; alpha is the pixel's.
@@ -284,11 +288,11 @@ TEST_F(BlurDepthFilterTest, SampleAndIterationCountsReachTheShaderWithinBounds)
         float value;
         float uniform;
     } cases[] = {
-        {"BlurRadial", "samples", 12.9f, 12},     {"BlurRadial", "samples", 0.5f, 1},
-        {"BlurRadial", "samples", -3, 1},         {"BlurRadial", "samples", 1e9f, 512},
-        {"BlurRadial", "samples", kNaN, 1},       {"BlurNoise", "iteration", 30.5f, 30.5f},
-        {"BlurNoise", "iteration", 0, 1},         {"BlurNoise", "iteration", -7, 1},
-        {"BlurNoise", "iteration", 1e9f, 128},    {"BlurNoise", "iteration", kNaN, 1},
+        {"BlurRadial", "samples", 12.9f, 12},  {"BlurRadial", "samples", 0.5f, 1},
+        {"BlurRadial", "samples", -3, 1},      {"BlurRadial", "samples", 1e9f, 512},
+        {"BlurRadial", "samples", kNaN, 1},    {"BlurNoise", "iteration", 30.5f, 30.5f},
+        {"BlurNoise", "iteration", 0, 1},      {"BlurNoise", "iteration", -7, 1},
+        {"BlurNoise", "iteration", 1e9f, 128}, {"BlurNoise", "iteration", kNaN, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.value));
@@ -324,11 +328,7 @@ TEST_F(BlurDepthFilterTest, SSAODarkensFarSurfacesBesideNearOnes)
         for (int x = 0; x < width; x++) depth.push_back(x < width / 2 ? 0.2f : 0.95f);
     CameraPlanes planes(0.1f, 100);
     LogCapture log;
-    LayerRun run{{{200, 200, 200, 255}},
-                 {{"kernelSize", {0.1f}}, {"deltaSize", {0}}},
-                 width,
-                 height,
-                 1,
+    LayerRun run{{{200, 200, 200, 255}}, {{"kernelSize", {0.1f}}, {"deltaSize", {0}}}, width, height, 1,
                  {{"depth", depth}}};
     Pixels got = RunLayer("SSAO", run);
     ASSERT_EQ(got.size(), size_t(width * height * 4));
@@ -416,9 +416,8 @@ TEST_F(BlurDepthFilterTest, EachTypeMakesItsObjectsOnceDeploysItsResultAndReleas
         const char* type;
         size_t fbos, programs, noise;
     } cases[] = {
-        {"BlurGauss", 2, 2, 0}, {"BlurNoise", 2, 1, 0}, {"BlurRadial", 1, 1, 0}, {"Bokeh", 1, 1, 0},
-        {"DOF", 1, 1, 0},       {"SSAO", 2, 2, 1},      {"C64", 1, 1, 0},        {"CRT", 1, 1, 0},
-        {"FXAA", 1, 1, 0},      {"Toon", 1, 1, 0},
+        {"BlurGauss", 2, 2, 0}, {"BlurNoise", 2, 1, 0}, {"BlurRadial", 1, 1, 0}, {"Bokeh", 1, 1, 0}, {"DOF", 1, 1, 0},
+        {"SSAO", 2, 2, 1},      {"C64", 1, 1, 0},       {"CRT", 1, 1, 0},        {"FXAA", 1, 1, 0},  {"Toon", 1, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -534,10 +533,8 @@ TEST_F(BlurDepthFilterTest, ShaderConstantsStartAtTheirValues)
         const char* uniform;
         float value;
     } cases[] = {
-        {{"fs.vert", "toon.frag"}, "size", 0.3f},
-        {{"fxaa.glsl"}, "FXAA_SPAN_MAX", 8},
-        {{"fxaa.glsl"}, "FXAA_REDUCE_MUL", 1.f / 8},
-        {{"fxaa.glsl"}, "FXAA_REDUCE_MIN", 1.f / 128},
+        {{"fs.vert", "toon.frag"}, "size", 0.3f},      {{"fxaa.glsl"}, "FXAA_SPAN_MAX", 8},
+        {{"fxaa.glsl"}, "FXAA_REDUCE_MUL", 1.f / 8},   {{"fxaa.glsl"}, "FXAA_REDUCE_MIN", 1.f / 128},
         {{"fxaa.glsl"}, "FXAA_SUBPIX_SHIFT", 1.f / 4},
     };
     for (const auto& c : cases) {
@@ -559,9 +556,9 @@ TEST_F(BlurDepthFilterTest, ABrokenOrMissingShaderFileLeavesTheLayerWithoutOutpu
         const char* file;
         size_t programsBuilt;  // the layer's other programs still build
     } cases[] = {
-        {"CRT", "crt.glsl", 0},          {"FXAA", "fxaa.glsl", 0},         {"Toon", "toon.frag", 0},
-        {"Bokeh", "bokeh.frag", 0},      {"DOF", "fs.vert", 0},            {"BlurGauss", "blurv.glsl", 1},
-        {"BlurGauss", "blurh.glsl", 1}, {"SSAO", "SSAO.frag", 1},         {"SSAO", "SSAOBlur.frag", 1},
+        {"CRT", "crt.glsl", 0},         {"FXAA", "fxaa.glsl", 0}, {"Toon", "toon.frag", 0},
+        {"Bokeh", "bokeh.frag", 0},     {"DOF", "fs.vert", 0},    {"BlurGauss", "blurv.glsl", 1},
+        {"BlurGauss", "blurh.glsl", 1}, {"SSAO", "SSAO.frag", 1}, {"SSAO", "SSAOBlur.frag", 1},
     };
     // The library's table without one file.
     size_t count = 0;
@@ -580,9 +577,8 @@ TEST_F(BlurDepthFilterTest, ABrokenOrMissingShaderFileLeavesTheLayerWithoutOutpu
                         if (!ResourceNameEqual(table[i].name, c.file)) without.push_back(table[i]);
                     PlatformRegisterResources(kEngineModuleName, without.data(), without.size());
                 } else {
-                    folder.Write(c.file,
-                                 "#version 120\nvertex:\nvoid main() { gl_Position = gl_Vertex; }\n"
-                                 "fragment:\nvoid main() { gl_FragColor = undeclared; }\n");
+                    folder.Write(c.file, "#version 120\nvertex:\nvoid main() { gl_Position = gl_Vertex; }\n"
+                                         "fragment:\nvoid main() { gl_FragColor = undeclared; }\n");
                 }
                 live.layer->Init();
                 PlatformRegisterResources(kEngineModuleName, table, count);

@@ -23,7 +23,6 @@ using jsonxx::Object;
 
 namespace {
 
-
 glm::vec3 Vec(const float* v)
 {
     return glm::vec3(v[0], v[1], v[2]);
@@ -203,7 +202,8 @@ TEST_F(CameraRender, LoadsThePerspectiveAndLookAtMatrices)
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
         EXPECT_EQ(mode, GL_MODELVIEW);
-        ExpectMatrix(Matrix(GL_PROJECTION_MATRIX), glm::perspective(glm::radians(c.fovy), 16.0f / 9.0f, c.zNear, c.zFar));
+        ExpectMatrix(Matrix(GL_PROJECTION_MATRIX),
+                     glm::perspective(glm::radians(c.fovy), 16.0f / 9.0f, c.zNear, c.zFar));
         ExpectMatrix(Matrix(GL_MODELVIEW_MATRIX), glm::lookAt(c.eye, c.center, c.up));
         EXPECT_FLOAT_EQ(gCameraZNear, c.zNear);
         EXPECT_FLOAT_EQ(gCameraZFar, c.zFar);

@@ -70,7 +70,9 @@ TEST_F(ConvolutionTest, OneBrightTexelSpreadsTheKernelWeightsAroundIt)
         float weights[9];  // offsets (-1, -1), (0, -1), (1, -1), (-1, 0), ..., (1, 1)
     } cases[] = {
         {"BoxBlur3x3", 255, {1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f, 1 / 9.f}},
-        {"GaussBlur3x3", 255, {1 / 16.f, 2 / 16.f, 1 / 16.f, 2 / 16.f, 4 / 16.f, 2 / 16.f, 1 / 16.f, 2 / 16.f, 1 / 16.f}},
+        {"GaussBlur3x3",
+         255,
+         {1 / 16.f, 2 / 16.f, 1 / 16.f, 2 / 16.f, 4 / 16.f, 2 / 16.f, 1 / 16.f, 2 / 16.f, 1 / 16.f}},
         {"Sharpen", 40, {0, -1, 0, -1, 5, -1, 0, -1, 0}},
         {"Edge", 30, {-1, -1, -1, -1, 8, -1, -1, -1, -1}},
         {"Embos", 100, {-2, -1, 0, -1, 1, 1, 0, 1, 2}},
@@ -149,11 +151,8 @@ TEST_F(ConvolutionTest, TheExactCentreKeepsItsTexel)
         const char* type;
         std::map<std::string, std::vector<float>> parameters;
     } cases[] = {
-        {"Drain", {{"strength", {1}}}},
-        {"Ripple", {{"amp", {1}}, {"shadow", {1}}}},
-        {"FishEye", {{"effect", {1}}}},
-        {"FishEye", {{"effect", {-1}}}},
-        {"Swirl", {{"progress", {0.5f}}}},
+        {"Drain", {{"strength", {1}}}},  {"Ripple", {{"amp", {1}}, {"shadow", {1}}}}, {"FishEye", {{"effect", {1}}}},
+        {"FishEye", {{"effect", {-1}}}}, {"Swirl", {{"progress", {0.5f}}}},
     };
     for (const auto& c : cases) {
         LayerRun run{{Dot(5, 5, 2, 2, {90, 90, 90, 255}, centre)}, c.parameters};

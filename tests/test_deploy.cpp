@@ -30,7 +30,6 @@ struct FakeLayer : DeploySource {
     unsigned int texture;
 };
 
-
 std::string Names(const DeployTextures& list)
 {
     std::string names;
@@ -170,7 +169,8 @@ TEST(DeployTextures, LoadAndSaveTheNamesAndTheWindowAtTheTopLevel)
     Object saved;
     list.Save(saved);
     EXPECT_EQ(saved.json(), Parse(R"({"deployTextureList": ["a", "b"],
-                                      "guiguiDeployTextureList": {"open": 1}})").json());
+                                      "guiguiDeployTextureList": {"open": 1}})")
+                                .json());
 }
 
 TEST(DeployTextures, TheHostLooksNamesUpInTheEnginesList)

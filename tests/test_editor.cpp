@@ -103,9 +103,9 @@ TEST(EditorAbout, TheStampIsUTCAndRollsOverTheDate)
 
 TEST(EditorGitLog, DaysAlternateBandsAndBadFilesGiveNothing)
 {
-    std::vector<GitLogEntry> entries = GitLogParse(
-        R"([{"date":"2019-04-21 10:00","title":"c"},{"date":"2019-04-21 09:00","title":"b"},)"
-        R"({"date":"2019-04-20 18:00","title":"a"},{"date":"2019-04-19 08:00","title":"z"}])");
+    std::vector<GitLogEntry> entries =
+        GitLogParse(R"([{"date":"2019-04-21 10:00","title":"c"},{"date":"2019-04-21 09:00","title":"b"},)"
+                    R"({"date":"2019-04-20 18:00","title":"a"},{"date":"2019-04-19 08:00","title":"z"}])");
     ASSERT_EQ(entries.size(), 4u);
     const bool bands[] = {true, true, false, true};
     for (size_t i = 0; i < 4; i++) EXPECT_EQ(entries[i].band, bands[i]) << i;
@@ -141,10 +141,7 @@ protected:
         HeadlessGUI::TearDown();
     }
 
-    void Draw()
-    {
-        Frame(scene);
-    }
+    void Draw() { Frame(scene); }
     // A click, then the mouse away, so that nothing stays hovered.
     void Click(ImVec2 at, int button = 0)
     {
@@ -447,8 +444,7 @@ TEST_F(Editor, HistoryReloadsAGoodCopyAndLeavesTheProjectForABadOne)
 
 TEST_F(Editor, ALongHistoryListsEveryCopyAndSelectsTheRowClicked)
 {
-    for (int i = 0; i < 300; i++)
-        dir.Write(StringFormat("history/demo_2019042115%04d.json", i), "{}");
+    for (int i = 0; i < 300; i++) dir.Write(StringFormat("history/demo_2019042115%04d.json", i), "{}");
     gEngine->historyRequest = true;
     Draw();
     Draw();
@@ -499,9 +495,9 @@ TEST_F(Editor, ConfigOffersDefaultsForMissingKeysAndClosingWritesTheFile)
     std::vector<ImRect> frames =
         ColourRects(ImGui::FindWindowByName("Config"), ImGui::GetStyle().Colors[ImGuiCol_FrameBg]);
     ASSERT_EQ(frames.size(), 12u);
-    Click(frames[0].GetCenter());  // enable off
+    Click(frames[0].GetCenter());                                 // enable off
     Click(ImVec2(frames[1].Min.x + 1, frames[1].GetCenter().y));  // width to its minimum
-    Click(frames[3].GetCenter());  // fullscreen on
+    Click(frames[3].GetCenter());                                 // fullscreen on
     Click(CloseButton("Config"));
     EXPECT_FALSE(PopupOpen("Config"));
     EXPECT_EQ(dir.Read("config.ini"),
@@ -587,9 +583,9 @@ TEST_F(Editor, EveryWindowOpenForManyFramesLogsNoError)
     Shell().gitLogOpen = true;
     Shell().gitLogName = "missing";
     for (int i = 0; i < 300; i++) Draw();
-    for (const char* title : {"Inputs", "Cameras", "RenderTargets", "Sync", "a", "About", "GitLog - missing",
-                              "Dear ImGui Demo", Measurements::kCPUTitle, Measurements::kGPUTitle,
-                              DeployTextures::kListTitle})
+    for (const char* title :
+         {"Inputs", "Cameras", "RenderTargets", "Sync", "a", "About", "GitLog - missing", "Dear ImGui Demo",
+          Measurements::kCPUTitle, Measurements::kGPUTitle, DeployTextures::kListTitle})
         EXPECT_TRUE(Shown(title)) << title;
     EXPECT_EQ(log.Errors(), 0);
 }

@@ -120,8 +120,7 @@ TEST_F(EditorFrames, AScreenshotOfTheEditorWithItsMainWindows)
     // Rows come bottom first from GL; the file wants them top first.
     const size_t row = size_t(width) * 4;
     std::vector<unsigned char> flipped(pixels.size());
-    for (int y = 0; y < height; y++)
-        std::copy_n(&pixels[size_t(height - 1 - y) * row], row, &flipped[size_t(y) * row]);
+    for (int y = 0; y < height; y++) std::copy_n(&pixels[size_t(height - 1 - y) * row], row, &flipped[size_t(y) * row]);
     size_t differing = 0;
     for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
         if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) differing++;

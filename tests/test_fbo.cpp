@@ -50,8 +50,8 @@ TEST_F(FBOTest, RefusedSampleCountsStepDownToWhatTheDriverTakes)
             steps.push_back(message);
     }
     const std::vector<std::string> expected = {
-        "try samples=16 mfbo", "delete mfbo", "try samples=8 mfbo", "delete mfbo", "try samples=4 mfbo",
-        StringFormat("create mfbo %u 64x64 samples=4", target.mfbo),
+        "try samples=16 mfbo", "delete mfbo",        "try samples=8 mfbo",
+        "delete mfbo",         "try samples=4 mfbo", StringFormat("create mfbo %u 64x64 samples=4", target.mfbo),
     };
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -127,8 +127,8 @@ TEST_F(FBOTest, MipmapsFollowEveryUnbind)
 {
     FBO target;
     ASSERT_TRUE(target.Create(64, 64, false, 0, true));
-    for (const std::vector<unsigned char>& rgba : {std::vector<unsigned char>{255, 0, 0, 255},
-                                                   std::vector<unsigned char>{0, 0, 255, 255}}) {
+    for (const std::vector<unsigned char>& rgba :
+         {std::vector<unsigned char>{255, 0, 0, 255}, std::vector<unsigned char>{0, 0, 255, 255}}) {
         target.Bind();
         glClearColor(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -37,8 +37,8 @@ static void WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
     ASSERT_NE(zip, nullptr) << path;
     for (const ZipEntry& entry : entries) {
         zip_fileinfo info = {};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION, 0),
                   ZIP_OK);
         ASSERT_EQ(zipWriteInFileInZip(zip, entry.data.data(), unsigned(entry.data.size())), ZIP_OK);
         ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
@@ -134,40 +134,118 @@ struct SourceCase {
 TEST_F(FileLoader, SourcesAreTriedInOrder)
 {
     const std::vector<SourceCase> cases = {
-        {"the name itself beats an archive", {"data"}, {{"a.txt", "cwd"}}, {{"data.dat", {{"data/a.txt", "zip"}}}},
-         "a.txt", "cwd", "load from os: a.txt 3"},
-        {"path + name on disk beats an archive", {"data/"}, {{"data/a.txt", "disk"}},
-         {{"data/.dat", {{"data//a.txt", "zip"}}}}, "a.txt", "disk", "load from os: a.txt 4"},
-        {"the archive of a path", {"data"}, {}, {{"data.dat", {{"data/a.txt", "zip"}}}}, "a.txt", "zip",
-         "load from zip: a.txt 3"},
-        {"archive entries match in any letter case", {"data"}, {}, {{"data.dat", {{"DATA/A.TXT", "ZIP"}}}}, "a.txt",
-         "ZIP", "load from zip: a.txt 3"},
-        {"an archive without the entry falls back to the disk", {"data"}, {{"data/a.txt", "disk"}},
-         {{"data.dat", {{"data/b.txt", "zip"}}}}, "a.txt", "disk", "load from os: a.txt 4"},
-        {"no archive: the disk under the path", {"data"}, {{"data/a.txt", "disk"}}, {}, "a.txt", "disk",
-         "load from os: a.txt 4"},
-        {"a .dat that is not a zip hides the path", {"data"}, {{"data.dat", "not a zip"}, {"data/a.txt", "disk"}}, {},
-         "a.txt", std::nullopt, "a.txt not found!"},
-        {"... and only that path", {"data", "more"},
-         {{"data.dat", "not a zip"}, {"data/a.txt", "disk"}, {"more/a.txt", "more"}}, {}, "a.txt", "more",
-         "load from os: a.txt 4"},
-        {"a folder named .dat is no archive", {"data"}, {{"data.dat/", ""}, {"data/a.txt", "disk"}}, {}, "a.txt",
-         "disk", "load from os: a.txt 4"},
-        {"an earlier path's archive beats a later path's disk", {"one", "two"}, {{"two/a.txt", "two"}},
-         {{"one.dat", {{"one/a.txt", "one"}}}}, "a.txt", "one", "load from zip: a.txt 3"},
-        {"a backslash in the name is a folder separator on disk", {"data"}, {{"data/sub/a.txt", "sub"}}, {},
-         "sub\\a.txt", "sub", "load from os: sub\\a.txt 3"},
-        {"... and in archives", {"data"}, {}, {{"data.dat", {{"data/sub/a.txt", "zsub"}}}}, "sub\\a.txt", "zsub",
-         "load from zip: sub\\a.txt 4"},
-        {"a backslash in a search path too", {"data\\sub"}, {{"data/sub/a.txt", "sub"}}, {}, "a.txt", "sub",
+        {"the name itself beats an archive",
+         {"data"},
+         {{"a.txt", "cwd"}},
+         {{"data.dat", {{"data/a.txt", "zip"}}}},
+         "a.txt",
+         "cwd",
          "load from os: a.txt 3"},
-        {"a folder named like the file is a miss", {"data"}, {{"a.txt/", ""}, {"data/a.txt", "disk"}}, {}, "a.txt",
-         "disk", "load from os: a.txt 4"},
-        {"an empty file loads with size 0", {"data"}, {{"data/a.txt", ""}}, {}, "a.txt", "",
-         "load from os: a.txt 0"},
-        {"an empty archive entry too", {"data"}, {}, {{"data.dat", {{"data/a.txt", ""}}}}, "a.txt", "",
+        {"path + name on disk beats an archive",
+         {"data/"},
+         {{"data/a.txt", "disk"}},
+         {{"data/.dat", {{"data//a.txt", "zip"}}}},
+         "a.txt",
+         "disk",
+         "load from os: a.txt 4"},
+        {"the archive of a path",
+         {"data"},
+         {},
+         {{"data.dat", {{"data/a.txt", "zip"}}}},
+         "a.txt",
+         "zip",
+         "load from zip: a.txt 3"},
+        {"archive entries match in any letter case",
+         {"data"},
+         {},
+         {{"data.dat", {{"DATA/A.TXT", "ZIP"}}}},
+         "a.txt",
+         "ZIP",
+         "load from zip: a.txt 3"},
+        {"an archive without the entry falls back to the disk",
+         {"data"},
+         {{"data/a.txt", "disk"}},
+         {{"data.dat", {{"data/b.txt", "zip"}}}},
+         "a.txt",
+         "disk",
+         "load from os: a.txt 4"},
+        {"no archive: the disk under the path",
+         {"data"},
+         {{"data/a.txt", "disk"}},
+         {},
+         "a.txt",
+         "disk",
+         "load from os: a.txt 4"},
+        {"a .dat that is not a zip hides the path",
+         {"data"},
+         {{"data.dat", "not a zip"}, {"data/a.txt", "disk"}},
+         {},
+         "a.txt",
+         std::nullopt,
+         "a.txt not found!"},
+        {"... and only that path",
+         {"data", "more"},
+         {{"data.dat", "not a zip"}, {"data/a.txt", "disk"}, {"more/a.txt", "more"}},
+         {},
+         "a.txt",
+         "more",
+         "load from os: a.txt 4"},
+        {"a folder named .dat is no archive",
+         {"data"},
+         {{"data.dat/", ""}, {"data/a.txt", "disk"}},
+         {},
+         "a.txt",
+         "disk",
+         "load from os: a.txt 4"},
+        {"an earlier path's archive beats a later path's disk",
+         {"one", "two"},
+         {{"two/a.txt", "two"}},
+         {{"one.dat", {{"one/a.txt", "one"}}}},
+         "a.txt",
+         "one",
+         "load from zip: a.txt 3"},
+        {"a backslash in the name is a folder separator on disk",
+         {"data"},
+         {{"data/sub/a.txt", "sub"}},
+         {},
+         "sub\\a.txt",
+         "sub",
+         "load from os: sub\\a.txt 3"},
+        {"... and in archives",
+         {"data"},
+         {},
+         {{"data.dat", {{"data/sub/a.txt", "zsub"}}}},
+         "sub\\a.txt",
+         "zsub",
+         "load from zip: sub\\a.txt 4"},
+        {"a backslash in a search path too",
+         {"data\\sub"},
+         {{"data/sub/a.txt", "sub"}},
+         {},
+         "a.txt",
+         "sub",
+         "load from os: a.txt 3"},
+        {"a folder named like the file is a miss",
+         {"data"},
+         {{"a.txt/", ""}, {"data/a.txt", "disk"}},
+         {},
+         "a.txt",
+         "disk",
+         "load from os: a.txt 4"},
+        {"an empty file loads with size 0", {"data"}, {{"data/a.txt", ""}}, {}, "a.txt", "", "load from os: a.txt 0"},
+        {"an empty archive entry too",
+         {"data"},
+         {},
+         {{"data.dat", {{"data/a.txt", ""}}}},
+         "a.txt",
+         "",
          "load from zip: a.txt 0"},
-        {"nothing anywhere", {"data"}, {}, {{"data.dat", {{"data/b.txt", "zip"}}}}, "a.txt", std::nullopt,
+        {"nothing anywhere",
+         {"data"},
+         {},
+         {{"data.dat", {{"data/b.txt", "zip"}}}},
+         "a.txt",
+         std::nullopt,
          "a.txt not found!"},
     };
     for (const SourceCase& c : cases) {
@@ -202,8 +280,7 @@ TEST_F(FileLoader, DamagedArchiveEntryFailsTheWholeLoad)
     };
     const std::vector<Case> cases = {
         {"an intact stored entry reads", {"data/a.txt", 0, ten, 10, Crc(ten)}, ten},
-        {"a broken deflate stream", {"data/a.txt", Z_DEFLATED, "\xff\xff\xff\xff\xff\xff", 10, Crc(ten)},
-         std::nullopt},
+        {"a broken deflate stream", {"data/a.txt", Z_DEFLATED, "\xff\xff\xff\xff\xff\xff", 10, Crc(ten)}, std::nullopt},
         {"fewer bytes than the entry claims", {"data/a.txt", 0, "01234", 10, Crc(ten)}, std::nullopt},
         {"a wrong CRC", {"data/a.txt", 0, ten, 10, Crc(ten) ^ 1}, std::nullopt},
         // Claims refused before anything is allocated for them.
@@ -213,9 +290,8 @@ TEST_F(FileLoader, DamagedArchiveEntryFailsTheWholeLoad)
     };
     // Later paths and the resources would hold the file too.
     static const char kResource[] = "resource";
-    static const ResourceEntry kTable[] = {
-        {"a.txt", reinterpret_cast<const unsigned char*>(kResource),
-         reinterpret_cast<const unsigned char*>(kResource) + 8}};
+    static const ResourceEntry kTable[] = {{"a.txt", reinterpret_cast<const unsigned char*>(kResource),
+                                            reinterpret_cast<const unsigned char*>(kResource) + 8}};
     PlatformRegisterResources(kTestModule, kTable, 1);
     enFileClearRes();
     enFileAddRes(kTestModule);
@@ -407,10 +483,10 @@ TEST_F(FileLoader, ResourcesAnswerAfterThePathsAreCleared)
 {
     static const char kBlur[] = "blur";
     static const char kInner[] = "inner";
-    static const ResourceEntry kTable[] = {
-        {"BLURH.GLSL", reinterpret_cast<const unsigned char*>(kBlur), reinterpret_cast<const unsigned char*>(kBlur) + 4},
-        {"sub/x.glsl", reinterpret_cast<const unsigned char*>(kInner),
-         reinterpret_cast<const unsigned char*>(kInner) + 5}};
+    static const ResourceEntry kTable[] = {{"BLURH.GLSL", reinterpret_cast<const unsigned char*>(kBlur),
+                                            reinterpret_cast<const unsigned char*>(kBlur) + 4},
+                                           {"sub/x.glsl", reinterpret_cast<const unsigned char*>(kInner),
+                                            reinterpret_cast<const unsigned char*>(kInner) + 5}};
     static const ResourceEntry kOther[] = {
         {"other.glsl", reinterpret_cast<const unsigned char*>(kBlur), reinterpret_cast<const unsigned char*>(kBlur)}};
     PlatformRegisterResources(kTestModule, kTable, 2);
@@ -488,9 +564,8 @@ TEST_F(FileLoader, ListingsHoldMatchingRegularFilesSorted)
 
 TEST(FileDialog, FilterListsAllExtensionsThenEachOne)
 {
-    EXPECT_EQ(FileDialogFilter("*.png;*.jpg"),
-              (std::vector<std::string>{"Supported Files(*.png,*.jpg)", "*.png;*.jpg", "*.png", "*.png", "*.jpg",
-                                        "*.jpg"}));
+    EXPECT_EQ(FileDialogFilter("*.png;*.jpg"), (std::vector<std::string>{"Supported Files(*.png,*.jpg)", "*.png;*.jpg",
+                                                                         "*.png", "*.png", "*.jpg", "*.jpg"}));
     EXPECT_EQ(FileDialogFilter("*.json"),
               (std::vector<std::string>{"Supported Files(*.json)", "*.json", "*.json", "*.json"}));
 }
@@ -576,11 +651,10 @@ private:
 // $FAKE_ANSWER, or ends with $FAKE_EXIT when that is set (1 is a cancel).
 static void WriteFakeZenity(const TempDir& dir)
 {
-    dir.Write("bin/zenity",
-              "#!/bin/sh\n"
-              "printf '%s\\n' \"$@\" > \"$FAKE_ARGS\"\n"
-              "[ -n \"$FAKE_EXIT\" ] && exit \"$FAKE_EXIT\"\n"
-              "printf '%s\\n' \"$FAKE_ANSWER\"\n");
+    dir.Write("bin/zenity", "#!/bin/sh\n"
+                            "printf '%s\\n' \"$@\" > \"$FAKE_ARGS\"\n"
+                            "[ -n \"$FAKE_EXIT\" ] && exit \"$FAKE_EXIT\"\n"
+                            "printf '%s\\n' \"$FAKE_ANSWER\"\n");
     fs::permissions(dir.File("bin/zenity"), fs::perms::owner_all);
 }
 
@@ -613,8 +687,7 @@ TEST(FileDialog, WithoutDialogToolOrDisplayItLogsAndCancels)
         LogCapture log;
         EXPECT_EQ(enFileOpen("Import", "*.json"), nullptr);
         ASSERT_EQ(log.Lines().size(), 1u) << Joined(log.Lines());
-        EXPECT_NE(log.Lines()[0].find(std::string("file dialog \"Import\" cancelled: ") + c.reason),
-                  std::string::npos)
+        EXPECT_NE(log.Lines()[0].find(std::string("file dialog \"Import\" cancelled: ") + c.reason), std::string::npos)
             << log.Lines()[0];
         EXPECT_FALSE(fs::exists(dir.File("args")));
     }

@@ -92,8 +92,7 @@ std::vector<unsigned char> Drawn(const std::function<void()>& draw, int width = 
 int Count(const std::vector<unsigned char>& pixels, unsigned char r, unsigned char g, unsigned char b)
 {
     int count = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        count += pixels[i] == r && pixels[i + 1] == g && pixels[i + 2] == b;
+    for (size_t i = 0; i < pixels.size(); i += 4) count += pixels[i] == r && pixels[i + 1] == g && pixels[i + 2] == b;
     return count;
 }
 
@@ -131,7 +130,8 @@ TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
         std::function<bool()> call;  // true when the result is the neutral one
     } calls[] = {
         {"enTextureLoad", [&] { return enTextureLoad(image.c_str()) == nullptr; }},
-        {"enTextureCreate", [] { return enTextureCreate(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE) == nullptr; }},
+        {"enTextureCreate",
+         [] { return enTextureCreate(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE) == nullptr; }},
         {"enTextureBind", [&] { return enTextureBind(&texture, GL_TEXTURE1), texture.unit == 0; }},
         {"enTextureUnBind", [&] { return enTextureUnBind(&texture), true; }},
         {"enTextureSetNearest", [&] { return enTextureSetNearest(&texture), true; }},
@@ -143,9 +143,11 @@ TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
         {"enTextureCopyFromFramebuffer", [&] { return enTextureCopyFromFramebuffer(&texture), true; }},
         {"enTextureID", [&] { return enTextureID(&texture) == 0; }},
         {"GLTexture::Draw", [&] { return texture.Draw(), true; }},
-        {"GLTexture::Create", [] { return GLTexture().Create(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr).empty(); }},
+        {"GLTexture::Create",
+         [] { return GLTexture().Create(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr).empty(); }},
         {"enProgramLoadFromGLSL", [] { return enProgramLoadFromGLSL(kRedGLSL) == nullptr; }},
-        {"enProgramLoadFromShaders", [] { return enProgramLoadFromShaders("font.vert", nullptr, "font.frag") == nullptr; }},
+        {"enProgramLoadFromShaders",
+         [] { return enProgramLoadFromShaders("font.vert", nullptr, "font.frag") == nullptr; }},
         {"enProgramGetId", [&] { return enProgramGetId(&program) == 0; }},
         {"Program::SetUniform1f", [&] { return !program.SetUniform1f("x", 1.0f); }},
         {"enSmallFontBind", [] { return enSmallFontBind(64, 64), SmallFontTexture() == 0; }},
@@ -306,10 +308,13 @@ TEST_F(Context, MakingAgainReleasesWhatTheRecordHeld)
         std::function<std::vector<GLuint>()> make;
         std::function<bool(GLuint)> alive;
     } owners[] = {
-        {"Program::Load", [&] { return std::vector<GLuint>{program.Load() ? program.program : 0,
-                                                           program.Load() ? program.program : 0}; },
+        {"Program::Load",
+         [&] {
+             return std::vector<GLuint>{program.Load() ? program.program : 0, program.Load() ? program.program : 0};
+         },
          [](GLuint name) { return glIsProgram(name) == GL_TRUE; }},
-        {"GLTexture::Create", [&] {
+        {"GLTexture::Create",
+         [&] {
              std::vector<GLuint> names;
              for (int i = 0; i < 2; i++) {
                  texture.Create(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -318,13 +323,15 @@ TEST_F(Context, MakingAgainReleasesWhatTheRecordHeld)
              return names;
          },
          [](GLuint name) { return glIsTexture(name) == GL_TRUE; }},
-        {"GLTexture::Load", [&] {
+        {"GLTexture::Load",
+         [&] {
              std::vector<GLuint> names;
              for (int i = 0; i < 2; i++) names.push_back(texture.Load(image, false) ? texture.id : 0);
              return names;
          },
          [](GLuint name) { return glIsTexture(name) == GL_TRUE; }},
-        {"FBO::Create", [&] {
+        {"FBO::Create",
+         [&] {
              std::vector<GLuint> names;
              for (int i = 0; i < 2; i++) {
                  framebuffer.Create(8, 8, true, 4, false);

@@ -43,16 +43,16 @@ TEST(KeyFramerMaths, AScrubSeeksTheMouseTimeSnappedToItsRowWithinTheDemo)
         float mouse;
         int seek;
     } cases[] = {
-        {120, 300000, {0, 10000}, 509.5f, 8125},        // 8190 ms: order 1, row 1
-        {120, 300000, {0, 10000}, 50, 0},               // left of the timeline
-        {120, 300000, {295000, 10000}, 600, 300000},    // past the end
-        {140, 300000, {0, 10000}, 450, 6955},           // rows of 107 ms: 7000 is order 1 row 1
-        {15000, 300000, {0, 10000}, 350, 5000},         // rows of 1 ms
-        {-1, 300000, {0, 10000}, 350.04f, 5000},        // no tempo: the mouse's own time
+        {120, 300000, {0, 10000}, 509.5f, 8125},      // 8190 ms: order 1, row 1
+        {120, 300000, {0, 10000}, 50, 0},             // left of the timeline
+        {120, 300000, {295000, 10000}, 600, 300000},  // past the end
+        {140, 300000, {0, 10000}, 450, 6955},         // rows of 107 ms: 7000 is order 1 row 1
+        {15000, 300000, {0, 10000}, 350, 5000},       // rows of 1 ms
+        {-1, 300000, {0, 10000}, 350.04f, 5000},      // no tempo: the mouse's own time
         {0, 300000, {0, 10000}, 350.04f, 5000},
         {15001, 300000, {0, 10000}, 350.04f, 5000},
         {-1, 300000, {0, 10000}, 50, 0},
-        {120, 0, {0, 100}, 350, 0},                     // a demo without length
+        {120, 0, {0, 100}, 350, 0},  // a demo without length
         {120, -50, {0, 100}, 350, 0},
         {0, 0, {0, 100}, 600, 0},
     };
@@ -610,10 +610,7 @@ TEST_F(KeyFramerGUI, TheGridShowsOrdersAndOnceZoomedInRowsOnlyWithATempo)
     } cases[] = {
         {120, 300000, 37, 0},  // (300000 + 1) / 8000 orders, no rows at this width
         {120, 10000, 2, 79},   // orders 0 and 1 in sight; rows of 125 ms up to 10000
-        {-1, 10000, 0, 0},
-        {0, 10000, 0, 0},
-        {15001, 10000, 0, 0},
-        {20000, 300000, 0, 0},
+        {-1, 10000, 0, 0},    {0, 10000, 0, 0}, {15001, 10000, 0, 0}, {20000, 300000, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "bpm " << c.bpm << " width " << c.width);

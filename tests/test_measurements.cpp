@@ -24,8 +24,14 @@ namespace {
 
 // The counter the CPU timers read, in nanoseconds, set by hand.
 int64_t gNow = 0;
-int64_t FakeCounter() { return gNow; }
-int64_t Ms(double ms) { return int64_t(ms * 1e6); }
+int64_t FakeCounter()
+{
+    return gNow;
+}
+int64_t Ms(double ms)
+{
+    return int64_t(ms * 1e6);
+}
 
 class CPUTimers : public ::testing::Test {
 protected:
@@ -64,8 +70,8 @@ TEST_F(CPUTimers, CPUTimerMeasuresFromBeginToEndAndNeverGoesBelowZero)
     } cases[] = {
         {0, 10, 25, "15.000000"},
         {1000, 1010, 1010.5, "0.500000"},
-        {0, 25, 10, "0.000000"},      // the clock went backwards
-        {500, 100, 50, "0.000000"},   // and before the timer was made
+        {0, 25, 10, "0.000000"},     // the clock went backwards
+        {500, 100, 50, "0.000000"},  // and before the timer was made
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
@@ -130,11 +136,8 @@ TEST_F(MeasurementMarkers, MarkersRunOnlyInGUIModeZeroWithTheirTimingOn)
         bool timed;
         const char* name;  // enMarkerNameFromInt("Layer", 3)
     } cases[] = {
-        {0, true, false, true, "Layer3"},
-        {0, false, false, false, nullptr},
-        {1, true, false, false, nullptr},
-        {2, true, true, false, nullptr},
-        {0, false, true, false, "Layer3"},  // the name serves GPU markers too
+        {0, true, false, true, "Layer3"}, {0, false, false, false, nullptr}, {1, true, false, false, nullptr},
+        {2, true, true, false, nullptr},  {0, false, true, false, "Layer3"},  // the name serves GPU markers too
     };
     ScopedEngine engine;
     for (const Case& c : cases) {
@@ -263,13 +266,9 @@ TEST_F(MeasurementExport, WritesOneLinePerTimerInNameOrderUnderACsvName)
         const char* chosen;
         const char* written;
     } cases[] = {
-        {"m", "m.csv"},
-        {"m.", "m.csv"},
-        {"m.csv", "m.csv"},
-        {"m.txt", "m.txt.csv"},
-        {"m.csv.", "m.csv.csv"},  // only the text after the last '.' counts
-        {"m.CSV", "m.CSV.csv"},
-        {"csv", "csv.csv"},
+        {"m", "m.csv"},         {"m.", "m.csv"},         {"m.csv", "m.csv"},
+        {"m.txt", "m.txt.csv"}, {"m.csv.", "m.csv.csv"},  // only the text after the last '.' counts
+        {"m.CSV", "m.CSV.csv"}, {"csv", "csv.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);

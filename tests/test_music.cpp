@@ -26,15 +26,20 @@
 namespace {
 
 int64_t gNow = 0;
-int64_t FakeCounter() { return gNow; }
-void AdvanceSeconds(double seconds) { gNow += int64_t(std::llround(seconds * 1e9)); }
+int64_t FakeCounter()
+{
+    return gNow;
+}
+void AdvanceSeconds(double seconds)
+{
+    gNow += int64_t(std::llround(seconds * 1e9));
+}
 
 constexpr double kToneHz = 440.0;
 constexpr float kToneAmplitude = 0.5f;
 
 // A sine tone written by libsndfile; false when this build cannot write the format.
-bool WriteTone(const std::string& path, int format, double seconds, int rate = 44100,
-               int channels = 2)
+bool WriteTone(const std::string& path, int format, double seconds, int rate = 44100, int channels = 2)
 {
     SF_INFO info{};
     info.samplerate = rate;
@@ -80,8 +85,7 @@ protected:
     // A tone in the temporary folder (which is the working folder).
     std::string Tone(const std::string& name, double seconds, int rate = 44100, int channels = 2)
     {
-        EXPECT_TRUE(WriteTone(dir.File(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, seconds, rate,
-                              channels));
+        EXPECT_TRUE(WriteTone(dir.File(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, seconds, rate, channels));
         return name;
     }
 
@@ -151,9 +155,7 @@ INSTANTIATE_TEST_SUITE_P(All, MusicFormat,
                                            FormatCase{"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1e-6, 0.1},
                                            FormatCase{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
                                                       1152.0 / 44100.0, 0.1}),
-                         [](const ::testing::TestParamInfo<FormatCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Load results and messages
@@ -326,7 +328,8 @@ TEST_F(Music, AfterDeleteTheTimeIsZeroWhateverFollows)
         {"nothing", [] {}},
         {"a load without a name", [] { EXPECT_TRUE(enMusicLoad("")); }},
         {"a load of a missing file", [] { EXPECT_FALSE(enMusicLoad("nope.wav")); }},
-        {"a load without a name, then play and seek", [] {
+        {"a load without a name, then play and seek",
+         [] {
              EXPECT_TRUE(enMusicLoad(""));
              enMusicPlay();
              enMusicSetTime(0.5f);
@@ -381,7 +384,10 @@ TEST_F(Music, EditorSpacePlaysAndStopsAndMMutes)
 
 namespace {
 int gFrames = 0;
-bool LoadMusicCallBack() { return enMusicLoad("run.wav"); }
+bool LoadMusicCallBack()
+{
+    return enMusicLoad("run.wav");
+}
 void RenderAndStepTime()
 {
     AdvanceSeconds(0.5);
@@ -607,7 +613,7 @@ TEST_F(MusicOnSDL, RatesTheOutputCannotResampleAreUnsupported)
     const struct {
         int rate;
         bool plays;
-    } cases[] = {{1, false}, {1000, false}, {1379, true}, {8000, true}, {192000, true},
+    } cases[] = {{1, false},         {1000, false},           {1379, true},     {8000, true}, {192000, true},
                  {44100 * 32, true}, {44100 * 32 + 1, false}, {10000000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);

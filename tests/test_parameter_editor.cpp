@@ -50,7 +50,6 @@ protected:
         Step();
         ASSERT_EQ(GImGui->OpenPopupStack.Size, 2) << "the menu opened";
     }
-
 };
 
 }  // namespace

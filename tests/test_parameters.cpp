@@ -20,7 +20,6 @@ using jsonxx::Object;
 
 namespace {
 
-
 std::vector<float> Values(const float* v, int n = 4)
 {
     return std::vector<float>(v, v + n);
@@ -66,8 +65,14 @@ TEST_F(ParameterSets, AddersMakeTheirKinds)
         {"range", set.AddFloatRange("range", 0.5f, -1, 2), Parameter::FLOAT, 1, {0.5f, 0, 0, 0}, V{-1}, V{2}, true},
         {"int", set.AddInt("int", 3, 1, 10), Parameter::INT, 1, {3, 0, 0, 0}, V{1}, V{10}, false},
         {"color3", set.AddColor3("color3", 1, 0.5f, 0.25f), Parameter::COLOR, 3, {1, 0.5f, 0.25f, 0}, {}, {}, false},
-        {"color4", set.AddColor4("color4", 1, 0.5f, 0.25f, 0.125f), Parameter::COLOR, 4, {1, 0.5f, 0.25f, 0.125f},
-         {}, {}, false},
+        {"color4",
+         set.AddColor4("color4", 1, 0.5f, 0.25f, 0.125f),
+         Parameter::COLOR,
+         4,
+         {1, 0.5f, 0.25f, 0.125f},
+         {},
+         {},
+         false},
         {"combo", set.AddCombo("combo", "one,,three,", 2), Parameter::COMBO, 1, {2, 0, 0, 0}, {}, {}, false},
     };
     ASSERT_EQ(set.order.size(), std::size(cases));
@@ -392,11 +397,9 @@ TEST_F(ParameterSets, InputThenTrackThenMouse)
         std::vector<float> expected;
     };
     const Case cases[] = {
-        {true, true, 1, {1, 2, 3, 4}},       // all four input values, whatever the size
-        {true, false, 0, {1, 2, 3, 4}},
-        {false, true, 1, {0.6f, 0.4f, 1, 0}},  // the track's value
-        {false, false, 1, {0.25f, 0.75f, 1, 0}},
-        {false, false, 0.5f, {0.9f, 0.9f, 0.5f, 0}},  // follows only above 0.5
+        {true, true, 1, {1, 2, 3, 4}},  // all four input values, whatever the size
+        {true, false, 0, {1, 2, 3, 4}},          {false, true, 1, {0.6f, 0.4f, 1, 0}},         // the track's value
+        {false, false, 1, {0.25f, 0.75f, 1, 0}}, {false, false, 0.5f, {0.9f, 0.9f, 0.5f, 0}},  // follows only above 0.5
         {false, false, 0, {0.9f, 0.9f, 0, 0}},
     };
     for (const Case& c : cases) {

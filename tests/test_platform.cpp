@@ -80,15 +80,21 @@ TEST(PlatformWrite, SymbolicLinksAreWrittenThrough)
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links;  // link, what it names
-        const char* written;  // the path written to
-        const char* replaced; // the file that must hold the new text
+        const char* written;                                     // the path written to
+        const char* replaced;                                    // the file that must hold the new text
         bool ok;
     } cases[] = {
         {"absolute link to another folder", {{"doc.json", "@/real/doc.json"}}, "doc.json", "real/doc.json", true},
         {"relative link", {{"doc.json", "real/doc.json"}}, "doc.json", "real/doc.json", true},
-        {"link to a link", {{"doc.json", "mid.json"}, {"mid.json", "real/doc.json"}}, "doc.json", "real/doc.json",
+        {"link to a link",
+         {{"doc.json", "mid.json"}, {"mid.json", "real/doc.json"}},
+         "doc.json",
+         "real/doc.json",
          true},
-        {"link relative to its own folder", {{"sub/doc.json", "../real/doc.json"}}, "sub/doc.json", "real/doc.json",
+        {"link relative to its own folder",
+         {{"sub/doc.json", "../real/doc.json"}},
+         "sub/doc.json",
+         "real/doc.json",
          true},
         {"dangling link makes its file", {{"doc.json", "real/new.json"}}, "doc.json", "real/new.json", true},
         {"links in a loop", {{"doc.json", "loop.json"}, {"loop.json", "doc.json"}}, "doc.json", nullptr, false},

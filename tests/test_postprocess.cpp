@@ -319,8 +319,10 @@ TEST_F(PostProcessTest, GradientsGiveTheirColoursAtKnownPixels)
     const struct {
         int x, y;
         std::vector<int> rgba;
-    } pixels[] = {{2, 2, {0, 0, 0, 255}},   {kSize / 4 - 2, kSize / 2, {0, 0, 0, 255}},
-                  {kSize / 4 + 2, kSize / 2, {255, 0, 0, 255}}, {kSize / 2, kSize / 2, {255, 0, 0, 255}},
+    } pixels[] = {{2, 2, {0, 0, 0, 255}},
+                  {kSize / 4 - 2, kSize / 2, {0, 0, 0, 255}},
+                  {kSize / 4 + 2, kSize / 2, {255, 0, 0, 255}},
+                  {kSize / 2, kSize / 2, {255, 0, 0, 255}},
                   {kSize / 2, kSize * 3 / 4 + 2, {0, 0, 0, 255}}};
     for (const auto& p : pixels) EXPECT_TRUE(Near(ReadFramebufferRGBA(p.x, p.y, 1, 1), p.rgba)) << p.x << "," << p.y;
 
@@ -603,9 +605,9 @@ TEST_F(PostProcessTest, DocumentKeepsEveryGraphInNameOrderWithTheSelection)
     const jsonxx::Object document = engine->Document();
     std::vector<std::string> keys;
     for (const auto& member : document.members()) keys.push_back(member.first);
-    EXPECT_EQ(keys, (std::vector<std::string>{"Cameras", "Inputs", "Parameters", "PostProcesses", "RenderTargets",
-                                              "Sync", "deployTextureList", "guiCPU", "guiGPU", "guiguiDeployTextureList",
-                                              "time"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"Cameras", "Inputs", "Parameters", "PostProcesses", "RenderTargets", "Sync",
+                                        "deployTextureList", "guiCPU", "guiGPU", "guiguiDeployTextureList", "time"}));
 
     const std::string text = document.json();
     ScopedEngine second(kSize, kSize);

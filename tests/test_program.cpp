@@ -16,12 +16,11 @@
 
 namespace {
 
-const char* kRedGLSL =
-    "#version 120\n"
-    "vertex:\n"
-    "void main() { float a[2] = float[2](0.0, 0.0); gl_Position = gl_Vertex + vec4(a[0]); }\n"
-    "fragment:\n"
-    "void main() { float b[2] = float[2](1.0, 0.0); gl_FragColor = vec4(b[0], b[1], 0.0, 1.0); }\n";
+const char* kRedGLSL = "#version 120\n"
+                       "vertex:\n"
+                       "void main() { float a[2] = float[2](0.0, 0.0); gl_Position = gl_Vertex + vec4(a[0]); }\n"
+                       "fragment:\n"
+                       "void main() { float b[2] = float[2](1.0, 0.0); gl_FragColor = vec4(b[0], b[1], 0.0, 1.0); }\n";
 
 const char* kPassVertex = "void main() { gl_Position = gl_Vertex; }\n";
 
@@ -68,8 +67,8 @@ TEST_F(ProgramTest, SectionedSourceSharesItsHeaderAndRendersRed)
     GLuint id = enProgramGetId(program);
     EXPECT_NE(id, 0u);
     // Array constructors need GLSL 1.20: both stages got the #version line.
-    EXPECT_TRUE(log.Contains(" load " + std::to_string(id) + " (" + std::to_string(program->vertexShader) +
-                             ",0," + std::to_string(program->fragmentShader) + ")"));
+    EXPECT_TRUE(log.Contains(" load " + std::to_string(id) + " (" + std::to_string(program->vertexShader) + ",0," +
+                             std::to_string(program->fragmentShader) + ")"));
     ExpectEveryPixel(RenderWith(id), 255, 0, 0);
     EXPECT_EQ(enProgramGetId(nullptr), 0u);
 }
@@ -146,7 +145,8 @@ TEST_F(ProgramTest, CompileErrorShowsTheBoxAndReleasesEveryName)
 
         BoxCapture boxes;
         LogCapture log;
-        Program* program = c.glsl ? enProgramLoadFromGLSL(c.glsl) : enProgramLoadFromShaders(c.vertex, nullptr, c.fragment);
+        Program* program =
+            c.glsl ? enProgramLoadFromGLSL(c.glsl) : enProgramLoadFromShaders(c.vertex, nullptr, c.fragment);
         EXPECT_EQ(program, nullptr) << c.name;
         ASSERT_EQ(boxes.Boxes().size(), 1u) << c.name;
         const std::string& text = boxes.Boxes()[0].text;
@@ -278,8 +278,7 @@ TEST(ProgramIncludes, DepthIsBounded)
 {
     // d0 includes d1 includes d2 ... each distinct, deeper than the limit.
     gFiles.clear();
-    for (int i = 0; i < 40; i++)
-        gFiles["d" + std::to_string(i)] = "#pragma include \"d" + std::to_string(i + 1) + "\"";
+    for (int i = 0; i < 40; i++) gFiles["d" + std::to_string(i)] = "#pragma include \"d" + std::to_string(i + 1) + "\"";
     gRequested.clear();
     LogCapture log;
     std::string text;

@@ -20,7 +20,6 @@ using jsonxx::Object;
 
 namespace {
 
-
 // GL for the framebuffers, a headless GUI for the window, an Engine of
 // 1280 x 720 for the targets that follow its size.
 class RenderTargetsTest : public HeadlessGUI {
@@ -107,7 +106,8 @@ TEST_F(RenderTargetsTest, TargetsThatCannotBeCreatedStayAsReadWithoutAFramebuffe
         {"width": -5, "height": 10, "depth": true, "samples": 0, "mipmap": false},
         {"width": 64, "height": 32, "depth": true, "samples": 0, "mipmap": false},
         {"width": 20000, "height": 10, "depth": true, "samples": 0, "mipmap": false},
-        {"width": 16, "height": 8, "depth": true, "samples": 0, "mipmap": false}]})").json());
+        {"width": 16, "height": 8, "depth": true, "samples": 0, "mipmap": false}]})")
+                                .json());
 }
 
 TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
@@ -126,17 +126,24 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
         std::vector<bool> made;
         const char* line;
     } cases[] = {
-        {"count", {2, 1 << 20}, R"([{"width": 16, "height": 16}, {"width": 16, "height": 16},
+        {"count",
+         {2, 1 << 20},
+         R"([{"width": 16, "height": 16}, {"width": 16, "height": 16},
                                     {"width": 16, "height": 16}, {"width": 16, "height": 16}])",
          {true, true, false, false},
          "render targets 2-3 are over the budget of 2 targets and 1 MiB: kept in the document, not made"},
-        {"bytes", {8, 1 << 20}, R"([{"width": 256, "height": 256}, {"width": 256, "height": 256, "samples": 4},
+        {"bytes",
+         {8, 1 << 20},
+         R"([{"width": 256, "height": 256}, {"width": 256, "height": 256, "samples": 4},
                                     {"width": 256, "height": 256}, {"width": 16, "height": 16}])",
          {true, false, true, false},
          "render targets 1, 3 are over the budget of 8 targets and 1 MiB: kept in the document, not made"},
         // Several GiB of multisampled buffers are never asked of the driver.
-        {"driver", {0, 0}, R"([{"width": 16384, "height": 16384, "depth": true, "samples": 4, "mipmap": false}])",
-         {false}, "render target 0 is over the budget of 64 targets and "},
+        {"driver",
+         {0, 0},
+         R"([{"width": 16384, "height": 16384, "depth": true, "samples": 4, "mipmap": false}])",
+         {false},
+         "render target 0 is over the budget of 64 targets and "},
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -302,7 +309,8 @@ TEST_F(RenderTargetsTest, TextureNamesByIndex)
 
 TEST_F(RenderTargetsTest, BindDrawsIntoTheTargetAndUnBindRestoresTheViewport)
 {
-    gEngine->renderTargets.Load(Parse(R"({"vector": [{"width": 32, "height": 16, "depth": true, "samples": 4, "mipmap": false}]})"));
+    gEngine->renderTargets.Load(
+        Parse(R"({"vector": [{"width": 32, "height": 16, "depth": true, "samples": 4, "mipmap": false}]})"));
     ASSERT_EQ(gEngine->renderTargets.Count(), 1u);
     glViewport(3, 4, 50, 60);
     enRenderTargetBind(0);

@@ -160,8 +160,10 @@ protected:
         if (!graph || graph->nodes.nodes.empty() || Chance(4)) return Somewhere();
         const ImGui::ImGuiNodesNode* node = graph->nodes.nodes[int(Pick(size_t(graph->nodes.nodes.Size)))];
         ImVec2 at = node->area_name.GetCenter();
-        if (Chance(2) && !node->outputs.empty()) at = node->outputs[int(Pick(size_t(node->outputs.Size)))]->area_pin.GetCenter();
-        else if (Chance(2) && !node->inputs.empty()) at = node->inputs[int(Pick(size_t(node->inputs.Size)))]->area_pin.GetCenter();
+        if (Chance(2) && !node->outputs.empty())
+            at = node->outputs[int(Pick(size_t(node->outputs.Size)))]->area_pin.GetCenter();
+        else if (Chance(2) && !node->inputs.empty())
+            at = node->inputs[int(Pick(size_t(node->inputs.Size)))]->area_pin.GetCenter();
         return at * graph->nodes.scale + graph->nodes.pos + graph->nodes.scroll;
     }
 
@@ -231,17 +233,19 @@ protected:
     // One random action of one to a few frames.
     void Act()
     {
-        static const int keys[] = {GLFW_KEY_DELETE, GLFW_KEY_BACKSPACE, GLFW_KEY_ENTER, GLFW_KEY_ESCAPE,
-                                   GLFW_KEY_LEFT,   GLFW_KEY_RIGHT,     GLFW_KEY_UP,    GLFW_KEY_DOWN,
-                                   GLFW_KEY_HOME,   GLFW_KEY_END,       GLFW_KEY_TAB,   GLFW_KEY_SPACE,
-                                   GLFW_KEY_A,      GLFW_KEY_C,         GLFW_KEY_V,     GLFW_KEY_X,
+        static const int keys[] = {GLFW_KEY_DELETE, GLFW_KEY_BACKSPACE, GLFW_KEY_ENTER,    GLFW_KEY_ESCAPE,
+                                   GLFW_KEY_LEFT,   GLFW_KEY_RIGHT,     GLFW_KEY_UP,       GLFW_KEY_DOWN,
+                                   GLFW_KEY_HOME,   GLFW_KEY_END,       GLFW_KEY_TAB,      GLFW_KEY_SPACE,
+                                   GLFW_KEY_A,      GLFW_KEY_C,         GLFW_KEY_V,        GLFW_KEY_X,
                                    GLFW_KEY_Z,      GLFW_KEY_PAGE_UP,   GLFW_KEY_PAGE_DOWN};
         ImGuiIO& io = ImGui::GetIO();
         if (Chance(25)) ShowAGraph();
         KeepWindowsOnScreen();
         switch (Pick(9)) {
         case 0:
-        case 1: Press(0, Anywhere()); break;
+        case 1:
+            Press(0, Anywhere());
+            break;
         case 2:
             // A context menu (a node's, or the canvas's that adds nodes),
             // mostly followed into its items and sub-menus.

@@ -277,8 +277,8 @@ TEST_F(TextureTest, CopyFromFramebufferTakesTheReadBufferWithoutAlpha)
 
 TEST_F(TextureTest, DrawCoversTheViewportBottomRowFirst)
 {
-    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255,    // bottom row: red, green
-                                      0, 0, 255, 255, 255, 255, 255, 255};  // top row: blue, white
+    const unsigned char texels[16] = {255, 0, 0,   255, 0,   255, 0,   255,   // bottom row: red, green
+                                      0,   0, 255, 255, 255, 255, 255, 255};  // top row: blue, white
     GLTexture texture;
     texture.Create(2, 2, GL_NEAREST, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     FBO target;
@@ -317,9 +317,9 @@ TEST(SmallFontGlyphs, QuadsSitOnTheGridWithTheirGlyph)
     for (const auto& c : cases) {
         float p[8], t[8];
         SmallFontGlyphQuad(c.c, c.i, c.x, c.y, c.absolute, p, t);
-        const float positions[8] = {c.left, c.top, c.left + 0.01f, c.top, c.left + 0.01f, c.top - 0.02f,
-                                    c.left, c.top - 0.02f};
-        const float texcoords[8] = {c.s0, c.t0, c.s0 + 0.0625f, c.t0, c.s0 + 0.0625f, c.t0 + 0.09375f,
+        const float positions[8] = {c.left,         c.top,         c.left + 0.01f, c.top,
+                                    c.left + 0.01f, c.top - 0.02f, c.left,         c.top - 0.02f};
+        const float texcoords[8] = {c.s0, c.t0,           c.s0 + 0.0625f, c.t0, c.s0 + 0.0625f, c.t0 + 0.09375f,
                                     c.s0, c.t0 + 0.09375f};
         for (int k = 0; k < 8; k++) {
             EXPECT_NEAR(p[k], positions[k], 1e-6f) << int(c.c) << " corner value " << k;

@@ -17,10 +17,16 @@
 namespace {
 
 int64_t gNow = 0;
-int64_t FakeCounter() { return gNow; }
+int64_t FakeCounter()
+{
+    return gNow;
+}
 
 // Counter ticks are nanoseconds.
-void AdvanceMs(double ms) { gNow += int64_t(ms * 1e6); }
+void AdvanceMs(double ms)
+{
+    gNow += int64_t(ms * 1e6);
+}
 
 class Clock : public ::testing::Test {
 protected:

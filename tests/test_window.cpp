@@ -26,16 +26,28 @@ void RecordKey(int key, int scancode, int action, int mods)
 {
     gSeen.keys.push_back({double(key), double(scancode), double(action), double(mods)});
 }
-void RecordMove(double x, double y) { gSeen.moves.push_back({x, y}); }
+void RecordMove(double x, double y)
+{
+    gSeen.moves.push_back({x, y});
+}
 void RecordButton(int button, int action, int mods)
 {
     gSeen.buttons.push_back({double(button), double(action), double(mods)});
 }
-void RecordScroll(double x, double y) { gSeen.scrolls.push_back({x, y}); }
-void RecordChar(unsigned int c) { gSeen.chars.push_back({double(c)}); }
+void RecordScroll(double x, double y)
+{
+    gSeen.scrolls.push_back({x, y});
+}
+void RecordChar(unsigned int c)
+{
+    gSeen.chars.push_back({double(c)});
+}
 
 int gLateCalls = 0;
-void LateHandler(int, int, int, int) { gLateCalls++; }
+void LateHandler(int, int, int, int)
+{
+    gLateCalls++;
+}
 void AddingHandler(int key, int, int, int)
 {
     if (key == GLFW_KEY_L) enWindowAddKey(LateHandler);
@@ -87,7 +99,10 @@ TEST_F(Window, CreateCentresLoadsGLAndLogs)
 }
 
 int64_t gTitleNow = 0;
-int64_t TitleCounter() { return gTitleNow; }
+int64_t TitleCounter()
+{
+    return gTitleNow;
+}
 
 TEST_F(Window, TitleInfoShowsTheRendererTheFrameRateAndTheTime)
 {

@@ -33,8 +33,7 @@ void AddNote(std::vector<float>& out, double start, double length, int midi, flo
     for (int64_t i = 0; i < count && first + i < int64_t(out.size()); i++) {
         double t = double(i) / kRate;
         double envelope = std::min(1.0, t / 0.005) * std::exp(-3.0 * t / length);
-        double wave = std::sin(2 * kPi * hz * t) + 0.3 * std::sin(4 * kPi * hz * t) +
-                      0.1 * std::sin(6 * kPi * hz * t);
+        double wave = std::sin(2 * kPi * hz * t) + 0.3 * std::sin(4 * kPi * hz * t) + 0.1 * std::sin(6 * kPi * hz * t);
         out[size_t(first + i)] += float(level * envelope * wave);
     }
 }
@@ -50,9 +49,8 @@ int main(int argc, char** argv)
 
     // Eighth notes per bar over the chords C, A minor, F, G (twice).
     static const int kMelody[8][8] = {
-        {72, 76, 79, 76, 84, 79, 76, 79}, {69, 72, 76, 72, 81, 76, 72, 76},
-        {65, 69, 72, 69, 77, 72, 69, 72}, {67, 71, 74, 71, 79, 74, 71, 74},
-        {72, 76, 79, 84, 79, 76, 72, 76}, {69, 72, 76, 81, 76, 72, 69, 72},
+        {72, 76, 79, 76, 84, 79, 76, 79}, {69, 72, 76, 72, 81, 76, 72, 76}, {65, 69, 72, 69, 77, 72, 69, 72},
+        {67, 71, 74, 71, 79, 74, 71, 74}, {72, 76, 79, 84, 79, 76, 72, 76}, {69, 72, 76, 81, 76, 72, 69, 72},
         {65, 69, 72, 77, 72, 69, 65, 69}, {67, 71, 74, 79, 77, 74, 71, 67},
     };
     static const int kBass[8] = {48, 45, 41, 43, 48, 45, 41, 43};

@@ -29,10 +29,21 @@ static bool Init()
 }
 
 // The demo follows the engine's clock (the music once one plays).
-static int TimeEnd() { return enTimeGetEnd(); }
-static int TimeGet() { return enTimeGetTime(); }
-static void TimeSet(int ms) { enTimeSetTime(ms < 0 ? 0u : unsigned(ms)); }
-static void TimeOnLoad() {}
+static int TimeEnd()
+{
+    return enTimeGetEnd();
+}
+static int TimeGet()
+{
+    return enTimeGetTime();
+}
+static void TimeSet(int ms)
+{
+    enTimeSetTime(ms < 0 ? 0u : unsigned(ms));
+}
+static void TimeOnLoad()
+{
+}
 static TimeControl gTimeControl = {TimeEnd, TimeGet, TimeSet, TimeOnLoad};
 
 static bool Load()

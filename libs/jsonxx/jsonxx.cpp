@@ -37,7 +37,8 @@ namespace jsonxx {
 
 namespace detail {
 
-void ReportFailure(const char* expression, const char* file, int line, const String& subject) {
+void ReportFailure(const char* expression, const char* file, int line, const String& subject)
+{
     // One write per line, so lines from different places never interleave.
     String text = "[JSONXX] expression '";
     text += expression;
@@ -51,9 +52,15 @@ void ReportFailure(const char* expression, const char* file, int line, const Str
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-String IndexSubject(std::size_t index) { return "index " + std::to_string(index); }
+String IndexSubject(std::size_t index)
+{
+    return "index " + std::to_string(index);
+}
 
-String KeySubject(const String& key) { return "key \"" + key + "\""; }
+String KeySubject(const String& key)
+{
+    return "key \"" + key + "\"";
+}
 
 }  // namespace detail
 
@@ -61,35 +68,66 @@ String KeySubject(const String& key) { return "key \"" + key + "\""; }
 // Value
 // ---------------------------------------------------------------------------
 
-Value::Value(const String& text) : type_(Type::String) { payload_.string = new String(text); }
+Value::Value(const String& text) : type_(Type::String)
+{
+    payload_.string = new String(text);
+}
 
-Value::Value(String&& text) : type_(Type::String) { payload_.string = new String(std::move(text)); }
+Value::Value(String&& text) : type_(Type::String)
+{
+    payload_.string = new String(std::move(text));
+}
 
-Value::Value(const char* text) : type_(Type::String) { payload_.string = new String(text ? text : ""); }
+Value::Value(const char* text) : type_(Type::String)
+{
+    payload_.string = new String(text ? text : "");
+}
 
-Value::Value(const Array& array) : type_(Type::Array) { payload_.array = new Array(array); }
+Value::Value(const Array& array) : type_(Type::Array)
+{
+    payload_.array = new Array(array);
+}
 
-Value::Value(Array&& array) : type_(Type::Array) { payload_.array = new Array(std::move(array)); }
+Value::Value(Array&& array) : type_(Type::Array)
+{
+    payload_.array = new Array(std::move(array));
+}
 
-Value::Value(const Object& object) : type_(Type::Object) { payload_.object = new Object(object); }
+Value::Value(const Object& object) : type_(Type::Object)
+{
+    payload_.object = new Object(object);
+}
 
-Value::Value(Object&& object) : type_(Type::Object) { payload_.object = new Object(std::move(object)); }
+Value::Value(Object&& object) : type_(Type::Object)
+{
+    payload_.object = new Object(std::move(object));
+}
 
-Value::Value(const Value& other) : type_(other.type_), payload_(other.payload_) {
+Value::Value(const Value& other) : type_(other.type_), payload_(other.payload_)
+{
     switch (other.type_) {
-        case Type::String: payload_.string = new String(*other.payload_.string); break;
-        case Type::Array: payload_.array = new Array(*other.payload_.array); break;
-        case Type::Object: payload_.object = new Object(*other.payload_.object); break;
-        default: break;
+    case Type::String:
+        payload_.string = new String(*other.payload_.string);
+        break;
+    case Type::Array:
+        payload_.array = new Array(*other.payload_.array);
+        break;
+    case Type::Object:
+        payload_.object = new Object(*other.payload_.object);
+        break;
+    default:
+        break;
     }
 }
 
-Value::Value(Value&& other) noexcept : type_(other.type_), payload_(other.payload_) {
+Value::Value(Value&& other) noexcept : type_(other.type_), payload_(other.payload_)
+{
     other.type_ = Type::Invalid;
     other.payload_.number = 0;
 }
 
-Value& Value::operator=(const Value& other) {
+Value& Value::operator=(const Value& other)
+{
     if (this != &other) {
         Value copy(other);
         swap(copy);
@@ -97,7 +135,8 @@ Value& Value::operator=(const Value& other) {
     return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept {
+Value& Value::operator=(Value&& other) noexcept
+{
     if (this != &other) {
         // Taken before the old payload goes: the other value may live inside it.
         Value taken(std::move(other));
@@ -106,19 +145,31 @@ Value& Value::operator=(Value&& other) noexcept {
     return *this;
 }
 
-Value::~Value() { clear(); }
+Value::~Value()
+{
+    clear();
+}
 
-void Value::swap(Value& other) noexcept {
+void Value::swap(Value& other) noexcept
+{
     std::swap(type_, other.type_);
     std::swap(payload_, other.payload_);
 }
 
-void Value::clear() {
+void Value::clear()
+{
     switch (type_) {
-        case Type::String: delete payload_.string; break;
-        case Type::Array: delete payload_.array; break;
-        case Type::Object: delete payload_.object; break;
-        default: break;
+    case Type::String:
+        delete payload_.string;
+        break;
+    case Type::Array:
+        delete payload_.array;
+        break;
+    case Type::Object:
+        delete payload_.object;
+        break;
+    default:
+        break;
     }
     // A tag left behind over a freed payload would make the next copy or read
     // follow a dangling pointer.
@@ -128,54 +179,64 @@ void Value::clear() {
 
 // Each set builds the new value before dropping the old one, so setting a
 // value from a part of itself is safe.
-void Value::set(Number number) {
+void Value::set(Number number)
+{
     clear();
     type_ = Type::Number;
     payload_.number = number;
 }
 
-void Value::set(Boolean boolean) {
+void Value::set(Boolean boolean)
+{
     clear();
     type_ = Type::Boolean;
     payload_.boolean = boolean;
 }
 
-void Value::set(Null) {
+void Value::set(Null)
+{
     clear();
     type_ = Type::Null;
 }
 
-void Value::set(const String& text) {
+void Value::set(const String& text)
+{
     Value fresh(text);
     swap(fresh);
 }
 
-void Value::set(String&& text) {
+void Value::set(String&& text)
+{
     Value fresh(std::move(text));
     swap(fresh);
 }
 
-void Value::set(const char* text) {
+void Value::set(const char* text)
+{
     Value fresh(text);
     swap(fresh);
 }
 
-void Value::set(const Array& array) {
+void Value::set(const Array& array)
+{
     Value fresh(array);
     swap(fresh);
 }
 
-void Value::set(Array&& array) {
+void Value::set(Array&& array)
+{
     Value fresh(std::move(array));
     swap(fresh);
 }
 
-void Value::set(const Object& object) {
+void Value::set(const Object& object)
+{
     Value fresh(object);
     swap(fresh);
 }
 
-void Value::set(Object&& object) {
+void Value::set(Object&& object)
+{
     Value fresh(std::move(object));
     swap(fresh);
 }
@@ -184,11 +245,17 @@ void Value::set(Object&& object) {
 // Array
 // ---------------------------------------------------------------------------
 
-Array::Array(const Array& other) : values_(other.values_) {}
+Array::Array(const Array& other) : values_(other.values_)
+{
+}
 
-Array::Array(Array&& other) noexcept : values_(std::move(other.values_)) { other.values_.clear(); }
+Array::Array(Array&& other) noexcept : values_(std::move(other.values_))
+{
+    other.values_.clear();
+}
 
-Array& Array::operator=(const Array& other) {
+Array& Array::operator=(const Array& other)
+{
     if (this != &other) {
         Array copy(other);
         std::swap(values_, copy.values_);
@@ -196,7 +263,8 @@ Array& Array::operator=(const Array& other) {
     return *this;
 }
 
-Array& Array::operator=(Array&& other) noexcept {
+Array& Array::operator=(Array&& other) noexcept
+{
     if (this != &other) {
         // The old elements go last: the other array may be one of them.
         container taken(std::move(other.values_));
@@ -208,17 +276,20 @@ Array& Array::operator=(Array&& other) noexcept {
 
 Array::~Array() = default;
 
-Array& Array::operator<<(const Value& value) {
+Array& Array::operator<<(const Value& value)
+{
     values_.push_back(value);
     return *this;
 }
 
-Array& Array::operator<<(Value&& value) {
+Array& Array::operator<<(Value&& value)
+{
     values_.push_back(std::move(value));
     return *this;
 }
 
-void Array::append(const Array& other) {
+void Array::append(const Array& other)
+{
     if (&other == this) {
         const Array copy(other);
         append(copy);
@@ -227,17 +298,26 @@ void Array::append(const Array& other) {
     values_.insert(values_.end(), other.values_.begin(), other.values_.end());
 }
 
-void Array::clear() { values_.clear(); }
+void Array::clear()
+{
+    values_.clear();
+}
 
 // ---------------------------------------------------------------------------
 // Object
 // ---------------------------------------------------------------------------
 
-Object::Object(const Object& other) : members_(other.members_) {}
+Object::Object(const Object& other) : members_(other.members_)
+{
+}
 
-Object::Object(Object&& other) noexcept : members_(std::move(other.members_)) { other.members_.clear(); }
+Object::Object(Object&& other) noexcept : members_(std::move(other.members_))
+{
+    other.members_.clear();
+}
 
-Object& Object::operator=(const Object& other) {
+Object& Object::operator=(const Object& other)
+{
     if (this != &other) {
         Object copy(other);
         std::swap(members_, copy.members_);
@@ -247,7 +327,8 @@ Object& Object::operator=(const Object& other) {
     return *this;
 }
 
-Object& Object::operator=(Object&& other) noexcept {
+Object& Object::operator=(Object&& other) noexcept
+{
     if (this != &other) {
         // The old members go last: the other object may be one of them.
         container taken(std::move(other.members_));
@@ -259,23 +340,32 @@ Object& Object::operator=(Object&& other) noexcept {
     return *this;
 }
 
-Object::~Object() { clear(); }
+Object::~Object()
+{
+    clear();
+}
 
 // The key is taken by value: it may be a string inside the member it replaces.
-void Object::store(String key, Value&& value) { members_.insert_or_assign(std::move(key), std::move(value)); }
+void Object::store(String key, Value&& value)
+{
+    members_.insert_or_assign(std::move(key), std::move(value));
+}
 
-void Object::set(const String& key, const Value& value) {
+void Object::set(const String& key, const Value& value)
+{
     set(key, Value(value));  // copied first: the value may live inside the member it replaces
 }
 
-void Object::set(const String& key, Value&& value) {
+void Object::set(const String& key, Value&& value)
+{
     pendingKey_.clear();
     hasPendingKey_ = false;
     Value taken(std::move(value));  // out of the member it may live in before that one is replaced
     store(key, std::move(taken));
 }
 
-void Object::merge(const Object& other) {
+void Object::merge(const Object& other)
+{
     pendingKey_.clear();
     hasPendingKey_ = false;
     if (&other == this) return;  // every member would replace itself with an equal copy
@@ -285,7 +375,8 @@ void Object::merge(const Object& other) {
     for (auto& member : copy) store(member.first, std::move(member.second));
 }
 
-Object& Object::setKey(const Value& value) {
+Object& Object::setKey(const Value& value)
+{
     if (!value.is<String>()) {
         detail::ReportKeyExpected();
         return *this;
@@ -295,7 +386,8 @@ Object& Object::setKey(const Value& value) {
     return *this;
 }
 
-Object& Object::place(Value&& value) {
+Object& Object::place(Value&& value)
+{
     Value taken(std::move(value));  // out of the member it may live in before that one is replaced
     String key = std::move(pendingKey_);
     pendingKey_.clear();
@@ -304,52 +396,70 @@ Object& Object::place(Value&& value) {
     return *this;
 }
 
-Object& Object::operator<<(const Value& value) {
+Object& Object::operator<<(const Value& value)
+{
     // Copied before storing: the value may live inside the member it replaces.
     return hasPendingKey_ ? place(Value(value)) : setKey(value);
 }
 
-Object& Object::operator<<(Value&& value) { return hasPendingKey_ ? place(std::move(value)) : setKey(value); }
+Object& Object::operator<<(Value&& value)
+{
+    return hasPendingKey_ ? place(std::move(value)) : setKey(value);
+}
 
 // A key goes straight to the pending key, without a value made for it first.
-Object& Object::operator<<(const char* text) {
+Object& Object::operator<<(const char* text)
+{
     if (hasPendingKey_) return place(Value(text));
     pendingKey_ = text ? text : "";
     hasPendingKey_ = true;
     return *this;
 }
 
-Object& Object::operator<<(const String& text) {
+Object& Object::operator<<(const String& text)
+{
     if (hasPendingKey_) return place(Value(text));
     pendingKey_ = text;
     hasPendingKey_ = true;
     return *this;
 }
 
-Object& Object::operator<<(String&& text) {
+Object& Object::operator<<(String&& text)
+{
     if (hasPendingKey_) return place(Value(std::move(text)));
     pendingKey_ = std::move(text);
     hasPendingKey_ = true;
     return *this;
 }
 
-Object& Object::operator<<(const Array& array) { return *this << Value(array); }
+Object& Object::operator<<(const Array& array)
+{
+    return *this << Value(array);
+}
 
-Object& Object::operator<<(Array&& array) { return *this << Value(std::move(array)); }
+Object& Object::operator<<(Array&& array)
+{
+    return *this << Value(std::move(array));
+}
 
 // Without a pending key the object still lands under the empty key, so
 // nothing is lost, but the caller has its keys and values out of step.
-Object& Object::operator<<(const Object& object) {
+Object& Object::operator<<(const Object& object)
+{
     if (!hasPendingKey_) detail::ReportKeyExpected();
     return place(Value(object));
 }
 
-Object& Object::operator<<(Object&& object) {
+Object& Object::operator<<(Object&& object)
+{
     if (!hasPendingKey_) detail::ReportKeyExpected();
     return place(Value(std::move(object)));
 }
 
-void Object::clear() { members_.clear(); }
+void Object::clear()
+{
+    members_.clear();
+}
 
 // ---------------------------------------------------------------------------
 // Reader
@@ -361,13 +471,18 @@ void Object::clear() { members_.clear(); }
 
 namespace {
 
-constexpr bool IsSpace(char c) {
+constexpr bool IsSpace(char c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-int HexDigit(char c) {
+int HexDigit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -378,7 +493,8 @@ int HexDigit(char c) {
 // a stream of just those characters would: leading white space, a sign and a
 // "0x" are allowed, reading stops at the first non-digit. False when no
 // number could be read.
-bool ReadHex4(const char* text, long& code) {
+bool ReadHex4(const char* text, long& code)
+{
     const char* p = text;
     const char* end = text + 4;
     while (p < end && IsSpace(*p)) ++p;
@@ -409,7 +525,8 @@ bool ReadHex4(const char* text, long& code) {
     return true;
 }
 
-void AppendUtf8(String& out, long code) {
+void AppendUtf8(String& out, long code)
+{
     if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -428,7 +545,8 @@ void AppendUtf8(String& out, long code) {
     }
 }
 
-locale_t ClassicLocale() {
+locale_t ClassicLocale()
+{
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return locale;
 }
@@ -445,20 +563,23 @@ struct Reader {
     // a syntax error.
     ParseError problem = ParseError::None;
 
-    void note(ParseError found) {
+    void note(ParseError found)
+    {
         if (problem == ParseError::None) problem = found;
     }
     // Elements of the arrays being read, so each array is allocated once at
     // its final size.
     std::vector<Value> elements;
 
-    void skip_space() {
+    void skip_space()
+    {
         while (p < end && IsSpace(*p)) ++p;
     }
 
     bool at_comment() const { return p + 1 < end && p[0] == '/' && p[1] == '/'; }
 
-    void skip_comment() {
+    void skip_comment()
+    {
         p += 2;
         while (p < end && *p != '\r' && *p != '\n') ++p;
         skip_space();
@@ -466,7 +587,8 @@ struct Reader {
 
     // One structural character, after white space and comments. On a miss the
     // position is left at the character that did not match.
-    bool read_token(char token) {
+    bool read_token(char token)
+    {
         skip_space();
         for (;;) {
             if (p == end) return false;
@@ -482,7 +604,8 @@ struct Reader {
     // A word (true, false, null). On a miss the position goes back to the
     // word's first matched letter, except at the end of input, where nothing
     // can match any more anyway.
-    bool read_token(const char* token) {
+    bool read_token(const char* token)
+    {
         skip_space();
         const char* first = nullptr;
         while (*token) {
@@ -507,7 +630,8 @@ struct Reader {
 
     // The opening quote of a string: a double quote as a token, or a single
     // quote right here. Returns the quote, or 0 when there is none.
-    char open_quote() {
+    char open_quote()
+    {
         if (read_token('"')) return '"';
         if (peek('\'')) {
             ++p;
@@ -518,7 +642,8 @@ struct Reader {
 
     // The rest of a string after its opening quote. Fails only at the end of
     // input.
-    bool read_string_body(char quote, String& out) {
+    bool read_string_body(char quote, String& out)
+    {
         for (;;) {
             const char* run = p;
             while (p < end && *p != quote && *p != '\\') ++p;
@@ -528,20 +653,34 @@ struct Reader {
             if (p == end) return false;
             const char escaped = *p++;
             switch (escaped) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case '/': out += '/'; break;
-                case '\\': out += '\\'; break;
-                case 'u':
-                    if (!read_unicode_escape(out)) return false;
-                    break;
-                default:
-                    if (escaped != quote) out += '\\';
-                    out += escaped;
-                    break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'u':
+                if (!read_unicode_escape(out)) return false;
+                break;
+            default:
+                if (escaped != quote) out += '\\';
+                out += escaped;
+                break;
             }
         }
     }
@@ -549,7 +688,8 @@ struct Reader {
     // After "\u": four characters, whatever they are. Decoded to UTF-8; a
     // high surrogate directly followed by an escaped low one makes one code
     // point, a surrogate on its own becomes U+FFFD.
-    bool read_unicode_escape(String& out) {
+    bool read_unicode_escape(String& out)
+    {
         if (end - p < 4) {
             p = end;
             return false;
@@ -569,7 +709,8 @@ struct Reader {
         return true;
     }
 
-    bool read_string(String& out) {
+    bool read_string(String& out)
+    {
         const char quote = open_quote();
         if (!quote) return false;
         out.clear();
@@ -580,7 +721,8 @@ struct Reader {
     // with one point, then 'e' or 'E' with an optional sign and digits (only
     // after a digit). The taken text must then convert in full and stay
     // finite, or the read fails and the position goes back.
-    bool read_number(Number& out) {
+    bool read_number(Number& out)
+    {
         skip_space();
         const char* start = p;
         if (p < end && (*p == '+' || *p == '-')) ++p;
@@ -611,7 +753,8 @@ struct Reader {
         return true;
     }
 
-    static bool convert(const char* text, const char* textEnd, Number& out, bool& outOfRange) {
+    static bool convert(const char* text, const char* textEnd, Number& out, bool& outOfRange)
+    {
         if (text == textEnd) return false;
         // from_chars takes no '+'; extra leading zeros, which the stream would
         // drop, change nothing.
@@ -637,7 +780,8 @@ struct Reader {
         return true;
     }
 
-    bool read_value(Value& value) {
+    bool read_value(Value& value)
+    {
         value.clear();
         if (const char quote = open_quote()) {
             String* text = new String;
@@ -686,7 +830,8 @@ struct Reader {
         return false;
     }
 
-    bool read_array(Array& array) {
+    bool read_array(Array& array)
+    {
         array.clear();
         if (depth >= kMaxDepth) {
             if (peek('[')) note(ParseError::TooDeep);
@@ -709,7 +854,8 @@ struct Reader {
         return read_token(']');
     }
 
-    bool read_object(Object& object) {
+    bool read_object(Object& object)
+    {
         object.clear();
         if (depth >= kMaxDepth) {
             skip_space();
@@ -754,13 +900,15 @@ struct Reader {
 
 namespace {
 
-String ReadRest(std::istream& input, std::streampos& start) {
+String ReadRest(std::istream& input, std::streampos& start)
+{
     start = input.tellg();
     return String(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
 }
 
 // Leaves the stream just after what the reader took, failed when the read failed.
-void Settle(std::istream& input, std::streampos start, std::size_t taken, std::size_t size, bool ok) {
+void Settle(std::istream& input, std::streampos start, std::size_t taken, std::size_t size, bool ok)
+{
     if (start != std::streampos(-1)) {
         input.clear();
         input.seekg(start + static_cast<std::streamoff>(taken));
@@ -772,7 +920,8 @@ void Settle(std::istream& input, std::streampos start, std::size_t taken, std::s
 // Reads an array or object from what is left of a stream and leaves the
 // stream just after it, as the character-by-character reader would.
 template <typename Target, typename Read>
-bool ParseStream(std::istream& input, Target& target, Read read) {
+bool ParseStream(std::istream& input, Target& target, Read read)
+{
     if (!input) {
         target.clear();
         return false;
@@ -787,38 +936,48 @@ bool ParseStream(std::istream& input, Target& target, Read read) {
 
 }  // namespace
 
-bool Array::parse(const String& text) {
+bool Array::parse(const String& text)
+{
     Reader reader(text.data(), text.data() + text.size());
     return reader.read_array(*this);
 }
 
-bool Array::parse(std::istream& input) {
+bool Array::parse(std::istream& input)
+{
     return ParseStream(input, *this, &Reader::read_array);
 }
 
-bool Object::parse(const String& text) {
+bool Object::parse(const String& text)
+{
     Reader reader(text.data(), text.data() + text.size());
     return reader.read_object(*this);
 }
 
-bool Object::parse(std::istream& input) {
+bool Object::parse(std::istream& input)
+{
     return ParseStream(input, *this, &Reader::read_object);
 }
 
-bool Object::parse(const String& text, ParseError& error) {
+bool Object::parse(const String& text, ParseError& error)
+{
     Reader reader(text.data(), text.data() + text.size());
     const bool ok = reader.read_object(*this);
     error = ok ? ParseError::None : reader.problem != ParseError::None ? reader.problem : ParseError::Syntax;
     return ok;
 }
 
-const char* describe(ParseError error) {
+const char* describe(ParseError error)
+{
     static_assert(kMaxDepth == 512, "the text below names the depth");
     switch (error) {
-        case ParseError::None: return "";
-        case ParseError::Syntax: return "not a JSON object";
-        case ParseError::TooDeep: return "nested deeper than 512 levels";
-        case ParseError::NumberOutOfRange: return "a number out of range";
+    case ParseError::None:
+        return "";
+    case ParseError::Syntax:
+        return "not a JSON object";
+    case ParseError::TooDeep:
+        return "nested deeper than 512 levels";
+    case ParseError::NumberOutOfRange:
+        return "a number out of range";
     }
     return "";
 }
@@ -836,35 +995,53 @@ struct EscapeTable {
     String entries[256];
     bool plain[256];  // the byte stands for itself
 
-    EscapeTable() {
+    EscapeTable()
+    {
         static const char hex[] = "0123456789abcdef";
         for (int byte = 0; byte < 256; ++byte) {
             String& entry = entries[byte];
             switch (byte) {
-                case 0x08: entry = "\\b"; break;
-                case 0x09: entry = "\\t"; break;
-                case 0x0A: entry = "\\n"; break;
-                case 0x0C: entry = "\\f"; break;
-                case 0x0D: entry = "\\r"; break;
-                case '"': entry = "\\\""; break;
-                case '\\': entry = "\\\\"; break;
-                case '/': entry = "\\/"; break;
-                default:
-                    if (byte < 0x20) {
-                        entry = "\\u00";
-                        entry += hex[byte >> 4];
-                        entry += hex[byte & 15];
-                    } else {
-                        entry = String(1, static_cast<char>(byte));
-                    }
-                    break;
+            case 0x08:
+                entry = "\\b";
+                break;
+            case 0x09:
+                entry = "\\t";
+                break;
+            case 0x0A:
+                entry = "\\n";
+                break;
+            case 0x0C:
+                entry = "\\f";
+                break;
+            case 0x0D:
+                entry = "\\r";
+                break;
+            case '"':
+                entry = "\\\"";
+                break;
+            case '\\':
+                entry = "\\\\";
+                break;
+            case '/':
+                entry = "\\/";
+                break;
+            default:
+                if (byte < 0x20) {
+                    entry = "\\u00";
+                    entry += hex[byte >> 4];
+                    entry += hex[byte & 15];
+                } else {
+                    entry = String(1, static_cast<char>(byte));
+                }
+                break;
             }
             plain[byte] = entry.size() == 1;
         }
     }
 };
 
-const EscapeTable& Escapes() {
+const EscapeTable& Escapes()
+{
     static const EscapeTable table;
     return table;
 }
@@ -879,13 +1056,15 @@ constexpr std::size_t kLongestEscape = 6;  // \u00XX
 // rounding it to 16 digits gives those same digits. Writes them as "%.16g"
 // would for decimal exponents -4..14 (fixed notation) and returns the end;
 // null when that cannot be shown, and the caller prints the slow way.
-char* ShortestAs16Digits(double value, char* to) {
+char* ShortestAs16Digits(double value, char* to)
+{
     // Per decimal exponent -5..14 of the first digit: the largest binary
     // exponent (as frexp counts it) whose half unit in the last place,
     // 2^(binary - 54), is below half a unit of the 16th digit.
     struct Limits {
         int binary[20];
-        Limits() {
+        Limits()
+        {
             static const double kPowers[] = {1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
                                              1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1};
             for (int place = -5; place <= 14; ++place) {
@@ -945,7 +1124,8 @@ char* ShortestAs16Digits(double value, char* to) {
 class Sink {
 public:
     explicit Sink(String& out) : out_(out) {}
-    ~Sink() {
+    ~Sink()
+    {
         out_.append(buffer_, used_);
         std::free(buffer_);
     }
@@ -956,28 +1136,33 @@ public:
     char& at(std::size_t i) { return buffer_[i]; }
 
     // Room for n more bytes; returns where they go. `commit` takes them.
-    char* room(std::size_t n) {
+    char* room(std::size_t n)
+    {
         if (!buffer_ || capacity_ - used_ < n) grow(n);  // never null, even for nothing
         return buffer_ + used_;
     }
     void commit(char* stop) { used_ = static_cast<std::size_t>(stop - buffer_); }
 
-    void put(const char* text, std::size_t n) {
+    void put(const char* text, std::size_t n)
+    {
         char* to = room(n);
         std::memcpy(to, text, n);
         used_ += n;
     }
     template <std::size_t N>
-    void put(const char (&text)[N]) {
+    void put(const char (&text)[N])
+    {
         put(text, N - 1);
     }
-    void tabs(int depth) {
+    void tabs(int depth)
+    {
         const std::size_t n = static_cast<std::size_t>(depth);
         std::memset(room(n), '\t', n);
         used_ += n;
     }
 
-    void escaped(const String& text) {
+    void escaped(const String& text)
+    {
         const EscapeTable& table = Escapes();
         char* to = room(text.size() * kLongestEscape);
         for (unsigned char byte : text) {
@@ -992,7 +1177,8 @@ public:
         commit(to);
     }
 
-    void number(Number value) {
+    void number(Number value)
+    {
         if (!std::isfinite(value)) {
             // nan and inf have no spelling the reader takes; one of them would
             // make the whole document unreadable.
@@ -1020,7 +1206,8 @@ public:
     }
 
 private:
-    void grow(std::size_t n) {
+    void grow(std::size_t n)
+    {
         const std::size_t capacity = std::max(capacity_ * 2, used_ + n + 4096);
         char* grown = static_cast<char*>(std::realloc(buffer_, capacity));
         if (!grown) throw std::bad_alloc();  // as the string it stands in for would
@@ -1034,13 +1221,15 @@ private:
     std::size_t capacity_ = 0;
 };
 
-void SettleLastComma(Sink& out, std::size_t start) {
+void SettleLastComma(Sink& out, std::size_t start)
+{
     if (out.size() - start > 2 && out.at(out.size() - 2) == ',') out.at(out.size() - 2) = ' ';
 }
 
 void WriteValue(Sink& out, int depth, const String* name, const Value& value);
 
-void WriteHead(Sink& out, int depth, const String* name) {
+void WriteHead(Sink& out, int depth, const String* name)
+{
     out.tabs(depth);
     if (name) {
         out.put("\"");
@@ -1049,7 +1238,8 @@ void WriteHead(Sink& out, int depth, const String* name) {
     }
 }
 
-void WriteArray(Sink& out, int depth, const String* name, const Array& array) {
+void WriteArray(Sink& out, int depth, const String* name, const Array& array)
+{
     const std::size_t start = out.size();
     WriteHead(out, depth, name);
     out.put("[\n");
@@ -1059,7 +1249,8 @@ void WriteArray(Sink& out, int depth, const String* name, const Array& array) {
     out.put("],\n");
 }
 
-void WriteObject(Sink& out, int depth, const String* name, const Object& object) {
+void WriteObject(Sink& out, int depth, const String* name, const Object& object)
+{
     const std::size_t start = out.size();
     WriteHead(out, depth, name);
     out.put("{\n");
@@ -1071,32 +1262,43 @@ void WriteObject(Sink& out, int depth, const String* name, const Object& object)
     out.put("},\n");
 }
 
-void WriteValue(Sink& out, int depth, const String* name, const Value& value) {
+void WriteValue(Sink& out, int depth, const String* name, const Value& value)
+{
     switch (value.type()) {
-        case Type::Array: WriteArray(out, depth, name, value.get<Array>()); return;
-        case Type::Object: WriteObject(out, depth, name, value.get<Object>()); return;
-        default: break;
+    case Type::Array:
+        WriteArray(out, depth, name, value.get<Array>());
+        return;
+    case Type::Object:
+        WriteObject(out, depth, name, value.get<Object>());
+        return;
+    default:
+        break;
     }
     WriteHead(out, depth, name);
     switch (value.type()) {
-        case Type::Number: out.number(value.get<Number>()); break;
-        case Type::String:
-            out.put("\"");
-            out.escaped(value.get<String>());
-            out.put("\"");
-            break;
-        case Type::Boolean:
-            if (value.get<Boolean>()) out.put("true");
-            else out.put("false");
-            break;
-        default: out.put("null"); break;
+    case Type::Number:
+        out.number(value.get<Number>());
+        break;
+    case Type::String:
+        out.put("\"");
+        out.escaped(value.get<String>());
+        out.put("\"");
+        break;
+    case Type::Boolean:
+        if (value.get<Boolean>()) out.put("true");
+        else out.put("false");
+        break;
+    default:
+        out.put("null");
+        break;
     }
     out.put(",\n");
 }
 
 }  // namespace
 
-String escape_json(const String& text) {
+String escape_json(const String& text)
+{
     String out;
     out.reserve(text.size() * 2 + 2);
     {
@@ -1106,7 +1308,8 @@ String escape_json(const String& text) {
     return out;
 }
 
-String write_value(int depth, const String& name, const Value& value) {
+String write_value(int depth, const String& name, const Value& value)
+{
     String out;
     {
         Sink sink(out);
@@ -1115,7 +1318,8 @@ String write_value(int depth, const String& name, const Value& value) {
     return out;
 }
 
-String Object::json() const {
+String Object::json() const
+{
     String out;
     {
         Sink sink(out);
@@ -1129,7 +1333,8 @@ String Object::json() const {
 // Narrowing helpers
 // ---------------------------------------------------------------------------
 
-std::int32_t ToInt(double number) {
+std::int32_t ToInt(double number)
+{
     if (std::isnan(number)) return 0;
     if (number <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
         return std::numeric_limits<std::int32_t>::min();
@@ -1138,7 +1343,8 @@ std::int32_t ToInt(double number) {
     return static_cast<std::int32_t>(number);
 }
 
-float ToFloat(double number) {
+float ToFloat(double number)
+{
     if (std::isnan(number)) return 0.0f;
     if (number <= -static_cast<double>(FLT_MAX)) return -FLT_MAX;
     if (number >= static_cast<double>(FLT_MAX)) return FLT_MAX;

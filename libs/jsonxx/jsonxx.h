@@ -111,12 +111,16 @@ void ReportFailure(const char* expression, const char* file, int line, const Str
 String IndexSubject(std::size_t index);
 String KeySubject(const String& key);
 // For `Object::operator<<` when a key is due and something else arrives.
-inline void ReportKeyExpected() { ReportFailure("is<String>()", __FILE__, __LINE__, "a key was expected"); }
+inline void ReportKeyExpected()
+{
+    ReportFailure("is<String>()", __FILE__, __LINE__, "a key was expected");
+}
 
 // The value handed out after a failed access. It is reset on every failure, so
 // whatever a caller wrote into an earlier one never shows up in a later read.
 template <typename T>
-T& FreshDefault() {
+T& FreshDefault()
+{
     static T value;
     value = T();
     return value;
@@ -136,12 +140,14 @@ public:
     Value() noexcept : type_(Type::Invalid) { payload_.number = 0; }
     // Any arithmetic type but bool is a Number, so `obj << "k" << 3` works.
     template <typename N, std::enable_if_t<std::is_arithmetic<N>::value && !std::is_same<N, bool>::value, int> = 0>
-    Value(N number) noexcept : type_(Type::Number) {
+    Value(N number) noexcept : type_(Type::Number)
+    {
         payload_.number = static_cast<Number>(number);
     }
     // Only a real bool is a Boolean: a stray pointer must not turn into `true`.
     template <typename B, std::enable_if_t<std::is_same<B, bool>::value, int> = 0>
-    Value(B boolean) noexcept : type_(Type::Boolean) {
+    Value(B boolean) noexcept : type_(Type::Boolean)
+    {
         payload_.number = 0;
         payload_.boolean = boolean;
     }
@@ -175,7 +181,8 @@ public:
 
     Type type() const { return type_; }
     template <typename T>
-    bool is() const {
+    bool is() const
+    {
         return type_ == detail::TypeWord<T>::tag;
     }
     // A value of another type reports the failure and yields a fresh default.
@@ -354,7 +361,8 @@ float ToFloat(double number);
 // ---------------------------------------------------------------------------
 
 template <typename T>
-T& Value::payload() const {
+T& Value::payload() const
+{
     if constexpr (std::is_same<T, Number>::value) {
         return const_cast<Number&>(payload_.number);
     } else if constexpr (std::is_same<T, Boolean>::value) {
@@ -372,7 +380,8 @@ T& Value::payload() const {
 }
 
 template <typename T>
-T& Value::get() {
+T& Value::get()
+{
     if (!is<T>()) {
         detail::ReportFailure(detail::TypeWord<T>::is, __FILE__, __LINE__, String());
         return detail::FreshDefault<T>();
@@ -381,7 +390,8 @@ T& Value::get() {
 }
 
 template <typename T>
-const T& Value::get() const {
+const T& Value::get() const
+{
     if (!is<T>()) {
         detail::ReportFailure(detail::TypeWord<T>::is, __FILE__, __LINE__, String());
         return detail::FreshDefault<T>();
@@ -390,12 +400,14 @@ const T& Value::get() const {
 }
 
 template <typename T>
-bool Array::has(std::size_t i) const {
+bool Array::has(std::size_t i) const
+{
     return i < values_.size() && values_[i].is<T>();
 }
 
 template <typename T>
-T& Array::get(std::size_t i) {
+T& Array::get(std::size_t i)
+{
     if (!(i < size())) {
         detail::ReportFailure("i < size()", __FILE__, __LINE__, detail::IndexSubject(i));
         return detail::FreshDefault<T>();
@@ -408,18 +420,21 @@ T& Array::get(std::size_t i) {
 }
 
 template <typename T>
-const T& Array::get(std::size_t i) const {
+const T& Array::get(std::size_t i) const
+{
     return const_cast<Array*>(this)->get<T>(i);
 }
 
 template <typename T>
-bool Object::has(const String& key) const {
+bool Object::has(const String& key) const
+{
     auto it = members_.find(key);
     return it != members_.end() && it->second.is<T>();
 }
 
 template <typename T>
-T& Object::get(const String& key) {
+T& Object::get(const String& key)
+{
     auto it = members_.find(key);
     if (it == members_.end() || !it->second.is<T>()) {
         detail::ReportFailure("has<T>(key)", __FILE__, __LINE__, detail::KeySubject(key));
@@ -429,7 +444,8 @@ T& Object::get(const String& key) {
 }
 
 template <typename T>
-const T& Object::get(const String& key) const {
+const T& Object::get(const String& key) const
+{
     return const_cast<Object*>(this)->get<T>(key);
 }
 

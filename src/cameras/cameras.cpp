@@ -339,7 +339,7 @@ void Camera::DrawGrid() const
     const struct {
         float r, g, b, x, y, z;
     } axes[6] = {
-        {1, 0, 1, 0, -extent, 0}, {0, 1, 0, 0, extent, 0}, {0, 1, 1, -extent, 0, 0},
+        {1, 0, 1, 0, -extent, 0}, {0, 1, 0, 0, extent, 0},  {0, 1, 1, -extent, 0, 0},
         {1, 0, 0, extent, 0, 0},  {1, 1, 0, 0, 0, -extent}, {0, 0, 1, 0, 0, extent},
     };
     for (const auto& axis : axes) {

@@ -111,9 +111,7 @@ void DataForEachObject(const jsonxx::Object& o, const std::string& key, const st
     if (!o.has<jsonxx::Array>(key)) return;
     const jsonxx::Array& list = o.get<jsonxx::Array>(key);
     for (size_t i = 0; i < list.size(); i++) {
-        if (list.has<jsonxx::Object>(i))
-            each(i, list.get<jsonxx::Object>(i));
-        else
-            LOG_ERROR("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());
+        if (list.has<jsonxx::Object>(i)) each(i, list.get<jsonxx::Object>(i));
+        else LOG_ERROR("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());
     }
 }

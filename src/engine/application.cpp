@@ -71,8 +71,7 @@ EN_API int enApplicationRun(bool editor)
     }
 
     if (!gInitCallBack()) return 2;
-    if (!enWindowCreate(editor ? "editor" : "demo", 1280, 720, true, 0, 0, 60, false, true, !editor))
-        return 3;
+    if (!enWindowCreate(editor ? "editor" : "demo", 1280, 720, true, 0, 0, 60, false, true, !editor)) return 3;
     if (editor) enImGuiInit(gWindow);
     enFileAddPath("./data/");
     if (!enNew(1280, 720)) return 4;

@@ -162,8 +162,8 @@ void HistoryWindow(Engine& engine)
 // Config
 // ---------------------------------------------------------------------------
 
-const char* const kConfigKeys[12] = {"enable", "width", "height", "fullscreen", "hz",     "music",
-                                     "vsync",  "center", "dev",   "render",     "x",      "y"};
+const char* const kConfigKeys[12] = {"enable", "width",  "height", "fullscreen", "hz", "music",
+                                     "vsync",  "center", "dev",    "render",     "x",  "y"};
 
 namespace {
 struct IntRange {
@@ -171,8 +171,8 @@ struct IntRange {
     int min;
     int max;
 };
-const IntRange kConfigRanges[] = {{"width", 16, 1920}, {"height", 9, 1080}, {"hz", 1, 144}, {"x", 0, 1920},
-                                  {"y", 0, 1080}};
+const IntRange kConfigRanges[] = {
+    {"width", 16, 1920}, {"height", 9, 1080}, {"hz", 1, 144}, {"x", 0, 1920}, {"y", 0, 1080}};
 }  // namespace
 
 static const char* const kConfigFile = "config.ini";
@@ -238,8 +238,8 @@ std::string FileTimeToText(std::time_t time)
 {
     struct tm utc;
     if (!gmtime_r(&time, &utc)) return "";
-    return StringFormat("%04d.%02d.%02d %02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                        utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return StringFormat("%04d.%02d.%02d %02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                        utc.tm_min, utc.tm_sec);
 }
 
 // A GL string, "" where the driver has none (or there is no context).

@@ -155,8 +155,7 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
     jsonxx::Object document;
     jsonxx::ParseError error = jsonxx::ParseError::None;
     if (!document.parse(std::string(text, size_t(size)), error)) {
-        LOG_ERROR("%s could not be read: %s (%d bytes); the project is unchanged", name, jsonxx::describe(error),
-                  size);
+        LOG_ERROR("%s could not be read: %s (%d bytes); the project is unchanged", name, jsonxx::describe(error), size);
         return;
     }
     LoadingScope scope(this);

@@ -114,8 +114,7 @@ bool File::LoadFromOS(const std::string& path, bool reportMissing)
         return false;
     }
     if (uint64_t(info.st_size) > UINT32_MAX) {
-        LOG_ERROR("%s: %lld bytes is more than a file may hold (4 GiB - 1)", diskPath.c_str(),
-                  (long long)info.st_size);
+        LOG_ERROR("%s: %lld bytes is more than a file may hold (4 GiB - 1)", diskPath.c_str(), (long long)info.st_size);
         close(fd);
         return false;
     }
@@ -161,7 +160,7 @@ enum class ArchiveResult {
     Skipped,    // not a zip, or the entry could not be opened: next path
     NoEntry,    // a zip without the entry: the disk fallback applies
     Found,
-    Damaged,    // the entry's data is broken: the whole load fails
+    Damaged,  // the entry's data is broken: the whole load fails
 };
 
 // The most an archive entry may hold, and the most deflate makes of one byte

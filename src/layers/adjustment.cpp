@@ -3,7 +3,10 @@
 
 using P = LayerParameter;
 
-const LayerDecl kLayerAdjustment{"Adjustment", "filter", {"in"}, {"out"},
+const LayerDecl kLayerAdjustment{"Adjustment",
+                                 "filter",
+                                 {"in"},
+                                 {"out"},
                                  {P::FloatRange("gamma", 1, 0, 10), P::FloatRange("contrast", 1, 0, 10),
                                   P::FloatRange("saturation", 1, 0, 10), P::FloatRange("brightness", 1, 0, 10),
                                   P::FloatRange("red", 1, 0, 10), P::FloatRange("green", 1, 0, 10),

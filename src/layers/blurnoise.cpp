@@ -47,7 +47,11 @@ private:
 
 }  // namespace
 
-const LayerDecl kLayerBlurNoise{"BlurNoise", "blur", {"in"}, {"out"},
-                                {P::FloatRange("iteration", 30, 2, 128).ByHand(),
-                                 P::FloatRange("radius", 10, 0, 1000).ByHand()},
-                                layer_glsl::blurnoise, LayerNew<BlurNoise>};
+const LayerDecl kLayerBlurNoise{
+    "BlurNoise",
+    "blur",
+    {"in"},
+    {"out"},
+    {P::FloatRange("iteration", 30, 2, 128).ByHand(), P::FloatRange("radius", 10, 0, 1000).ByHand()},
+    layer_glsl::blurnoise,
+    LayerNew<BlurNoise>};

@@ -21,7 +21,11 @@ protected:
 
 }  // namespace
 
-const LayerDecl kLayerBlurRadial{"BlurRadial", "blur", {"in"}, {"out"},
+const LayerDecl kLayerBlurRadial{"BlurRadial",
+                                 "blur",
+                                 {"in"},
+                                 {"out"},
                                  {P::Screen("offset", 0.5f, 0.5f), P::FloatRange("samples", 128, 1, 512).ByHand(),
                                   P::Color4("color", 1, 1, 1, 1), P::FloatRange("strength", 1, 0, 4)},
-                                 layer_glsl::blurradial, LayerNew<BlurRadial>};
+                                 layer_glsl::blurradial,
+                                 LayerNew<BlurRadial>};

@@ -3,14 +3,6 @@
 
 using P = LayerParameter;
 
-const LayerDecl kLayerC64{"C64",
-                          "filter",
-                          {"in"},
-                          {"out"},
-                          {P::FloatRange("size", 0.02f, 0.0001f, 0.1f)},
-                          nullptr,
-                          nullptr,
-                          {},
-                          nullptr,
-                          false,
+const LayerDecl kLayerC64{"C64",       "filter", {"in"}, {"out"}, {P::FloatRange("size", 0.02f, 0.0001f, 0.1f)},
+                          nullptr,     nullptr,  {},     nullptr, false,
                           {"c64.glsl"}};

@@ -3,14 +3,5 @@
 
 using P = LayerParameter;
 
-const LayerDecl kLayerCRT{"CRT",
-                          "filter",
-                          {"in"},
-                          {"out"},
-                          {P::Float("time", 0)},
-                          nullptr,
-                          nullptr,
-                          {},
-                          nullptr,
-                          false,
-                          {"crt.glsl"}};
+const LayerDecl kLayerCRT{"CRT",   "filter", {"in"},  {"out"}, {P::Float("time", 0)}, nullptr,
+                          nullptr, {},       nullptr, false,   {"crt.glsl"}};

@@ -51,7 +51,9 @@ DeploySource::~DeploySource()
 // List
 // ---------------------------------------------------------------------------
 
-DeployTextures::DeployTextures() : window(false) {}
+DeployTextures::DeployTextures() : window(false)
+{
+}
 
 void DeployTextures::Deploy(DeploySource* source, unsigned int texture)
 {

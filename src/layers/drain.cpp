@@ -3,6 +3,9 @@
 
 using P = LayerParameter;
 
-const LayerDecl kLayerDrain{"Drain", "distort", {"in"}, {"out"},
+const LayerDecl kLayerDrain{"Drain",
+                            "distort",
+                            {"in"},
+                            {"out"},
                             {P::FloatRange("strength", 0.025f, 0, 1), P::Screen("offset", 0.5f, 0.5f)},
                             layer_glsl::drain};

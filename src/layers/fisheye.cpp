@@ -3,6 +3,10 @@
 
 using P = LayerParameter;
 
-const LayerDecl kLayerFishEye{"FishEye", "distort", {"in"}, {"out"},
+const LayerDecl kLayerFishEye{"FishEye",
+                              "distort",
+                              {"in"},
+                              {"out"},
                               {P::FloatRange("effect", 0.4f, -1, 1), P::Screen("offset", 0.5f, 0.5f)},
-                              layer_glsl::fisheye, LayerNew<SizedEffectLayer>};
+                              layer_glsl::fisheye,
+                              LayerNew<SizedEffectLayer>};

@@ -22,11 +22,11 @@ public:
 
 }  // namespace
 
-const LayerDecl kLayerInterlace{"Interlace",
-                                "filter",
-                                {"in"},
-                                {"out"},
-                                {P::FloatRange("mody", 2, 2, FLT_MAX), P::Color4("color", 0, 0, 0, 1),
-                                 P::FloatRange("size", 1, 1, FLT_MAX)},
-                                layer_glsl::interlace,
-                                LayerNew<Interlace>};
+const LayerDecl kLayerInterlace{
+    "Interlace",
+    "filter",
+    {"in"},
+    {"out"},
+    {P::FloatRange("mody", 2, 2, FLT_MAX), P::Color4("color", 0, 0, 0, 1), P::FloatRange("size", 1, 1, FLT_MAX)},
+    layer_glsl::interlace,
+    LayerNew<Interlace>};

@@ -3,5 +3,5 @@
 
 using P = LayerParameter;
 
-const LayerDecl kLayerInverse{"Inverse", "transform", {"in"}, {"out"}, {P::FloatRange("colorMix", 1, 0, 1)},
+const LayerDecl kLayerInverse{"Inverse",          "transform", {"in"}, {"out"}, {P::FloatRange("colorMix", 1, 0, 1)},
                               layer_glsl::inverse};

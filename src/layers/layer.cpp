@@ -315,12 +315,9 @@ void EffectLayer::Init()
     Revive();
     if (!fbo) fbo = CreateFBO();
     if (program) return;
-    if (!decl.files.empty())
-        program = LoadFiles(decl.files, SamplerNames(decl));
-    else if (decl.fragment)
-        program = CreateProgram(decl.fragment, decl.vertex);
-    else
-        LOG_ERROR("%s: the layer type declares no shader", name.c_str());
+    if (!decl.files.empty()) program = LoadFiles(decl.files, SamplerNames(decl));
+    else if (decl.fragment) program = CreateProgram(decl.fragment, decl.vertex);
+    else LOG_ERROR("%s: the layer type declares no shader", name.c_str());
     if (program) PrepareProgram();
 }
 

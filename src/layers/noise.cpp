@@ -3,6 +3,6 @@
 
 using P = LayerParameter;
 
-const LayerDecl kLayerNoise{"Noise", "input", {}, {"out"},
-                            {P::FloatRange("time", 0, 0, 100), P::FloatRange("strength", 8, 0, 1024)},
-                            layer_glsl::noise};
+const LayerDecl kLayerNoise{
+    "Noise",          "input", {}, {"out"}, {P::FloatRange("time", 0, 0, 100), P::FloatRange("strength", 8, 0, 1024)},
+    layer_glsl::noise};

@@ -19,5 +19,5 @@ public:
 
 }  // namespace
 
-const LayerDecl kLayerPixel{"Pixel",           "filter",          {"in"}, {"out"}, {P::FloatRange("size", 0.02f, 0, 1)},
+const LayerDecl kLayerPixel{"Pixel",           "filter",       {"in"}, {"out"}, {P::FloatRange("size", 0.02f, 0, 1)},
                             layer_glsl::pixel, LayerNew<Pixel>};

@@ -76,5 +76,4 @@ private:
 
 }  // namespace
 
-const LayerDecl kLayerR2T{"R2T", "input", {}, {"color", "depth"}, {P::Int("texture", 0, 0, 0)}, nullptr,
-                          LayerNew<R2T>};
+const LayerDecl kLayerR2T{"R2T", "input", {}, {"color", "depth"}, {P::Int("texture", 0, 0, 0)}, nullptr, LayerNew<R2T>};

@@ -61,11 +61,12 @@ private:
 
 // The combo is declared with the others, so a loaded choice is kept and
 // shown; Init fills its names.
-const LayerDecl kLayerTexture{"Texture",
-                              "input",
-                              {},
-                              {"out"},
-                              {P::Bool("flipX").ByHand(), P::Bool("flipY").ByHand(), P::Combo("texture", "", 0).ByHand()},
-                              nullptr,
-                              LayerNew<LayerTexture>,
-                              {"texture"}};
+const LayerDecl kLayerTexture{
+    "Texture",
+    "input",
+    {},
+    {"out"},
+    {P::Bool("flipX").ByHand(), P::Bool("flipY").ByHand(), P::Combo("texture", "", 0).ByHand()},
+    nullptr,
+    LayerNew<LayerTexture>,
+    {"texture"}};

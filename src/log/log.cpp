@@ -34,8 +34,7 @@ std::string LogFileName(const char* path)
 static std::string LogLine(bool error, const char* file, int line, const std::string& message)
 {
     // The message goes in as an argument so a '%' in it stays literal.
-    return StringFormat(error ? "*** %s:%d %s" : "%s:%d %s", LogFileName(file).c_str(), line,
-                        message.c_str());
+    return StringFormat(error ? "*** %s:%d %s" : "%s:%d %s", LogFileName(file).c_str(), line, message.c_str());
 }
 
 void LogWrite(bool error, const char* file, int line, const char* format, ...)
@@ -156,7 +155,7 @@ EN_API const char* enGetVersionConfiguration(void)
 
 EN_API const char* enGetVersionString(void)
 {
-    static const std::string version = std::string(enGetVersionName()) + " " + enGetVersionCompiler() +
-                                       " " + enGetVersionConfiguration();
+    static const std::string version =
+        std::string(enGetVersionName()) + " " + enGetVersionCompiler() + " " + enGetVersionConfiguration();
     return version.c_str();
 }

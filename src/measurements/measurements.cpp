@@ -228,7 +228,9 @@ void MeasurementGPU::Snapshot()
 // Block
 // ---------------------------------------------------------------------------
 
-Measurements::Measurements() : gpuWindow(false), cpuWindow(false), deployTextures(new DeployTextures) {}
+Measurements::Measurements() : gpuWindow(false), cpuWindow(false), deployTextures(new DeployTextures)
+{
+}
 
 Measurements::~Measurements()
 {

@@ -53,8 +53,8 @@ void Measurements::Table(MeasurementMap& map)
     ImGui::Columns(1);
 }
 
-void Measurements::Window(GUIWindow& window, const char* title, const char* enable, bool* enabled,
-                          MeasurementMap& map, bool available)
+void Measurements::Window(GUIWindow& window, const char* title, const char* enable, bool* enabled, MeasurementMap& map,
+                          bool available)
 {
     window.Draw(title, 0, [&] {
         // Without timer queries GPU timing cannot be switched on.

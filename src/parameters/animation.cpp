@@ -98,8 +98,10 @@ static constexpr float kPi = 3.1415927f;
 static inline float Ease(int type, float a, float b, float u)
 {
     switch (type) {
-    case 1: return a + (b - a) * float(std::sin(double(u * kHalfPi)));
-    case 2: return a + (b - a) * (1.0f - float(std::sin(double(u * kHalfPi + kHalfPi))));
+    case 1:
+        return a + (b - a) * float(std::sin(double(u * kHalfPi)));
+    case 2:
+        return a + (b - a) * (1.0f - float(std::sin(double(u * kHalfPi + kHalfPi))));
     case 3: {
         const float w = 1.0f - u;
         return a + (b - a) * (1.0f - w * w * w);
@@ -108,8 +110,10 @@ static inline float Ease(int type, float a, float b, float u)
         const float m = (1.0f - float(std::cos(double(u * kPi)))) * 0.5f;
         return a * (1.0f - m) + b * m;
     }
-    case 5: return a;
-    default: return a + (b - a) * u;
+    case 5:
+        return a;
+    default:
+        return a + (b - a) * u;
     }
 }
 
@@ -228,8 +232,7 @@ void Animation::Evaluate(float t)
     const float u2 = u * u;
     const float u3 = u2 * u;
     for (int c = 0; c < size; c++)
-        out[c] = Spline(type, k0.value[c], k1.value[c], k2.value[c], k3.value[c], k1.bias[c], k1.tension[c], u, u2,
-                        u3);
+        out[c] = Spline(type, k0.value[c], k1.value[c], k2.value[c], k3.value[c], k1.bias[c], k1.tension[c], u, u2, u3);
 }
 
 void Animation::AddKey()

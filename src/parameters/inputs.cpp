@@ -58,8 +58,7 @@ std::vector<std::string> Inputs::Names() const
 
 void Inputs::ClearNotUsed()
 {
-    for (auto it = inputs.begin(); it != inputs.end();)
-        it = it->second.used ? std::next(it) : inputs.erase(it);
+    for (auto it = inputs.begin(); it != inputs.end();) it = it->second.used ? std::next(it) : inputs.erase(it);
     generation++;
 }
 

@@ -31,10 +31,8 @@ void Inputs::Contents()
             ImGui::TextColored(grey, "%f", v);
             ImGui::NextColumn();
         }
-        if (input.used)
-            ImGui::TextColored(ImVec4(0.5f, 1, 0.5f, 1), "TRUE");
-        else
-            ImGui::TextColored(ImVec4(1, 0.5f, 0.5f, 1), "FALSE");
+        if (input.used) ImGui::TextColored(ImVec4(0.5f, 1, 0.5f, 1), "TRUE");
+        else ImGui::TextColored(ImVec4(1, 0.5f, 0.5f, 1), "FALSE");
         ImGui::NextColumn();
     }
     ImGui::Columns(1);

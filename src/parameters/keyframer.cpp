@@ -83,8 +83,7 @@ int KeyFramerScrubTime(const Sync& sync, float t, int end)
 void KeyFramer::Load(const jsonxx::Object& o)
 {
     if (o.has<jsonxx::Number>("keyFramerFrom")) viewFrom = jsonxx::ToFloat(o.get<jsonxx::Number>("keyFramerFrom"));
-    if (o.has<jsonxx::Number>("keyFramerWidth"))
-        viewWidth = jsonxx::ToFloat(o.get<jsonxx::Number>("keyFramerWidth"));
+    if (o.has<jsonxx::Number>("keyFramerWidth")) viewWidth = jsonxx::ToFloat(o.get<jsonxx::Number>("keyFramerWidth"));
 }
 
 void KeyFramer::Save(jsonxx::Object& o) const
@@ -231,7 +230,8 @@ void KeyFramer::DrawKeys(float top)
             const bool active = ImGui::IsItemActive();
             ImU32 colour;
             if (hovered || active) colour = ImGui::GetColorU32(ImGuiCol_PlotLinesHovered);
-            else if (time == selectedTime) colour = ImGui::GetColorU32(locked ? ImVec4(1, 0, 1, 1) : ImVec4(1, 1, 0, 1));
+            else if (time == selectedTime)
+                colour = ImGui::GetColorU32(locked ? ImVec4(1, 0, 1, 1) : ImVec4(1, 1, 0, 1));
             else colour = ImGui::GetColorU32(ImGuiCol_PlotLines);
             draw->AddCircleFilled(ImVec2(x, y), 4, colour, 12);
             if (active && ImGui::IsMouseClicked(0)) {
@@ -255,17 +255,19 @@ std::string KeyFramerTooltip(const char* name, const Parameter& record, const An
     const std::string time = TimeLabel(key.time);
     const float* v = key.value;
     switch (record.size) {
-    case 1: return StringFormat("  name: %s \n    ip: %s\n  time: %s\n value: %f ", name, ip, time.c_str(), v[0]);
+    case 1:
+        return StringFormat("  name: %s \n    ip: %s\n  time: %s\n value: %f ", name, ip, time.c_str(), v[0]);
     case 2:
         return StringFormat("   name: %s \n     ip: %s\n   time: %s\n values: %f %f ", name, ip, time.c_str(), v[0],
                             v[1]);
     case 3:
-        return StringFormat("   name: %s \n     ip: %s\n   time: %s\n values: %f %f %f ", name, ip, time.c_str(),
-                            v[0], v[1], v[2]);
+        return StringFormat("   name: %s \n     ip: %s\n   time: %s\n values: %f %f %f ", name, ip, time.c_str(), v[0],
+                            v[1], v[2]);
     case 4:
-        return StringFormat("   name: %s \n     ip: %s\n   time: %s\n values: %f %f %f %f ", name, ip,
-                            time.c_str(), v[0], v[1], v[2], v[3]);
-    default: return "";
+        return StringFormat("   name: %s \n     ip: %s\n   time: %s\n values: %f %f %f %f ", name, ip, time.c_str(),
+                            v[0], v[1], v[2], v[3]);
+    default:
+        return "";
     }
 }
 
@@ -308,7 +310,8 @@ void KeyFramer::DrawTimeline(float top, float bottom, float firstLine, float chi
         if (float(end) / viewWidth > 16 && float(tempo.rowMs) * pixels / viewWidth >= 1) {
             const ImU32 colour = ImGui::GetColorU32(ImVec4(0.125f, 0.125f, 0.125f, 1));
             for (int64_t o = first; o <= last; o++)
-                for (int r = 1; r < Sync::kRowsPerOrder; r++) lineAt((o * Sync::kRowsPerOrder + r) * tempo.rowMs, colour);
+                for (int r = 1; r < Sync::kRowsPerOrder; r++)
+                    lineAt((o * Sync::kRowsPerOrder + r) * tempo.rowMs, colour);
         }
         if (float(tempo.orderMs) * pixels / viewWidth >= 1) {
             const ImU32 colour = ImGui::GetColorU32(ImVec4(0.25f, 0.25f, 0.25f, 1));
@@ -441,8 +444,8 @@ void KeyFramer::View(const char* name, float height)
     DrawKeys(inner.Min.y);
 
     const ImGuiIO& io = ImGui::GetIO();
-    const bool hovered =
-        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByPopup | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByPopup |
+                                                ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     if (hovered && !keyTooltip) {
         const float t = KeyFramerXToTime({viewFrom, viewWidth}, io.MousePos.x, x0, x1);
         if (t >= 0 && t <= float(end)) {

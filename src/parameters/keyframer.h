@@ -76,8 +76,8 @@ public:
     void Release();
 
     Parameters* owner;
-    float viewFrom = 0;     // ms at the left edge
-    float viewWidth = -1;   // ms across; negative until first shown
+    float viewFrom = 0;    // ms at the left edge
+    float viewWidth = -1;  // ms across; negative until first shown
     int32_t selectedTime = -1;
     Parameter* hoveredRecord = nullptr;
     int32_t hoveredTime = -1;

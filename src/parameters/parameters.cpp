@@ -23,7 +23,7 @@
 
 float gParameterDummy[4] = {0, 0, 0, 0};
 
-const char* const ParameterTypeNames[kParameterTypeCount] = {"float", "int",   "bool",  "color",
+const char* const ParameterTypeNames[kParameterTypeCount] = {"float",  "int",   "bool",  "color",
                                                              "normal", "combo", "screen"};
 
 // ---------------------------------------------------------------------------

@@ -97,22 +97,32 @@ static int WheelOverItem()
 static bool InputFloats(const char* label, float* v, int n)
 {
     switch (n) {
-    case 1: return ImGui::InputFloat(label, v, 0, 0, "%f");
-    case 2: return ImGui::InputFloat2(label, v, "%f");
-    case 3: return ImGui::InputFloat3(label, v, "%f");
-    case 4: return ImGui::InputFloat4(label, v, "%f");
-    default: return false;
+    case 1:
+        return ImGui::InputFloat(label, v, 0, 0, "%f");
+    case 2:
+        return ImGui::InputFloat2(label, v, "%f");
+    case 3:
+        return ImGui::InputFloat3(label, v, "%f");
+    case 4:
+        return ImGui::InputFloat4(label, v, "%f");
+    default:
+        return false;
     }
 }
 
 static bool InputInts(const char* label, int* v, int n)
 {
     switch (n) {
-    case 1: return ImGui::InputInt(label, v, 1, 100);
-    case 2: return ImGui::InputInt2(label, v);
-    case 3: return ImGui::InputInt3(label, v);
-    case 4: return ImGui::InputInt4(label, v);
-    default: return false;
+    case 1:
+        return ImGui::InputInt(label, v, 1, 100);
+    case 2:
+        return ImGui::InputInt2(label, v);
+    case 3:
+        return ImGui::InputInt3(label, v);
+    case 4:
+        return ImGui::InputInt4(label, v);
+    default:
+        return false;
     }
 }
 
@@ -124,8 +134,8 @@ void Parameter::GUI(const char* name, int time)
         if (AnimationKey* key = animation->FindKey(time)) v = key->value;
     // Bounds from a document may be anything; a slider takes only finite
     // ones, and only half the range of its type.
-    const bool bounded = min && max && !min->empty() && !max->empty() && std::isfinite((*min)[0]) &&
-                         std::isfinite((*max)[0]);
+    const bool bounded =
+        min && max && !min->empty() && !max->empty() && std::isfinite((*min)[0]) && std::isfinite((*max)[0]);
     const float lo = bounded ? std::clamp((*min)[0], -FLT_MAX / 2, FLT_MAX / 2) : 0;
     const float hi = bounded ? std::clamp((*max)[0], -FLT_MAX / 2, FLT_MAX / 2) : 0;
 
@@ -198,7 +208,8 @@ void Parameter::GUI(const char* name, int time)
         if (ImGui::Checkbox((label + "_bool").c_str(), &follow)) v[2] = follow ? 1.0f : 0.0f;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     ImGui::PopItemWidth();
 }
@@ -283,8 +294,7 @@ public:
             if (ImGui::Button(StringFormat("%d##%s", keys, name.c_str()).c_str())) {
                 if (collective)
                     for (const auto& other : records) other.second->ToggleKey();
-                else
-                    record->ToggleKey();
+                else record->ToggleKey();
             }
             if (keys) ImGui::PopStyleColor(3);
             ImGui::SameLine();

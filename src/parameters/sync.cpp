@@ -29,7 +29,9 @@ Tempo::Tempo(int bpm) : valid(bpm >= 1 && bpm <= 15000)
     orderMs = rowMs * Sync::kRowsPerOrder;
 }
 
-Sync::Sync() : Data(false) {}
+Sync::Sync() : Data(false)
+{
+}
 
 // ---------------------------------------------------------------------------
 // Conversions

@@ -18,10 +18,7 @@ struct PartForm {
     std::string message;
     bool open = false;
 
-    void Reset()
-    {
-        *this = PartForm();
-    }
+    void Reset() { *this = PartForm(); }
 } gPartForm;
 
 }  // namespace
@@ -68,8 +65,7 @@ void Sync::Contents()
             gPartForm.message = AddPart(gPartForm.name, part);
             if (gPartForm.message.empty()) ImGui::CloseCurrentPopup();
         }
-        if (!gPartForm.message.empty())
-            ImGui::TextColored(ImVec4(1, 0, 0, 1), "%s", gPartForm.message.c_str());
+        if (!gPartForm.message.empty()) ImGui::TextColored(ImVec4(1, 0, 0, 1), "%s", gPartForm.message.c_str());
         ImGui::EndPopup();
     }
     ImGui::EndChild();

@@ -17,14 +17,14 @@ typedef uint32_t AudioHandle;
 enum AudioError {
     kAudioOk = 0,
     kAudioErrorMemory = 1,
-    kAudioErrorDriver = 3,       // no device could be opened
+    kAudioErrorDriver = 3,  // no device could be opened
     kAudioErrorHandle = 5,
-    kAudioErrorFormat = 6,       // the device cannot play this sample layout
+    kAudioErrorFormat = 6,  // the device cannot play this sample layout
     kAudioErrorPosition = 7,
-    kAudioErrorInit = 8,         // AudioInit has not succeeded
-    kAudioErrorStart = 9,        // AudioStart has not succeeded
+    kAudioErrorInit = 8,   // AudioInit has not succeeded
+    kAudioErrorStart = 9,  // AudioStart has not succeeded
     kAudioErrorAlready = 14,
-    kAudioErrorType = 19,        // unknown attribute
+    kAudioErrorType = 19,  // unknown attribute
     kAudioErrorParameter = 20,
     kAudioErrorDevice = 23,
     kAudioErrorFileFormat = 41,

@@ -12,10 +12,7 @@ namespace {
 
 class NoSoundVoice : public AudioVoice {
 public:
-    explicit NoSoundVoice(const AudioSource* source)
-        : rate_(source->Rate()), frames_(source->Frames())
-    {
-    }
+    explicit NoSoundVoice(const AudioSource* source) : rate_(source->Rate()), frames_(source->Frames()) {}
 
     void Play() override
     {
@@ -56,7 +53,7 @@ private:
     const int rate_;
     const int64_t frames_;
     bool playing_ = false;
-    int64_t anchorFrame_ = 0;   // the position at anchorTicks_
+    int64_t anchorFrame_ = 0;  // the position at anchorTicks_
     int64_t anchorTicks_ = 0;
 };
 

@@ -40,8 +40,7 @@ class SDLDevice;
 // never beyond that buffer, and it never goes back.
 class SDLVoice : public AudioVoice {
 public:
-    SDLVoice(SDLDevice* device, AudioSource* source, SDL_AudioStream* stream, int outChannels,
-             int outRate);
+    SDLVoice(SDLDevice* device, AudioSource* source, SDL_AudioStream* stream, int outChannels, int outRate);
     ~SDLVoice() override;
 
     void Play() override;
@@ -76,13 +75,13 @@ private:
 
     bool playing_ = false;
     float volume_ = 1.0f;
-    int64_t base_ = 0;     // where the decoder was last put
-    int64_t decoded_ = 0;  // frames decoded since then
-    bool drained_ = false; // the decoder has given everything
+    int64_t base_ = 0;         // where the decoder was last put
+    int64_t decoded_ = 0;      // frames decoded since then
+    bool drained_ = false;     // the decoder has given everything
     int64_t anchorFrame_ = 0;  // heard at anchorTime_
     double anchorSpan_ = 0.0;  // frames of the buffer handed at anchorTime_
     Clock::time_point anchorTime_;
-    int64_t heard_ = 0;    // the last position reported
+    int64_t heard_ = 0;  // the last position reported
 };
 
 // ---------------------------------------------------------------------------
@@ -130,9 +129,8 @@ public:
         if (int64_t(source->Rate()) > int64_t(have_.freq) * kMostRateRatio ||
             int64_t(source->Rate()) * kMostRateRatio < int64_t(have_.freq))
             return nullptr;
-        SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(source->Channels()),
-                                                     source->Rate(), AUDIO_F32SYS, have_.channels,
-                                                     have_.freq);
+        SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(source->Channels()), source->Rate(),
+                                                     AUDIO_F32SYS, have_.channels, have_.freq);
         if (!stream) return nullptr;
         auto voice = std::make_unique<SDLVoice>(this, source, stream, have_.channels, have_.freq);
         SDL_LockAudioDevice(id_);
@@ -180,14 +178,9 @@ SDLVoice::Lock::~Lock()
     SDL_UnlockAudioDevice(device_->Id());
 }
 
-SDLVoice::SDLVoice(SDLDevice* device, AudioSource* source, SDL_AudioStream* stream,
-                   int outChannels, int outRate)
-    : device_(device),
-      source_(source),
-      stream_(stream),
-      outChannels_(outChannels),
-      ratio_(double(source->Rate()) / double(outRate)),
-      block_(size_t(source->Channels()) * kBlockFrames),
+SDLVoice::SDLVoice(SDLDevice* device, AudioSource* source, SDL_AudioStream* stream, int outChannels, int outRate)
+    : device_(device), source_(source), stream_(stream), outChannels_(outChannels),
+      ratio_(double(source->Rate()) / double(outRate)), block_(size_t(source->Channels()) * kBlockFrames),
       anchorTime_(Clock::now())
 {
 }
@@ -275,8 +268,7 @@ void SDLVoice::Mix(float* out, int frames)
             SDL_AudioStreamFlush(stream_);
             break;
         }
-        SDL_AudioStreamPut(stream_, block_.data(),
-                           int(got * source_->Channels() * int64_t(sizeof(float))));
+        SDL_AudioStreamPut(stream_, block_.data(), int(got * source_->Channels() * int64_t(sizeof(float))));
         decoded_ += got;
     }
 

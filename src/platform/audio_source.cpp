@@ -87,8 +87,7 @@ std::unique_ptr<AudioSource> AudioSource::Open(const void* data, uint64_t size, 
     if (!file) {
         // Anything libsndfile cannot open from these bytes is, to the caller,
         // a format this build does not read.
-        *error = sf_error(nullptr) == SF_ERR_UNSUPPORTED_ENCODING ? kAudioErrorCodec
-                                                                  : kAudioErrorFileFormat;
+        *error = sf_error(nullptr) == SF_ERR_UNSUPPORTED_ENCODING ? kAudioErrorCodec : kAudioErrorFileFormat;
         return nullptr;
     }
     if (info.samplerate <= 0 || info.channels <= 0) {

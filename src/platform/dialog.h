@@ -9,8 +9,7 @@
 //
 // A hook answers every dialog instead of the screen: true with the chosen path
 // in *path, false for a cancel. Tests and hosts without a desktop use it.
-typedef bool (*FileDialogHook)(const char* title, const std::vector<std::string>& filter, bool open,
-                               std::string* path);
+typedef bool (*FileDialogHook)(const char* title, const std::vector<std::string>& filter, bool open, std::string* path);
 
 // Asks for a file to open (open) or to save. Returns the chosen path, which the
 // caller releases with free(), or null for a cancel. Without a hook the dialog

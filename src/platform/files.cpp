@@ -100,8 +100,7 @@ static int OpenTemporary(const std::string& temporary)
             close(fd);
             return -1;
         }
-        if (stat(temporary.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
-            named.st_dev == opened.st_dev) {
+        if (stat(temporary.c_str(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
             if (ftruncate(fd, 0) == 0) return fd;
             close(fd);
             return -1;

@@ -137,8 +137,7 @@ static int PinIndex(const std::vector<LayerPin>& pins, const std::string& pinNam
     return -1;
 }
 
-Connect PostProcess::CreateConnect(Layer* in, const std::string& inName, Layer* out,
-                                   const std::string& outName) const
+Connect PostProcess::CreateConnect(Layer* in, const std::string& inName, Layer* out, const std::string& outName) const
 {
     Log("PostProcess::CreateConnect");
     Log("PostProcess::GetInputIdx");
@@ -346,7 +345,9 @@ void PostProcess::Load(const jsonxx::Object& in)
             made.back() = layer;
         }
     }
-    auto madeAt = [&made](int index) { return index >= 0 && size_t(index) < made.size() ? made[size_t(index)] : nullptr; };
+    auto madeAt = [&made](int index) {
+        return index >= 0 && size_t(index) < made.size() ? made[size_t(index)] : nullptr;
+    };
 
     if (in.has<jsonxx::Array>("connects")) {
         const jsonxx::Array& list = in.get<jsonxx::Array>("connects");
@@ -480,19 +481,17 @@ void PostProcess::ApplyPending()
 
 namespace {
 
-const char* const kChessBoardVertex =
-    "#version 120\n"
-    "varying vec2 tc;\n"
-    "void main() { tc = 0.5 * (1.0 + gl_Vertex.xy); gl_Position = gl_Vertex; }\n";
-const char* const kChessBoardFragment =
-    "#version 120\n"
-    "varying vec2 tc;\n"
-    "void main()\n"
-    "{\n"
-    "    vec2 cell = floor(tc * vec2(16.0, 9.0) * 4.0);\n"
-    "    float odd = mod(cell.x + cell.y, 2.0);\n"
-    "    gl_FragColor = mix(vec4(1.0), vec4(0.75, 0.75, 0.75, 1.0), odd);\n"
-    "}\n";
+const char* const kChessBoardVertex = "#version 120\n"
+                                      "varying vec2 tc;\n"
+                                      "void main() { tc = 0.5 * (1.0 + gl_Vertex.xy); gl_Position = gl_Vertex; }\n";
+const char* const kChessBoardFragment = "#version 120\n"
+                                        "varying vec2 tc;\n"
+                                        "void main()\n"
+                                        "{\n"
+                                        "    vec2 cell = floor(tc * vec2(16.0, 9.0) * 4.0);\n"
+                                        "    float odd = mod(cell.x + cell.y, 2.0);\n"
+                                        "    gl_FragColor = mix(vec4(1.0), vec4(0.75, 0.75, 0.75, 1.0), odd);\n"
+                                        "}\n";
 
 // What every graph editor shares for the life of the window's context: the
 // two preview framebuffers and the checkerboard. Made on first use; a new
@@ -525,10 +524,8 @@ void ChessBoardRender()
         program->textOnly = true;
         program->vertex = kChessBoardVertex;
         program->fragment = kChessBoardFragment;
-        if (program->Load())
-            objects.chessBoard = program.release();
-        else
-            LOG_BOX_ONCE("ChessBoard glsl load error");
+        if (program->Load()) objects.chessBoard = program.release();
+        else LOG_BOX_ONCE("ChessBoard glsl load error");
     }
     if (!objects.chessBoard) return;
     glUseProgram(objects.chessBoard->program);
@@ -560,10 +557,8 @@ void PostProcess::Preview(const char* label, Layer* layer, int slot)
         // waits until it has room.
         if (width < 1 || height < 1) return;
         auto made = std::make_unique<FBO>();
-        if (made->Create(int(width), int(height), false, 0, false))
-            preview = made.release();
-        else
-            objects.previewFailed[slot] = true;
+        if (made->Create(int(width), int(height), false, 0, false)) preview = made.release();
+        else objects.previewFailed[slot] = true;
     }
     if (!preview) return;
     // The framebuffer's bind moves the viewport; the next frame's graph must

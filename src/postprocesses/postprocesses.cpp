@@ -22,7 +22,9 @@
 // Collection
 // ---------------------------------------------------------------------------
 
-PostProcesses::PostProcesses() : Data(false) {}
+PostProcesses::PostProcesses() : Data(false)
+{
+}
 
 PostProcesses::~PostProcesses()
 {

@@ -85,8 +85,7 @@ bool ProgramSpliceIncludes(const std::string& text, const std::string& fileName,
 // itself when textOnly) and its includes spliced (through the file loader).
 // baseFile heads the include chain when the source is text. False when there
 // is nothing to compile or the splice failed.
-bool ProgramStageText(const std::string& source, const std::string& baseFile, std::string& text,
-                      bool textOnly = false);
+bool ProgramStageText(const std::string& source, const std::string& baseFile, std::string& text, bool textOnly = false);
 
 // A sectioned source (a file name or the text) split into its two stages,
 // each the shared header and its section; baseFile gets the file's name when

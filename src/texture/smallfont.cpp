@@ -21,6 +21,8 @@
 
 // Three pixels wide and five high inside each 4 x 6 cell, so neighbouring
 // glyphs keep a blank column and row between them; descenders use the sixth row.
+// The table is laid out as the glyphs are drawn.
+// clang-format off
 const unsigned char kSmallFontBitmap[kSmallFontBitmapSize] = {
     0x20, 0x55, 0x16, 0x22, 0x14, 0x00, 0x00, 0x40,
     0x20, 0x75, 0x43, 0x25, 0x22, 0x25, 0x00, 0x40,
@@ -59,15 +61,16 @@ const unsigned char kSmallFontBitmap[kSmallFontBitmapSize] = {
     0x63, 0x31, 0x64, 0x72, 0x45, 0x67, 0x32, 0x00,
     0x41, 0x00, 0x00, 0x00, 0x30, 0x00, 0x00, 0x00,
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Glyphs
 // ---------------------------------------------------------------------------
 
-static const float kCellWidth = 0.01f;   // clip-space size of one character
+static const float kCellWidth = 0.01f;  // clip-space size of one character
 static const float kCellHeight = 0.02f;
-static const float kGlyphS = 0.0625f;    // texture size of one glyph: 4 / 64
-static const float kGlyphT = 0.09375f;   // 6 / 64
+static const float kGlyphS = 0.0625f;   // texture size of one glyph: 4 / 64
+static const float kGlyphT = 0.09375f;  // 6 / 64
 
 void SmallFontGlyphQuad(char c, int i, float x, float y, bool absolute, float* positions, float* texcoords)
 {

@@ -1,7 +1,6 @@
 // The small bitmap font: 96 printable ASCII glyphs of 4 x 6 pixels.
 #pragma once
 
-
 // 36 rows of 64 one-bit pixels, 8 bytes a row, the lowest bit leftmost; 16
 // glyphs a row, the glyph of code c at index c - 32.
 constexpr int kSmallFontBitmapSize = 288;

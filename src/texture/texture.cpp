@@ -60,8 +60,8 @@ unsigned char* TextureDecodeFile(const std::string& file, int& width, int& heigh
         LOG_ERROR("%s: %u bytes is more than an image file may hold", file.c_str(), size);
     } else if (stbi_info_from_memory(bytes, int(size), &claimedWidth, &claimedHeight, &claimedChannels) &&
                int64_t(claimedWidth) * claimedHeight > kTextureMaxPixels) {
-        LOG_ERROR("%s: %dx%d is more than an image may hold (%lld pixels)", file.c_str(), claimedWidth,
-                  claimedHeight, (long long)kTextureMaxPixels);
+        LOG_ERROR("%s: %dx%d is more than an image may hold (%lld pixels)", file.c_str(), claimedWidth, claimedHeight,
+                  (long long)kTextureMaxPixels);
     } else {
         pixels = SOIL_load_image_from_memory(bytes, int(size), &width, &height, &channels, SOIL_LOAD_AUTO);
     }

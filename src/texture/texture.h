@@ -19,7 +19,7 @@ struct GLTexture {
     unsigned int id = 0;
     int width = 0;
     int height = 0;
-    unsigned int unit = 0;  // the unit it is bound on, 0 when not bound
+    unsigned int unit = 0;        // the unit it is bound on, 0 when not bound
     unsigned int generation = 0;  // the GL context id belongs to
 
     // Both makers release what the record holds first, and make nothing

@@ -33,8 +33,7 @@ uint64_t GLContextVideoMemory()
     }
     if (GLXEW_MESA_query_renderer && glXQueryCurrentRendererIntegerMESA) {
         unsigned int mib = 0;
-        if (glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_VIDEO_MEMORY_MESA, &mib) && mib)
-            return uint64_t(mib) << 20;
+        if (glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_VIDEO_MEMORY_MESA, &mib) && mib) return uint64_t(mib) << 20;
     }
     return 0;
 }

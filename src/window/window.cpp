@@ -94,8 +94,8 @@ void WindowOnError(int code, const char* description)
 // Exports
 // ---------------------------------------------------------------------------
 
-EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y,
-                           int refreshRate, bool fullscreen, bool vsync, bool escapeCloses)
+EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y, int refreshRate,
+                           bool fullscreen, bool vsync, bool escapeCloses)
 {
     gEscapeCloses = escapeCloses;
     LOG_INFO("enWindowCreate");
@@ -159,8 +159,8 @@ EN_API void enWindowTitleInfo(void)
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         info = std::string(renderer ? renderer : "") + " " + (version ? version : "");
     }
-    std::string title = StringFormat("%s FPS=%d TIME=%f MUSIC=%s", info.c_str(), enTimeFPS(),
-                                     double(enTimeGetTime()), "OFF");
+    std::string title =
+        StringFormat("%s FPS=%d TIME=%f MUSIC=%s", info.c_str(), enTimeFPS(), double(enTimeGetTime()), "OFF");
     glfwSetWindowTitle(gWindow, title.c_str());
 }
 

@@ -28,21 +28,24 @@ using namespace jsonxx;
 namespace {
 
 // The document text for a one-member object {key: value}.
-std::string One(const std::string& key, const std::string& valueText) {
+std::string One(const std::string& key, const std::string& valueText)
+{
     return "{\n\t\"" + key + "\": " + valueText + " \n} \n";
 }
 
 // Deep structural equality, numbers compared bit for bit (so -0 differs from 0).
 bool Same(const Value& a, const Value& b);
 
-bool Same(const Array& a, const Array& b) {
+bool Same(const Array& a, const Array& b)
+{
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (!Same(a.values()[i], b.values()[i])) return false;
     return true;
 }
 
-bool Same(const Object& a, const Object& b) {
+bool Same(const Object& a, const Object& b)
+{
     if (a.size() != b.size()) return false;
     auto ia = a.members().begin();
     auto ib = b.members().begin();
@@ -51,22 +54,29 @@ bool Same(const Object& a, const Object& b) {
     return true;
 }
 
-bool Same(const Value& a, const Value& b) {
+bool Same(const Value& a, const Value& b)
+{
     if (a.type() != b.type()) return false;
     switch (a.type()) {
-        case Type::Number: {
-            double x = a.get<Number>(), y = b.get<Number>();
-            return std::memcmp(&x, &y, sizeof x) == 0;
-        }
-        case Type::String: return a.get<String>() == b.get<String>();
-        case Type::Boolean: return a.get<Boolean>() == b.get<Boolean>();
-        case Type::Array: return Same(a.get<Array>(), b.get<Array>());
-        case Type::Object: return Same(a.get<Object>(), b.get<Object>());
-        default: return true;
+    case Type::Number: {
+        double x = a.get<Number>(), y = b.get<Number>();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case Type::String:
+        return a.get<String>() == b.get<String>();
+    case Type::Boolean:
+        return a.get<Boolean>() == b.get<Boolean>();
+    case Type::Array:
+        return Same(a.get<Array>(), b.get<Array>());
+    case Type::Object:
+        return Same(a.get<Object>(), b.get<Object>());
+    default:
+        return true;
     }
 }
 
-std::string Written(double number) {
+std::string Written(double number)
+{
     Object o;
     o << "n" << number;
     const std::string text = o.json();
@@ -78,7 +88,8 @@ std::string Written(double number) {
 
 // Captures stderr around a piece of code.
 template <typename F>
-std::string Stderr(F&& code) {
+std::string Stderr(F&& code)
+{
     testing::internal::CaptureStderr();
     code();
     return testing::internal::GetCapturedStderr();
@@ -97,15 +108,15 @@ struct ParseCase {
     std::string written;  // json() of the object afterwards (what was read before a failure stays)
 };
 
-TEST(JsonRead, Table) {
+TEST(JsonRead, Table)
+{
     const std::string empty = "{\n} \n";
     const std::vector<ParseCase> cases = {
         {"empty", "{}", true, empty},
         {"empty with blank", "{ }", true, empty},
         {"leading white space", " \t\r\n{}", true, empty},
         {"every classic white space", "{\t\"a\"\r\n:\v1\f}", true, One("a", "1")},
-        {"single quotes and trailing comma", "{'a':'x','b':2,}", true,
-         "{\n\t\"a\": \"x\",\n\t\"b\": 2 \n} \n"},
+        {"single quotes and trailing comma", "{'a':'x','b':2,}", true, "{\n\t\"a\": \"x\",\n\t\"b\": 2 \n} \n"},
         {"missing value before comma is null", "{\"a\":,\"b\":1}", true, "{\n\t\"a\": null,\n\t\"b\": 1 \n} \n"},
         {"missing value before brace drops key", "{\"a\":}", true, empty},
         {"missing last value after comma", "{\"a\":1,\"b\":}", true, One("a", "1")},
@@ -147,8 +158,7 @@ TEST(JsonRead, Table) {
         {"lone comma object fails", "{,}", false, empty},
         {"unterminated string", "{\"a\":\"abc", false, empty},
         {"unterminated object keeps members", "{\"a\":1,\"b\":[2", false, One("a", "1")},
-        {"object after a broken array is read", "{\"a\":[1 {\"b\":2}]}", false,
-         One("a", "{\n\t\t\"b\": 2 \n\t}")},
+        {"object after a broken array is read", "{\"a\":[1 {\"b\":2}]}", false, One("a", "{\n\t\t\"b\": 2 \n\t}")},
         {"top level array fails", "[1]", false, empty},
         {"nothing", "", false, empty},
         {"only a comment", "// {}", false, empty},
@@ -163,7 +173,8 @@ TEST(JsonRead, Table) {
     }
 }
 
-TEST(JsonRead, StreamIsLeftAfterClosingBrace) {
+TEST(JsonRead, StreamIsLeftAfterClosingBrace)
+{
     std::istringstream in("  {\"a\":1} tail");
     Object o;
     ASSERT_TRUE(o.parse(in));
@@ -183,7 +194,8 @@ TEST(JsonRead, StreamIsLeftAfterClosingBrace) {
     EXPECT_TRUE(o.empty());
 }
 
-TEST(JsonRead, TopLevelArray) {
+TEST(JsonRead, TopLevelArray)
+{
     Array a;
     ASSERT_TRUE(a.parse("[{\"date\":\"2020-01-01 x\",\"title\":'t'}, 2, [3]]"));
     ASSERT_EQ(a.size(), 3u);
@@ -200,7 +212,8 @@ struct UnicodeCase {
     std::string bytes;
 };
 
-TEST(JsonRead, UnicodeEscapesDecodeToUtf8) {
+TEST(JsonRead, UnicodeEscapesDecodeToUtf8)
+{
     const std::vector<UnicodeCase> cases = {
         {"\\u0041", "A"},
         {"\\u00e9", "\xC3\xA9"},
@@ -212,12 +225,14 @@ TEST(JsonRead, UnicodeEscapesDecodeToUtf8) {
         {"\\uD834\\uDD1E", "\xF0\x9D\x84\x9E"},
         {"\\ud800", "\xEF\xBF\xBD"},
         {"\\udc00", "\xEF\xBF\xBD"},
-        {"\\ud800\\u0041", "\xEF\xBF\xBD" "A"},
-        {"\\ud800x", "\xEF\xBF\xBD" "x"},
-        {"\\u41zz", "A"},       // reading stops at the first non-digit; the rest of the four are gone
-        {"\\u 41 ", "A"},       // leading blanks are skipped
-        {"\\u0x41", "A"},       // a 0x prefix is taken
-        {"\\uzzzz", ""},        // no number: nothing appended
+        {"\\ud800\\u0041", "\xEF\xBF\xBD"
+                           "A"},
+        {"\\ud800x", "\xEF\xBF\xBD"
+                     "x"},
+        {"\\u41zz", "A"},  // reading stops at the first non-digit; the rest of the four are gone
+        {"\\u 41 ", "A"},  // leading blanks are skipped
+        {"\\u0x41", "A"},  // a 0x prefix is taken
+        {"\\uzzzz", ""},   // no number: nothing appended
         {"x\\u0041y", "xAy"},
     };
     for (const UnicodeCase& c : cases) {
@@ -232,7 +247,8 @@ TEST(JsonRead, UnicodeEscapesDecodeToUtf8) {
     EXPECT_FALSE(o.parse("{\"k\":\"\\u4"));
 }
 
-TEST(JsonRead, NestingLimit) {
+TEST(JsonRead, NestingLimit)
+{
     auto arrays = [](int levels) {  // the top object plus nested arrays
         return "{\"a\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
     };
@@ -276,13 +292,30 @@ TEST(JsonRead, NestingLimit) {
 
 // Numbers are read as a classic-locale stream extraction of a double would
 // read them; compare with one over random text made of number characters.
-TEST(JsonRead, NumbersMatchStreamExtraction) {
+TEST(JsonRead, NumbersMatchStreamExtraction)
+{
     std::mt19937 random(20240611);
     const char alphabet[] = "0123456789+-.eE";
-    std::vector<std::string> inputs = {"0",   "-0",   "1.",    ".5",     "-.5",   "1e5",   "1E-5", "1e+",
-                                       "00.", ".",    "+.e1",  "1e-400", "1e400", "2e308", "1.7976931348623158e308",
-                                       "4.9e-324",    "2.2250738585072011e-308", "123456789012345678901234567890",
-                                       "0.1000000000000000055511151231257827", "9007199254740993"};
+    std::vector<std::string> inputs = {"0",
+                                       "-0",
+                                       "1.",
+                                       ".5",
+                                       "-.5",
+                                       "1e5",
+                                       "1E-5",
+                                       "1e+",
+                                       "00.",
+                                       ".",
+                                       "+.e1",
+                                       "1e-400",
+                                       "1e400",
+                                       "2e308",
+                                       "1.7976931348623158e308",
+                                       "4.9e-324",
+                                       "2.2250738585072011e-308",
+                                       "123456789012345678901234567890",
+                                       "0.1000000000000000055511151231257827",
+                                       "9007199254740993"};
     for (int i = 0; i < 20000; ++i) {
         std::string s;
         const int length = 1 + static_cast<int>(random() % 12);
@@ -307,11 +340,12 @@ TEST(JsonRead, NumbersMatchStreamExtraction) {
 
 // Whatever the reader makes of any input, the writer's text reads back to
 // the same document.
-TEST(JsonRead, AnyInputWritesTextThatReadsBack) {
+TEST(JsonRead, AnyInputWritesTextThatReadsBack)
+{
     std::mt19937 random(7);
-    const std::vector<std::string> pieces = {"{", "}", "[", "]", ",", ":", "\"k\"", "'v'", "\"", "'", "\\", "\\u",
-                                             "d83d", "1", "-2.5e3", "1e400", "true", "nul", "null", " ", "\n",
-                                             "//", "/", "\x01", "\xff", "\"\":", "0x"};
+    const std::vector<std::string> pieces = {"{",    "}",  "[",   "]",    ",", ":",      "\"k\"", "'v'",   "\"",
+                                             "'",    "\\", "\\u", "d83d", "1", "-2.5e3", "1e400", "true",  "nul",
+                                             "null", " ",  "\n",  "//",   "/", "\x01",   "\xff",  "\"\":", "0x"};
     for (int i = 0; i < 20000; ++i) {
         std::string text = "{";
         const int count = static_cast<int>(random() % 24);
@@ -329,21 +363,21 @@ TEST(JsonRead, AnyInputWritesTextThatReadsBack) {
 // Writing
 // ---------------------------------------------------------------------------
 
-TEST(JsonWrite, GoldenLayout) {
+TEST(JsonWrite, GoldenLayout)
+{
     Array b;
     b << 1 << "x";
     Object doc;
     doc << "b" << b << "a" << true << "c" << Object();
-    EXPECT_EQ(doc.json(),
-              "{\n"
-              "\t\"a\": true,\n"
-              "\t\"b\": [\n"
-              "\t\t1,\n"
-              "\t\t\"x\" \n"
-              "\t],\n"
-              "\t\"c\": {\n"
-              "\t} \n"
-              "} \n");
+    EXPECT_EQ(doc.json(), "{\n"
+                          "\t\"a\": true,\n"
+                          "\t\"b\": [\n"
+                          "\t\t1,\n"
+                          "\t\t\"x\" \n"
+                          "\t],\n"
+                          "\t\"c\": {\n"
+                          "\t} \n"
+                          "} \n");
     EXPECT_EQ(Object().json(), "{\n} \n");
     // Invalid values write as null; write_value leaves the last comma to its caller.
     EXPECT_EQ(write_value(2, "k", Value()), "\t\t\"k\": null,\n");
@@ -356,7 +390,8 @@ struct NumberCase {
     bool readsBack;  // the text reads back to exactly the same double
 };
 
-TEST(JsonWrite, NumberFormat) {
+TEST(JsonWrite, NumberFormat)
+{
     const std::vector<NumberCase> cases = {
         {1280, "1280", true},
         {-1280, "-1280", true},
@@ -399,7 +434,8 @@ TEST(JsonWrite, NumberFormat) {
 
 // Away from the largest doubles and the non-finite ones, numbers are written
 // exactly as printf's "%.16g" writes them in the C locale.
-TEST(JsonWrite, NumbersMatchPrintf) {
+TEST(JsonWrite, NumbersMatchPrintf)
+{
     ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     std::mt19937_64 random(99);
     std::vector<double> numbers;
@@ -431,7 +467,8 @@ struct EscapeCase {
     std::string escaped;
 };
 
-TEST(JsonWrite, EscapeTable) {
+TEST(JsonWrite, EscapeTable)
+{
     const std::vector<EscapeCase> cases = {
         {"data/x.png", "data\\/x.png"},
         {"\x01", "\\u0001"},
@@ -462,10 +499,11 @@ TEST(JsonWrite, EscapeTable) {
     EXPECT_EQ(back.get<String>(all), all);
 }
 
-TEST(JsonWrite, KeysInByteOrder) {
+TEST(JsonWrite, KeysInByteOrder)
+{
     Object o;
-    o << "time" << 1 << "gui" << 2 << "Inputs" << 3 << "Cameras" << 4 << "ab" << 5 << "a" << 6 << "\xC3\xA9" << 7
-      << "z" << 8 << "" << 9;
+    o << "time" << 1 << "gui" << 2 << "Inputs" << 3 << "Cameras" << 4 << "ab" << 5 << "a" << 6 << "\xC3\xA9" << 7 << "z"
+      << 8 << "" << 9;
     std::vector<std::string> keys;
     for (const auto& member : o.members()) keys.push_back(member.first);
     const std::vector<std::string> expected = {"", "Cameras", "Inputs", "a", "ab", "gui", "time", "z", "\xC3\xA9"};
@@ -476,7 +514,8 @@ TEST(JsonWrite, KeysInByteOrder) {
     EXPECT_LT(text.find("\"gui\""), text.find("\"time\""));
 }
 
-TEST(JsonWrite, NumbersIgnoreTheProcessLocale) {
+TEST(JsonWrite, NumbersIgnoreTheProcessLocale)
+{
     // A C++ global locale with a decimal comma: every stream made afterwards
     // would format and read "0,5".
     struct Comma : std::numpunct<char> {
@@ -501,9 +540,10 @@ namespace {
 
 // Sets a C locale whose decimal point is a comma. Tries the usual names, then
 // one compiled into a temporary folder when the system has the sources.
-std::string SetCommaLocale(std::string& tempDir) {
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
-                           "ru_RU.UTF-8", "pt_BR.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8"};
+std::string SetCommaLocale(std::string& tempDir)
+{
+    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8",  "de_DE",       "fr_FR.UTF-8", "fr_FR.utf8",
+                           "nl_NL.UTF-8", "ru_RU.UTF-8", "pt_BR.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8"};
     auto comma = [] { return std::strcmp(std::localeconv()->decimal_point, ",") == 0; };
     for (const char* name : names)
         if (std::setlocale(LC_ALL, name) && comma()) return name;
@@ -519,7 +559,8 @@ std::string SetCommaLocale(std::string& tempDir) {
 
 }  // namespace
 
-TEST(JsonWrite, NumbersIgnoreTheCLocale) {
+TEST(JsonWrite, NumbersIgnoreTheCLocale)
+{
     std::string tempDir;
     const std::string name = SetCommaLocale(tempDir);
     auto restore = [&] {
@@ -555,7 +596,8 @@ namespace {
 struct Generator {
     std::mt19937 random;
 
-    std::string text() {
+    std::string text()
+    {
         std::string s;
         const int length = static_cast<int>(random() % 12);
         for (int i = 0; i < length; ++i) {
@@ -569,39 +611,52 @@ struct Generator {
 
     // Numbers that 16 significant digits represent exactly: whole numbers,
     // and doubles nearest to a decimal of at most 15 digits.
-    double number() {
+    double number()
+    {
         switch (random() % 4) {
-            case 0: return static_cast<double>(static_cast<std::int32_t>(random()));
-            case 1: return random() % 2 ? -0.0 : 1e300;
-            default: {
-                char buffer[40];
-                const double raw = std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 600) - 316);
-                std::snprintf(buffer, sizeof buffer, "%.15g", random() % 2 ? raw : -raw);
-                return std::strtod(buffer, nullptr);
-            }
+        case 0:
+            return static_cast<double>(static_cast<std::int32_t>(random()));
+        case 1:
+            return random() % 2 ? -0.0 : 1e300;
+        default: {
+            char buffer[40];
+            const double raw = std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 600) - 316);
+            std::snprintf(buffer, sizeof buffer, "%.15g", random() % 2 ? raw : -raw);
+            return std::strtod(buffer, nullptr);
+        }
         }
     }
 
-    Value value(int depth) {
+    Value value(int depth)
+    {
         switch (random() % (depth > 4 ? 5 : 7)) {
-            case 0: return number();
-            case 1: return text();
-            case 2: return random() % 2 == 0;
-            case 3: return Null();
-            case 4: return number();
-            case 5: return array(depth + 1);
-            default: return object(depth + 1);
+        case 0:
+            return number();
+        case 1:
+            return text();
+        case 2:
+            return random() % 2 == 0;
+        case 3:
+            return Null();
+        case 4:
+            return number();
+        case 5:
+            return array(depth + 1);
+        default:
+            return object(depth + 1);
         }
     }
 
-    Array array(int depth) {
+    Array array(int depth)
+    {
         Array a;
         const int count = static_cast<int>(random() % 6);
         for (int i = 0; i < count; ++i) a << value(depth);
         return a;
     }
 
-    Object object(int depth) {
+    Object object(int depth)
+    {
         Object o;
         const int count = static_cast<int>(random() % 6);
         for (int i = 0; i < count; ++i) o << text() << value(depth);
@@ -611,7 +666,8 @@ struct Generator {
 
 }  // namespace
 
-TEST(JsonRoundTrip, GeneratedDocuments) {
+TEST(JsonRoundTrip, GeneratedDocuments)
+{
     Generator generate{std::mt19937(12345)};
     for (int i = 0; i < 2000; ++i) {
         const Object doc = generate.object(0);
@@ -627,7 +683,8 @@ TEST(JsonRoundTrip, GeneratedDocuments) {
 // Value model
 // ---------------------------------------------------------------------------
 
-TEST(JsonModel, CopiesAreDeep) {
+TEST(JsonModel, CopiesAreDeep)
+{
     Object inner;
     inner << "x" << 1;
     Object doc;
@@ -654,7 +711,8 @@ TEST(JsonModel, CopiesAreDeep) {
     EXPECT_EQ(v.get<Array>().get<String>(0), "s");
 }
 
-TEST(JsonModel, SelfAppendAndSelfMerge) {
+TEST(JsonModel, SelfAppendAndSelfMerge)
+{
     Array a;
     a << 1 << "two";
     a.append(a);
@@ -678,7 +736,8 @@ TEST(JsonModel, SelfAppendAndSelfMerge) {
     // From a member of the same object: the first store replaces the very
     // object the merge is reading.
     Object inner;
-    inner << "inner" << 5 << "x" << "text";
+    inner << "inner" << 5 << "x"
+          << "text";
     Object holder;
     holder << "inner" << inner << "y" << 1;
     holder.merge(holder.get<Object>("inner"));
@@ -690,7 +749,8 @@ TEST(JsonModel, SelfAppendAndSelfMerge) {
 
 // Moving leaves the source empty and takes its contents whole, also when the
 // source lives inside the target.
-TEST(JsonModel, MovesTakeOverFromOwnParts) {
+TEST(JsonModel, MovesTakeOverFromOwnParts)
+{
     Array numbers;
     numbers << 1 << 2;
     Array nested;
@@ -700,7 +760,8 @@ TEST(JsonModel, MovesTakeOverFromOwnParts) {
     EXPECT_EQ(nested.get<Number>(1), 2);
 
     Object leaf;
-    leaf << "leaf" << "kept";
+    leaf << "leaf"
+         << "kept";
     Object tree;
     tree << "branch" << leaf << "other" << 1;
     tree = std::move(tree.get<Object>("branch"));
@@ -721,7 +782,8 @@ TEST(JsonModel, MovesTakeOverFromOwnParts) {
     EXPECT_EQ(moved.get<Object>("map").get<String>("leaf"), "kept");
 }
 
-TEST(JsonModel, SettingFromOwnPartIsSafe) {
+TEST(JsonModel, SettingFromOwnPartIsSafe)
+{
     Array a;
     a << "x";
     Value v(a);
@@ -742,7 +804,8 @@ TEST(JsonModel, SettingFromOwnPartIsSafe) {
 
     // A value from inside the member it replaces.
     Object inner;
-    inner << "leaf" << "kept";
+    inner << "leaf"
+          << "kept";
     Object outer;
     outer << "x" << 1 << "inner" << inner;
     o << "k" << outer;
@@ -752,7 +815,8 @@ TEST(JsonModel, SettingFromOwnPartIsSafe) {
     EXPECT_EQ(o.get<String>("k"), "kept");
 }
 
-TEST(JsonModel, ClearLeavesNoDanglingTag) {
+TEST(JsonModel, ClearLeavesNoDanglingTag)
+{
     Value v(Object{});
     v.clear();
     EXPECT_EQ(v.type(), Type::Invalid);
@@ -761,10 +825,12 @@ TEST(JsonModel, ClearLeavesNoDanglingTag) {
     EXPECT_EQ(write_value(0, "", copy), "null,\n");
 }
 
-TEST(JsonModel, StreamingOperator) {
+TEST(JsonModel, StreamingOperator)
+{
     Object o;
-    o << "n" << 1.5 << std::string("s") << "text" << "b" << false << "arr" << Array() << "obj" << Object()
-      << "null" << Null() << "" << "empty key";
+    o << "n" << 1.5 << std::string("s") << "text"
+      << "b" << false << "arr" << Array() << "obj" << Object() << "null" << Null() << ""
+      << "empty key";
     EXPECT_EQ(o.get<Number>("n"), 1.5);
     EXPECT_EQ(o.get<String>("s"), "text");
     EXPECT_FALSE(o.get<Boolean>("b"));
@@ -776,7 +842,8 @@ TEST(JsonModel, StreamingOperator) {
     EXPECT_FALSE(o.has<Number>("absent"));
 
     // A later value under the same key replaces the earlier one; set drops a pending key.
-    o << "n" << "now text";
+    o << "n"
+      << "now text";
     EXPECT_EQ(o.get<String>("n"), "now text");
     o << "dangling";
     o.set("x", 1);
@@ -800,7 +867,8 @@ struct FailureCase {
     std::function<void()> access;
 };
 
-TEST(JsonFailure, ReportsAndGoesOn) {
+TEST(JsonFailure, ReportsAndGoesOn)
+{
     Object doc;
     ASSERT_TRUE(doc.parse("{\"n\":1,\"s\":'x',\"a\":[1,'y'],\"o\":{}}"));
     const Object& constDoc = doc;
@@ -816,8 +884,18 @@ TEST(JsonFailure, ReportsAndGoesOn) {
         {"const element", "is<Object>()", [&] { EXPECT_TRUE(constDoc.get<Array>("a").get<Object>(0).empty()); }},
         {"value of other type", "is<Boolean>()", [&] { EXPECT_FALSE(Value(1).get<Boolean>()); }},
         {"invalid value", "is<String>()", [&] { EXPECT_EQ(Value().get<String>(), ""); }},
-        {"non-string key", "is<String>()", [&] { Object o; o << 5; EXPECT_TRUE(o.empty()); }},
-        {"object without key", "is<String>()", [&] { Object o; o << Object(); EXPECT_TRUE(o.has<Object>("")); }},
+        {"non-string key", "is<String>()",
+         [&] {
+             Object o;
+             o << 5;
+             EXPECT_TRUE(o.empty());
+         }},
+        {"object without key", "is<String>()",
+         [&] {
+             Object o;
+             o << Object();
+             EXPECT_TRUE(o.has<Object>(""));
+         }},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -829,10 +907,15 @@ TEST(JsonFailure, ReportsAndGoesOn) {
     }
     // Nothing was added to the document by the failed reads.
     EXPECT_EQ(doc.size(), 4u);
-    EXPECT_EQ(Stderr([&] { (void)doc.get<Number>("n"); (void)doc.get<Array>("a").get<String>(1); }), "");
+    EXPECT_EQ(Stderr([&] {
+                  (void)doc.get<Number>("n");
+                  (void)doc.get<Array>("a").get<String>(1);
+              }),
+              "");
 }
 
-TEST(JsonFailure, WritesIntoADefaultDoNotLeak) {
+TEST(JsonFailure, WritesIntoADefaultDoNotLeak)
+{
     Object doc;
     Stderr([&] {
         doc.get<Number>("a") = 5;
@@ -857,7 +940,8 @@ TEST(JsonFailure, WritesIntoADefaultDoNotLeak) {
 // Narrowing helpers
 // ---------------------------------------------------------------------------
 
-TEST(JsonNarrowing, IntAndFloatSaturate) {
+TEST(JsonNarrowing, IntAndFloatSaturate)
+{
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double in;
@@ -878,7 +962,7 @@ TEST(JsonNarrowing, IntAndFloatSaturate) {
     const struct {
         double in;
         float out;
-    } floats[] = {{0.1, 0.1f}, {-3.5, -3.5f}, {1e300, FLT_MAX}, {-1e300, -FLT_MAX}, {inf, FLT_MAX},
-                  {-inf, -FLT_MAX}, {std::nan(""), 0.0f}, {1e-300, 0.0f}};
+    } floats[] = {{0.1, 0.1f},    {-3.5, -3.5f},    {1e300, FLT_MAX},     {-1e300, -FLT_MAX},
+                  {inf, FLT_MAX}, {-inf, -FLT_MAX}, {std::nan(""), 0.0f}, {1e-300, 0.0f}};
     for (const auto& c : floats) EXPECT_EQ(ToFloat(c.in), c.out) << c.in;
 }

@@ -135,8 +135,8 @@ std::vector<unsigned char> PixelAt(const std::vector<unsigned char>& pixels, int
         return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size();
     for (size_t i = 0; i < got.size(); i++)
         if (std::abs(int(got[i]) - int(want[i])) > tolerance)
-            return ::testing::AssertionFailure() << "byte " << i << ": got " << PixelsText(got) << "\nwant "
-                                                 << PixelsText(want);
+            return ::testing::AssertionFailure()
+                   << "byte " << i << ": got " << PixelsText(got) << "\nwant " << PixelsText(want);
     return ::testing::AssertionSuccess();
 }
 
