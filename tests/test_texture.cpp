@@ -144,6 +144,9 @@ TEST(TextureDecode, ClaimsOverThePixelBudgetAreRefused)
         {"one row over 8192 x 8192", claiming(8192, 8193), 0,
          "big.bmp: 8192x8193 is more than an image may hold (67108864 pixels)"},
         {"not an image", "0123456789", 0, nullptr},
+        // The decoder takes this header for an image of no pixels and hands
+        // back a buffer for it.
+        {"a header with no size", "P5", 0, "big.bmp: a 0x0 image with 1 channel(s) is not an image"},
     };
     TempDir dir(true);
     for (const auto& c : cases) {

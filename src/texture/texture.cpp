@@ -64,6 +64,13 @@ unsigned char* TextureDecodeFile(const std::string& file, int& width, int& heigh
                   (long long)kTextureMaxPixels);
     } else {
         pixels = SOIL_load_image_from_memory(bytes, int(size), &width, &height, &channels, SOIL_LOAD_AUTO);
+        // Some headers decode to a buffer for an image of no pixels.
+        if (pixels && (width <= 0 || height <= 0 || channels < 1 || channels > 4)) {
+            LOG_ERROR("%s: a %dx%d image with %d channel(s) is not an image", file.c_str(), width, height, channels);
+            SOIL_free_image_data(pixels);
+            pixels = nullptr;
+            width = height = channels = 0;
+        }
     }
     enFileClose(&data);
     return pixels;
