@@ -292,51 +292,20 @@ BENCHMARK(BM_HandWrittenFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Ratio
 // ---------------------------------------------------------------------------
 
-class RatioReporter : public TimesReporter {
+class RatioReporter : public PairsReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        TimesReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-                cpu_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
-            }
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const std::vector<double>& engine = times_["BM_EngineFrame"];
-        const std::vector<double>& hand = times_["BM_HandWrittenFrame"];
+        const std::vector<double>& engine = RealTimes("BM_EngineFrame");
+        const std::vector<double>& hand = RealTimes("BM_HandWrittenFrame");
         const size_t pairs = std::min(engine.size(), hand.size());
         if (pairs == 0) return;
         std::printf("\nper frame over %zu interleaved pairs: engine %.0f us, hand-written %.0f us\n", pairs,
                     Median(engine), Median(hand));
         PrintRatios("whole frame (wall clock)", engine, hand);
-        PrintRatios("calling thread (CPU time)", cpu_["BM_EngineFrame"], cpu_["BM_HandWrittenFrame"]);
+        PrintRatios("calling thread (CPU time)", CPUTimes("BM_EngineFrame"), CPUTimes("BM_HandWrittenFrame"));
     }
-
-private:
-    // With random interleaving the runs of one repetition round lie side by
-    // side; the n-th of each is a pair.
-    static void PrintRatios(const char* what, const std::vector<double>& engine, const std::vector<double>& hand)
-    {
-        std::vector<double> ratios;
-        for (size_t i = 0; i < engine.size() && i < hand.size(); i++) ratios.push_back(engine[i] / hand[i]);
-        if (ratios.empty()) return;
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("  %s: ratio median %.3fx, spread %.3fx .. %.3fx\n", what, Median(ratios), ratios.front(),
-                    ratios.back());
-    }
-    static double Median(std::vector<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    }
-    std::map<std::string, std::vector<double>> times_;
-    std::map<std::string, std::vector<double>> cpu_;
 };
 
 }  // namespace
