@@ -93,6 +93,68 @@ TEST_F(FBOTest, MultisampleResolveKeepsColourAndDepth)
     }
 }
 
+// Clear must leave what Bind, glClear and UnBind leave: the textures, the
+// samples (seen through a later resolve), the mipmaps, the viewport and the
+// framebuffer binding.
+TEST_F(FBOTest, ClearLeavesWhatAClearedAndResolvedFramebufferHolds)
+{
+    for (int samples : {0, 4})
+        for (bool depth : {true, false})
+            for (bool save : {false, true}) {
+                const std::string what = StringFormat("samples %d depth %d save %d", samples, depth, save);
+                FBO target;
+                ASSERT_TRUE(target.Create(16, 16, depth, samples, true)) << what;
+                target.saveViewport = save;
+                // Content to clear away: green, and depth 0.5 where a quad covers.
+                target.Bind();
+                glClearColor(0, 1, 0, 1);
+                glClearDepth(1.0);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glEnable(GL_DEPTH_TEST);
+                glBegin(GL_QUADS);
+                glVertex3f(-1, -1, 0);
+                glVertex3f(1, -1, 0);
+                glVertex3f(1, 1, 0);
+                glVertex3f(-1, 1, 0);
+                glEnd();
+                glDisable(GL_DEPTH_TEST);
+                target.UnBind();
+
+                glViewport(1, 2, 30, 40);
+                glClearColor(0.2f, 0.4f, 0.6f, 0.8f);
+                glClearDepth(0.25);
+                target.Clear();
+                glClearColor(0, 0, 0, 0);
+                glClearDepth(1.0);
+                EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << what;
+                GLint viewport[4] = {}, bound = -1;
+                glGetIntegerv(GL_VIEWPORT, viewport);
+                glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+                EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4),
+                          save ? (std::vector<GLint>{1, 2, 30, 40}) : (std::vector<GLint>{0, 0, 16, 16}))
+                    << what;
+                EXPECT_EQ(bound, 0) << what;
+
+                const std::vector<unsigned char> cleared = {51, 102, 153, 204};
+                // A resolve after the clear shows the samples: they hold it too.
+                for (bool resolved : {false, true}) {
+                    if (resolved) {
+                        target.Bind();
+                        target.UnBind();
+                    }
+                    const std::string when = what + (resolved ? " after a resolve" : "");
+                    ExpectEvery(ReadTextureRGBA(target.color.id, 16, 16), cleared, when.c_str());
+                    ExpectEvery(ReadTextureLevelRGBA(target.color.id, 1, 8, 8), cleared, (when + " level 1").c_str());
+                    if (!depth) continue;
+                    std::vector<float> values(256, -1.0f);
+                    glBindTexture(GL_TEXTURE_2D, target.depth.id);
+                    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, values.data());
+                    glBindTexture(GL_TEXTURE_2D, 0);
+                    for (float value : values) ASSERT_NEAR(value, 0.25f, 0.01f) << when;
+                }
+            }
+}
+
 TEST_F(FBOTest, IncompleteFramebufferFailsWithItsStatus)
 {
     BoxCapture boxes;

@@ -2,7 +2,7 @@
 //
 //   Sample counts    the step-down list
 //   Create           plain framebuffer, then multisampling as far as it goes
-//   Bind             bind, unbind with resolve and mipmaps
+//   Bind             bind, unbind with resolve and mipmaps, clear
 //   Release          ids logged and freed
 
 #include "fbo/fbo.h"
@@ -177,6 +177,23 @@ void FBO::UnBind()
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         if (depth.id) glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (mipmap) color.GenerateMipmap();
+}
+
+// A resolve costs as much as a frame's worth of blits (on a software
+// rasteriser, tens of milliseconds for the first), and clearing the textures
+// gives the same content.
+void FBO::Clear()
+{
+    if (!Live()) return;
+    Bind();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (samples > 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    if (saveViewport) glPopAttrib();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (mipmap) color.GenerateMipmap();
 }

@@ -44,6 +44,10 @@ struct FBO {
     void Bind();
     // Resolves the multisample framebuffer and rebuilds mipmaps.
     void UnBind();
+    // Clears colour and depth with the current clear values, in the
+    // multisample buffers and the textures alike: what Bind, glClear and
+    // UnBind leave, without resolving samples that are all the clear value.
+    void Clear();
     void ReleaseMultisample();
     // Releases every GL object and leaves the record fresh for Create.
     void Release();

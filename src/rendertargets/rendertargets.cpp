@@ -89,13 +89,9 @@ bool RenderTarget::Create(std::string* failure)
     }
     if (!fbo.Create(EffectiveWidth(), EffectiveHeight(), depth, samples, mipmap, failure)) return false;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo.samples > 0 ? fbo.mfbo : fbo.fbo);
-    if (fbo.saveViewport) glPushAttrib(GL_VIEWPORT_BIT);
-    glViewport(0, 0, fbo.width, fbo.height);
     glClearDepth(1.0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    fbo.UnBind();
+    fbo.Clear();
     fbo.saveViewport = true;
     return true;
 }
