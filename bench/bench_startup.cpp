@@ -3,9 +3,10 @@
 // programs (startup_peer) launched the same way:
 //   bare peer        the player's window, the sample's render targets, one
 //                    frame drawn into them and shown;
-//   GL-equal peer    the same, and also every GL program the sample's first
-//                    frame uses, compiled from the identical GLSL text and
-//                    drawn once each.
+//   GL-equal peer    the same, and also every GL program the sample has made
+//                    by its first frame, compiled from the identical GLSL
+//                    text, those it draws with drawn once each over the
+//                    whole window.
 // Every process exits once its first frame is swapped: the time is from the
 // spawn to the process's end, as a shell's `time` would see it. The children
 // share this process's environment, display and CPU affinity, and run in the
@@ -42,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +101,17 @@ std::string TargetLines()
     return lines;
 }
 
+// The programs the frame binds: one that is only compiled (a layer's pass
+// the project leaves off) is compiled by the peer too, but not drawn.
+std::set<GLuint> gUsedPrograms;
+PFNGLUSEPROGRAMPROC gUseProgram = nullptr;
+
+void GLAPIENTRY RecordUseProgram(GLuint program)
+{
+    if (program) gUsedPrograms.insert(program);
+    gUseProgram(program);
+}
+
 // Every program alive in the current context, its stages' text as GL holds it.
 std::string ProgramLines(size_t& count)
 {
@@ -111,7 +124,7 @@ std::string ProgramLines(size_t& count)
         GLsizei stages = 0;
         glGetAttachedShaders(name, 8, &stages, shaders);
         if (stages <= 0) continue;
-        lines += "program " + std::to_string(stages) + "\n";
+        lines += "program " + std::to_string(stages) + " " + (gUsedPrograms.count(name) ? "1" : "0") + "\n";
         for (GLsizei i = 0; i < stages; i++) {
             GLint type = 0, length = 0;
             glGetShaderiv(shaders[i], GL_SHADER_TYPE, &type);
@@ -158,12 +171,16 @@ bool Capture(Setup& s)
     }
     enFileAddPath((s.folder + "/data/").c_str());
     gEngine->Load(document.data(), int(document.size()), true, "demo.json");
+    // The load made every layer's objects; what the frame binds is drawn.
+    gUseProgram = glUseProgram;
+    glUseProgram = RecordUseProgram;
     for (auto& graph : gEngine->postProcesses.graphs) enPostProcessRender(graph.first.c_str());
     enSmallFontBind(kWidth, kHeight);
     enSmallFontPrint("time 0.000  fps 0", 2, 2, false);
     enSmallFontUnBind();
     glFinish();
 
+    glUseProgram = gUseProgram;
     const std::string targets = TargetLines();
     const std::string programs = ProgramLines(s.programs);
     s.targets = size_t(std::count(targets.begin(), targets.end(), '\n'));

@@ -7,11 +7,12 @@
 //
 // The plan is a text file bench_startup writes from the sample's project:
 //   target WIDTH HEIGHT DEPTH SAMPLES MIPMAP
-//   program STAGES
+//   program STAGES DRAWN    (DRAWN 0: the sample only compiles it)
 //   stage TYPE BYTES        followed by a newline and BYTES of GLSL text
 // The frame: each target cleared with a triangle drawn into it (and resolved
 // when multisampled); each program once over the whole window into a
-// framebuffer of its own, reading the first target's colour; the last
+// framebuffer of its own, reading the first target's colour (those the
+// sample draws with); the last
 // picture on the screen; the buffers swapped; glFinish.
 
 #include <GL/glew.h>
@@ -41,6 +42,7 @@ struct Stage {
 
 struct Pass {
     std::vector<Stage> stages;
+    int drawn = 0;
     GLuint program = 0;
     GLuint fbo = 0, color = 0;
 };
@@ -56,8 +58,8 @@ bool ReadPlan(const char* path, std::vector<Target>& targets, std::vector<Pass>&
             targets.push_back(t);
         } else if (word == "program") {
             size_t stages = 0;
-            in >> stages;
             Pass pass;
+            in >> stages >> pass.drawn;
             for (size_t i = 0; i < stages && in; i++) {
                 Stage stage;
                 size_t bytes = 0;
@@ -140,6 +142,7 @@ bool MakeProgram(Pass& pass)
     GLint linked = 0;
     glGetProgramiv(pass.program, GL_LINK_STATUS, &linked);
     if (!linked) return false;
+    if (!pass.drawn) return true;
     glGenFramebuffers(1, &pass.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, pass.fbo);
     pass.color = MakeTexture(kWidth, kHeight, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
@@ -199,6 +202,7 @@ void DrawFrame(std::vector<Target>& targets, std::vector<Pass>& passes)
     glEnable(GL_TEXTURE_2D);
     glViewport(0, 0, kWidth, kHeight);
     for (Pass& pass : passes) {
+        if (!pass.drawn) continue;
         glBindFramebuffer(GL_FRAMEBUFFER, pass.fbo);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
