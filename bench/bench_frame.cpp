@@ -33,6 +33,8 @@
 #include "window/glcontext.h"
 #include "window/window.h"
 
+#include "hidden_context.h"
+#include "quad.h"
 #include "times.h"
 
 namespace {
@@ -72,21 +74,6 @@ struct Setup {
     std::vector<Pass> passes;  // the source copy, then the ten effects
     GLuint screenInput = 0;
 };
-
-bool OpenContext()
-{
-    if (!glfwInit()) return false;
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(kWidth, kHeight, "bench_frame", nullptr, nullptr);
-    glfwDefaultWindowHints();
-    if (!window) return false;
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) return false;
-    gWindow = window;
-    GLContextMade();
-    return true;
-}
 
 // A gradient, so that every pass has something to move about.
 GLuint MakeSource()
@@ -176,16 +163,7 @@ void HandFrame(Setup& s)
     glBindFramebuffer(GL_FRAMEBUFFER, s.target.fbo);
     glBindTexture(GL_TEXTURE_2D, s.screenInput);
     glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
+    DrawViewportQuad();
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -202,7 +180,7 @@ std::vector<unsigned char> ReadTarget(Setup& s)
 
 bool Build(Setup& s)
 {
-    if (!OpenContext() || !enNew(kWidth, kHeight)) return false;
+    if (!OpenHiddenContext(kWidth, kHeight, "bench_frame") || !enNew(kWidth, kHeight)) return false;
     PostProcesses* processes = EnginePostProcesses();
     if (!processes || !processes->Create(kGraph)) return false;
     PostProcess* graph = processes->Find(kGraph);
@@ -312,18 +290,11 @@ public:
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    bool flags = false;
-    for (int i = 1; i < argc; i++) flags = flags || std::strncmp(argv[i], "--benchmark_", 12) == 0;
-    char repetitions[] = "--benchmark_repetitions=30";
-    char minTime[] = "--benchmark_min_time=0.2";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=false";
-    if (!flags) args.insert(args.end(), {repetitions, minTime, interleaving, aggregates});
-    const int count = int(args.size());
-    args.push_back(nullptr);
     RatioReporter reporter;
-    if (!RunBenchmarks(count, args.data(), reporter)) return 1;
+    if (!RunBenchmarks(argc, argv, reporter,
+                       {"--benchmark_repetitions=30", "--benchmark_min_time=0.2",
+                        "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=false"}))
+        return 1;
     const Setup& s = Shared();
     return s.ok && s.identical ? 0 : 1;
 }

@@ -51,9 +51,9 @@
 #include <engine.h>
 
 #include "engine/engine.h"
-#include "window/glcontext.h"
 #include "window/window.h"
 
+#include "hidden_context.h"
 #include "times.h"
 
 extern char** environ;
@@ -152,17 +152,7 @@ bool WritePlan(const std::string& path, const std::string& text)
 // rendered again, the small font drawn.
 bool Capture(Setup& s)
 {
-    if (!glfwInit()) return false;
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(kWidth, kHeight, "bench_startup", nullptr, nullptr);
-    glfwDefaultWindowHints();
-    if (!window) return false;
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) return false;
-    gWindow = window;
-    GLContextMade();
-    if (!enNew(kWidth, kHeight)) return false;
+    if (!OpenHiddenContext(kWidth, kHeight, "bench_startup") || !enNew(kWidth, kHeight)) return false;
 
     std::string document;
     if (!ReadFile(s.folder + "/data/demo.json", document)) {
@@ -338,17 +328,11 @@ public:
 
 int main(int argc, char** argv)
 {
-    std::vector<char*> args(argv, argv + argc);
-    bool flags = false;
-    for (int i = 1; i < argc; i++) flags = flags || std::strncmp(argv[i], "--benchmark_", 12) == 0;
-    char repetitions[] = "--benchmark_repetitions=21";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=false";
-    if (!flags) args.insert(args.end(), {repetitions, interleaving, aggregates});
-    const int count = int(args.size());
-    args.push_back(nullptr);
     StartupReporter reporter;
-    if (!RunBenchmarks(count, args.data(), reporter)) return 1;
+    if (!RunBenchmarks(argc, argv, reporter,
+                       {"--benchmark_repetitions=21", "--benchmark_enable_random_interleaving=true",
+                        "--benchmark_report_aggregates_only=false"}))
+        return 1;
     const Setup& s = Shared();
     if (!s.scratch.empty()) {
         for (const char* name : {"/bare.plan", "/programs.plan", "/output.txt"}) unlink((s.scratch + name).c_str());

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "quad.h"
+
 namespace {
 
 constexpr int kWidth = 1280;
@@ -152,20 +154,6 @@ bool MakeProgram(Pass& pass)
     return complete;
 }
 
-void DrawQuad()
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-}
-
 void DrawFrame(std::vector<Target>& targets, std::vector<Pass>& passes)
 {
     for (Target& t : targets) {
@@ -208,14 +196,14 @@ void DrawFrame(std::vector<Target>& targets, std::vector<Pass>& passes)
         glClear(GL_COLOR_BUFFER_BIT);
         glUseProgram(pass.program);
         glBindTexture(GL_TEXTURE_2D, targets.empty() ? 0 : targets.front().color);
-        DrawQuad();
+        DrawViewportQuad();
         shown = pass.color;
     }
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBindTexture(GL_TEXTURE_2D, shown);
-    DrawQuad();
+    DrawViewportQuad();
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
 }

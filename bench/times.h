@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,4 +101,19 @@ inline bool RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& r
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return true;
+}
+
+// The same, with the given --benchmark_* flags added when the command line
+// has none of its own.
+inline bool RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter,
+                          std::vector<std::string> defaults)
+{
+    std::vector<char*> args(argv, argv + argc);
+    bool flags = false;
+    for (int i = 1; i < argc; i++) flags = flags || std::strncmp(argv[i], "--benchmark_", 12) == 0;
+    if (!flags)
+        for (std::string& flag : defaults) args.push_back(&flag[0]);
+    const int count = int(args.size());
+    args.push_back(nullptr);
+    return RunBenchmarks(count, args.data(), reporter);
 }

@@ -23,6 +23,19 @@ void ExpectEvery(const std::vector<unsigned char>& data, const std::vector<unsig
             << what << " pixel " << i / 4;
 }
 
+// A quad at z = 0 over the whole framebuffer leaves depth 0.5.
+void DrawQuadAtHalfDepth()
+{
+    glEnable(GL_DEPTH_TEST);
+    glBegin(GL_QUADS);
+    glVertex3f(-1, -1, 0);
+    glVertex3f(1, -1, 0);
+    glVertex3f(1, 1, 0);
+    glVertex3f(-1, 1, 0);
+    glEnd();
+    glDisable(GL_DEPTH_TEST);
+}
+
 }  // namespace
 
 TEST(FBOSamples, StepDownAlwaysEnds)
@@ -67,17 +80,9 @@ TEST_F(FBOTest, MultisampleResolveKeepsColourAndDepth)
         glClearColor(0, 1, 0, 1);
         glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        // A quad at z = 0 leaves depth 0.5 where it covers.
-        glEnable(GL_DEPTH_TEST);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glBegin(GL_QUADS);
-        glVertex3f(-1, -1, 0);
-        glVertex3f(1, -1, 0);
-        glVertex3f(1, 1, 0);
-        glVertex3f(-1, 1, 0);
-        glEnd();
+        DrawQuadAtHalfDepth();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDisable(GL_DEPTH_TEST);
         target.UnBind();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
@@ -110,14 +115,7 @@ TEST_F(FBOTest, ClearLeavesWhatAClearedAndResolvedFramebufferHolds)
                 glClearColor(0, 1, 0, 1);
                 glClearDepth(1.0);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                glEnable(GL_DEPTH_TEST);
-                glBegin(GL_QUADS);
-                glVertex3f(-1, -1, 0);
-                glVertex3f(1, -1, 0);
-                glVertex3f(1, 1, 0);
-                glVertex3f(-1, 1, 0);
-                glEnd();
-                glDisable(GL_DEPTH_TEST);
+                DrawQuadAtHalfDepth();
                 target.UnBind();
 
                 glViewport(1, 2, 30, 40);

@@ -5,6 +5,7 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 
+#include "hidden_context.h"
 #include "window/glcontext.h"
 #include "window/window.h"
 
@@ -17,16 +18,8 @@ bool EnsureGLContext()
         if (!GLContextLive()) GLContextMade();
         return true;
     }
-    if (!glfwInit()) return false;
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    window = glfwCreateWindow(64, 64, "test", nullptr, nullptr);
-    glfwDefaultWindowHints();
-    if (!window) return false;
-    glfwMakeContextCurrent(window);
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) return false;
-    gWindow = window;
-    GLContextMade();
+    if (!OpenHiddenContext(64, 64, "test")) return false;
+    window = gWindow;
     return true;
 }
 
