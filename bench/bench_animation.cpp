@@ -1,10 +1,13 @@
 // One frame of animation: Parameters::CalcAnimations over 1,000, 10,000 and
 // 100,000 animated parameters (mixed kinds and sizes, every interpolation
 // type, 16 keys each) against a plain loop of the same interpolation over the
-// same keys held in flat arrays. Both walk the timeline the same way, a 60 fps
-// frame at a time; before timing, their results are compared bit for bit.
+// same keys held in flat arrays. Both play the timeline the same way, a 60 fps
+// frame per iteration, and every repetition plays it through from the start a
+// whole number of times, so each size is timed over the same mix of held and
+// interpolated values. Before timing, their results are compared bit for bit.
 // Prints the time per frame of each and, at the end, the ratio per size.
-//   bench_animation --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// Measure on one otherwise idle core:
+//   taskset -c 6 bench_animation --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <engine.h>
@@ -27,8 +31,15 @@
 namespace {
 
 constexpr int kKeys = 16;
-constexpr int kLength = 60000;  // ms
+constexpr int kLength = 30000;  // ms
 constexpr int kFrameMs = 17;
+constexpr int kFrames = kLength / kFrameMs + 1;  // one pass over the timeline
+
+// The time of iteration `frame`: passes from 0, a frame at a time.
+int FrameTime(int64_t frame)
+{
+    return int(frame % kFrames) * kFrameMs;
+}
 
 // ---------------------------------------------------------------------------
 // The flat copy
@@ -233,29 +244,39 @@ void BM_CalcAnimations(benchmark::State& state)
         state.SkipWithError("CalcAnimations and the plain loop disagree");
         return;
     }
-    int ms = 0;
+    int64_t frame = 0;
     for (auto _ : state) {
-        gEngine->sync.time = ms;
+        gEngine->sync.time = FrameTime(frame++);
         f.set->CalcAnimations();
         benchmark::DoNotOptimize(f.values[0][0]);
         benchmark::ClobberMemory();
-        ms = (ms + kFrameMs) % kLength;
     }
 }
-BENCHMARK(BM_CalcAnimations)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainLoop(benchmark::State& state)
 {
     Fixture& f = Setup(int(state.range(0)));
-    int ms = 0;
+    int64_t frame = 0;
     for (auto _ : state) {
-        FlatFrame(f.flat, float(ms));
+        FlatFrame(f.flat, float(FrameTime(frame++)));
         benchmark::DoNotOptimize(f.flat.out[0]);
         benchmark::ClobberMemory();
-        ms = (ms + kFrameMs) % kLength;
     }
 }
-BENCHMARK(BM_PlainLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Whole passes, enough of them for a repetition of about a second.
+void Register()
+{
+    const struct {
+        int parameters, passes;
+    } sizes[] = {{1000, 32}, {10000, 4}, {100000, 1}};
+    for (const auto& size : sizes)
+        for (auto [name, function] : {std::pair{"BM_CalcAnimations", BM_CalcAnimations}, {"BM_PlainLoop", BM_PlainLoop}})
+            benchmark::RegisterBenchmark(name, function)
+                ->Arg(size.parameters)
+                ->Iterations(int64_t(size.passes) * kFrames)
+                ->Unit(benchmark::kMicrosecond);
+}
 
 // ---------------------------------------------------------------------------
 // Ratio
@@ -281,6 +302,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    Register();
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
     for (const auto& entry : gFixtures)
