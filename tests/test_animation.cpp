@@ -188,6 +188,54 @@ TEST(Interpolation, KeysFromAFileAreTakenAsTheyStand)
     EXPECT_NEAR(wide.At(0), 2.0f, 1e-6);
 }
 
+TEST(Interpolation, ATrackThatHasPlayedAgreesWithOneThatNever)
+{
+    // A track remembers where among its keys the last time fell. Playing on,
+    // jumping back, standing before the first and after the last key, and
+    // editing keys between frames must give what a new track gives.
+    const std::vector<Key> keys = {{0, 0, 0.5f, 0.25f}, {1000, 1}, {1000, 6}, {2000, 4, -0.5f}, {3000, 9}};
+    const float times[] = {-500, -1, 0, 1, 999, 1000, 1500, 1999, 2000, 2999, 3000, 5000, 4000, 2500, 1200, 500, -100, 0};
+    for (int type = 0; type <= 8; type++) {
+        Track played(type, keys);
+        for (float t : times) EXPECT_EQ(played.At(t), Track(type, keys).At(t)) << "type " << type << " at " << t;
+
+        // The last interval is gone, then the keys before it.
+        played.At(5000);
+        ASSERT_TRUE(played.animation.RemoveKey(3000));
+        EXPECT_EQ(played.At(5000), 4.0f) << type;
+        played.At(-100);
+        played.animation.SetKeyTime(0, 1500);
+        const std::vector<Key> moved = {{1500, 0, 0.5f, 0.25f}, {1000, 1}, {1000, 6}, {2000, 4, -0.5f}};
+        for (float t : {-100.0f, 1250.0f, 1750.0f, 2500.0f, 1250.0f})
+            EXPECT_EQ(played.At(t), Track(type, moved).At(t)) << "type " << type << " at " << t;
+        played.animation.ClearKeys();
+        played.parameter.value[0] = 42;
+        played.At(1500);
+        EXPECT_EQ(played.parameter.value[0], 42.0f);
+    }
+}
+
+TEST(Interpolation, AValueWrittenThroughAKeyPointerIsWhatTheNextFrameReads)
+{
+    // The camera and the value widgets write into the key the track hands
+    // out; the track evaluates from that same storage.
+    Track track(0, {{0, 1.0f}, {1000, 3.0f}});
+    EXPECT_EQ(track.At(500), 2.0f);
+    float* value = track.animation.FindKey(1000)->value;
+    value[0] = 5.0f;
+    EXPECT_EQ(track.At(500), 3.0f);
+    EXPECT_EQ(track.At(1500), 5.0f);
+
+    // Moving a key changes the list but no key's place: the pointer stays
+    // the key's, and the revision tells holders to look it up again anyway.
+    const uint64_t revision = AnimationKeysRevision();
+    track.animation.SetKeyTime(0, 200);
+    EXPECT_NE(AnimationKeysRevision(), revision);
+    EXPECT_EQ(track.animation.FindKey(1000)->value, value);
+    value[0] = 7.0f;
+    EXPECT_EQ(track.At(600), 4.0f);
+}
+
 TEST(Interpolation, OnlyTheParametersComponentsAreWritten)
 {
     Parameter parameter;

@@ -167,6 +167,12 @@ Animation::~Animation()
     gKeysRevision++;
 }
 
+void AnimationDelete::operator()(Animation* track) const
+{
+    if (track->inRecord) track->~Animation();
+    else delete track;
+}
+
 void Animation::KeysChanged()
 {
     times.resize(keys.size());
@@ -179,28 +185,32 @@ void Animation::KeysChanged()
     gKeysRevision++;
 }
 
+int Animation::Interval(float t)
+{
+    const int n = int(keys.size());
+    const AnimationKey* k = keys.data();
+    const int c = cursor;
+    if ((c == 0 || float(k[c - 1].time) <= t) && (c == n || t < float(k[c].time))) return c;
+    // Equal times never hold t between them, so the first key later than t
+    // is the one place t can fall.
+    const float* keyTimes = times.data();
+    int lo = 0, hi = n;
+    while (lo < hi) {
+        const int mid = (lo + hi) >> 1;
+        if (t < keyTimes[mid]) hi = mid;
+        else lo = mid + 1;
+    }
+    cursor = lo;
+    return lo;
+}
+
 int Animation::Segment(float t)
 {
     const int n = int(times.size());
     const float* k = times.data();
-    if (!ordered) {
-        for (int i = 0; i + 1 < n; i++)
-            if (k[i] <= t && t < k[i + 1]) return i;
-        return -1;
-    }
-    const int c = cursor;
-    if (c + 1 < n && float(keys[size_t(c)].time) <= t && t < float(keys[size_t(c) + 1].time)) return c;
-    // In order, the pair around t is the only candidate: the key before the
-    // first one later than t. Equal times never hold t between them.
-    int lo = 0, hi = n;
-    while (lo < hi) {
-        const int mid = (lo + hi) >> 1;
-        if (t < k[mid]) hi = mid;
-        else lo = mid + 1;
-    }
-    if (lo == 0 || lo == n) return -1;
-    cursor = lo - 1;
-    return lo - 1;
+    for (int i = 0; i + 1 < n; i++)
+        if (k[i] <= t && t < k[i + 1]) return i;
+    return -1;
 }
 
 void Animation::Evaluate(float t)
@@ -211,11 +221,23 @@ void Animation::Evaluate(float t)
     const int size = parameter->Components();
     const AnimationKey* k = keys.data();
 
-    const int i = type >= 0 && type < kAnimationTypeCount && n > 1 ? Segment(t) : -1;
-    if (i < 0) {
-        // One key, before the first, at or after the last, or no such type.
-        const AnimationKey& held = n == 1 || float(k[0].time) > t ? k[0] : k[n - 1];
-        for (int c = 0; c < size; c++) out[c] = held.value[c];
+    int i = -1;
+    const AnimationKey* held = nullptr;
+    if (type < 0 || type >= kAnimationTypeCount || n == 1) {
+        // One key, or no such type.
+        held = n == 1 || float(k[0].time) > t ? k : k + n - 1;
+    } else if (ordered) {
+        // Before the first key the first holds, from the last on the last.
+        const int after = Interval(t);
+        if (after == 0) held = k;
+        else if (after == n) held = k + n - 1;
+        else i = after - 1;
+    } else {
+        i = Segment(t);
+        if (i < 0) held = float(k[0].time) > t ? k : k + n - 1;
+    }
+    if (held) {
+        for (int c = 0; c < size; c++) out[c] = held->value[c];
         return;
     }
 

@@ -2,7 +2,10 @@
 // ways of interpolating between them.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data/data.h"
@@ -33,13 +36,15 @@ float AnimationEase(int type, float a, float b, float u);
 class alignas(64) Animation {
 private:
     // Keys in non-decreasing time order, as every edit keeps them; then the
-    // first matching segment is the only one: the last one found is tried
-    // first on the keys themselves (time mostly moves by a frame, and those
-    // keys are read for their values anyway), else a binary search over the
-    // times finds it. A file may hold any order: then the keys are walked
-    // from the first.
+    // first matching segment is the only one. The cursor is how many keys
+    // lay at or before the last time (0 before the first key, the count from
+    // the last on): it is tried first on the keys themselves (time mostly
+    // moves by a frame, and those keys are read for their values anyway),
+    // else a binary search over the times finds it. So a held value reads
+    // one key and a segment its own keys, nothing else. A file may hold any
+    // order: then the keys are walked from the first.
     std::vector<AnimationKey> keys;
-    int cursor = 0;
+    int cursor = 0;  // 0..keys.size(); back to 0 whenever the list changes
     bool ordered = true;
 
 public:
@@ -52,13 +57,23 @@ public:
     // parameter; nothing without keys.
     void Evaluate(float t);
     // Asks the cache for the keys the next Evaluate most likely reads: the
-    // segment it used last.
+    // two around the last interval, and for the splines one more on either
+    // side (what a segment reads of them lies within 176 bytes).
     void PrefetchKeys() const
     {
-        if (keys.empty()) return;
-        const char* segment = reinterpret_cast<const char*>(keys.data() + cursor);
-        __builtin_prefetch(segment);
-        __builtin_prefetch(segment + 64);
+        const int n = int(keys.size());
+        if (n == 0) return;
+        const bool spline = type >= 6;
+        const int first = std::max(cursor - (spline ? 2 : 1), 0);
+        const char* from = reinterpret_cast<const char*>(keys.data() + first);
+        const char* to = reinterpret_cast<const char*>(keys.data() + std::min(cursor + (spline ? 1 : 0), n - 1)) +
+                         offsetof(AnimationKey, bias);
+        __builtin_prefetch(from);
+        if (spline) {
+            __builtin_prefetch(from + 64);
+            __builtin_prefetch(from + 128);
+        }
+        __builtin_prefetch(to - 1);
     }
     // A key at the current time holding the track's own value there; nothing
     // is added where a key already is (the evaluation stays written).
@@ -84,9 +99,11 @@ public:
 
 private:
     void KeysChanged();
-    // The key of the first segment with float(k1.time) <= t < float(k2.time),
-    // or -1.
+    // Out of order: the key of the first segment with float(k1.time) <= t <
+    // float(k2.time), or -1.
     int Segment(float t);
+    // In order: how many keys lie at or before t; the cursor follows.
+    int Interval(float t);
 
     std::vector<float> times;  // float(time) of each key, searched apart from the rest
 
@@ -96,7 +113,19 @@ public:
 
 private:
     friend struct TrackList;
-    size_t slot = 0;  // where the track stands in the list of live tracks
+    friend class Parameter;
+    friend struct AnimationDelete;
+    size_t slot = 0;        // where the track stands in the list of live tracks
+    bool inRecord = false;  // made in its parameter's record (Parameter::MakeTrack)
+};
+
+// Ends a track where it lives: one made in its parameter's record in place,
+// any other with delete. Takes over from the plain deleter, so a track made
+// with make_unique can be handed to a record.
+struct AnimationDelete {
+    AnimationDelete() = default;
+    AnimationDelete(std::default_delete<Animation>) {}
+    void operator()(Animation* track) const;
 };
 
 // Every live track, in order of construction.

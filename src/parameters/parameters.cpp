@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include <engine.h>
@@ -30,7 +31,18 @@ const char* const ParameterTypeNames[kParameterTypeCount] = {"float",  "int",   
 // Record
 // ---------------------------------------------------------------------------
 
-Parameter::~Parameter() = default;
+Parameter::~Parameter()
+{
+    // The track may live in the record: it goes while the record is whole.
+    animation.reset();
+}
+
+void Parameter::MakeTrack()
+{
+    animation.reset();
+    animation.reset(new (trackSpace) Animation(this));
+    animation->inRecord = true;
+}
 
 void Parameter::Reset()
 {
@@ -140,7 +152,7 @@ void Parameter::Load(const jsonxx::Object& o, const std::string& name)
         // The document's keys replace the track's: loading twice must not
         // double them.
         if (animation) animation->ClearKeys();
-        else animation = std::make_unique<Animation>(this);
+        else MakeTrack();
         animation->Load(o.get<jsonxx::Object>("animation"));
     }
 }
@@ -166,7 +178,7 @@ void Parameter::Save(jsonxx::Object& o) const
 
 void Parameter::ToggleKey()
 {
-    if (!animation) animation = std::make_unique<Animation>(this);
+    if (!animation) MakeTrack();
     const int t = AnimationCurrentTime();
     if (t != -1 && !animation->RemoveKey(t)) animation->AddKey();
     if (animation->Keys().empty()) animation.reset();
@@ -482,6 +494,8 @@ bool Parameters::RemoveRecord(const std::string& recordName)
 // Frame
 // ---------------------------------------------------------------------------
 
+static constexpr size_t kAhead = 8;
+
 void Parameters::CalcAnimations()
 {
     if (order.empty() && !records.empty()) RebuildOrder();
@@ -492,13 +506,17 @@ void Parameters::CalcAnimations()
     const float* mouse = EngineMouse();
     const size_t count = order.size();
     for (size_t i = 0; i < count; i++) {
-        // A large set does not fit the cache, and each step follows two
-        // pointers (record, track) to reach the keys: ask for each link a few
-        // records ahead, so it is there when the walk reaches it.
-        if (i + 12 < count) __builtin_prefetch(order[i + 12]);
-        if (i + 8 < count) __builtin_prefetch(order[i + 8]->animation.get());
-        if (i + 4 < count)
-            if (const Animation* ahead = order[i + 4]->animation.get()) ahead->PrefetchKeys();
+        // A large set does not fit the cache. Ask for the record and its
+        // track (one pair of lines) some records ahead, and for the keys the
+        // track read last once that has come; a step takes some tens of
+        // nanoseconds, a trip to memory some hundreds.
+        if (i + 2 * kAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(order[i + 2 * kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        if (i + kAhead < count)
+            if (const Animation* ahead = order[i + kAhead]->animation.get()) ahead->PrefetchKeys();
         Parameter* record = order[i];
         if (record->IsBound()) {
             if (const Input* input = record->BoundInput(inputs)) {

@@ -31,9 +31,10 @@ constexpr int kParameterTypeCount = 7;
 extern const char* const ParameterTypeNames[kParameterTypeCount];
 
 // One parameter: up to four floats of one kind. Its address, and so its value
-// array, never changes while its set lives. Aligned so that what the frame
-// loop reads (below) is one cache line.
-class alignas(64) Parameter {
+// array, never changes while its set lives. What the frame loop reads of the
+// record (below) is one cache line, and the record's track lives in the next
+// one: the two come from memory as one pair.
+class alignas(128) Parameter {
 public:
     enum Type : int32_t { FLOAT = 0, INT = 1, BOOL = 2, COLOR = 3, NORMAL = 4, COMBO = 5, SCREEN = 6 };
 
@@ -81,8 +82,14 @@ public:
     float value[4] = {0, 0, 0, 0};
     int32_t type = FLOAT;
     int32_t size = 0;
-    std::unique_ptr<Animation> animation;
+    std::unique_ptr<Animation, AnimationDelete> animation;
     std::string inputName;  // the persisted form of the binding
+
+private:
+    // Where MakeTrack puts the record's own track.
+    alignas(64) unsigned char trackSpace[sizeof(Animation)];
+
+public:
     bool clamp = false;
     // Bounds keep their own length: a document may hold fewer (or more)
     // entries than the size, and they are saved back as they came.
@@ -98,6 +105,8 @@ private:
     friend class Parameters;
     // Back to a fresh record: no track, bounds, items or binding; values 0.
     void Reset();
+    // A new empty track for the record, in the record; the old one goes.
+    void MakeTrack();
 
     // The binding is the name; the entry is cached for the frame loop and
     // trusted only while the inputs it came from had no removal since.
