@@ -549,3 +549,41 @@ TEST_F(ParameterSets, ClearTakesTracksOutOfTheLiveList)
     EXPECT_TRUE(set.missing.empty());
     EXPECT_EQ(set.name, "layer");
 }
+
+TEST_F(ParameterSets, ARecordsTrackIsEndedWhereverItLives)
+{
+    // A record makes its own track inside itself; a track made elsewhere can
+    // be handed to it. Either one leaves the live list when replaced, reset
+    // or taken with its record, and is freed the way it was made (the
+    // sanitizer build checks the second half).
+    const size_t before = Animations().size();
+    {
+        Parameters set("layer");
+        Parameter* record = set.Add("a", Parameter::FLOAT, 1, nullptr);
+        gEngine->sync.time = 1000;
+        record->ToggleKey();
+        ASSERT_NE(record->animation, nullptr);
+        Animation* own = record->animation.get();
+        EXPECT_EQ(own->parameter, record);
+        EXPECT_GE(reinterpret_cast<const char*>(own), reinterpret_cast<const char*>(record));
+        EXPECT_LT(reinterpret_cast<const char*>(own), reinterpret_cast<const char*>(record + 1));
+        EXPECT_EQ(Animations().size(), before + 1);
+
+        record->animation = std::make_unique<Animation>(record);
+        EXPECT_EQ(Animations().size(), before + 1) << "the record's own track went";
+        record->animation.reset();
+        EXPECT_EQ(Animations().size(), before);
+
+        // Loading keys makes the record's own track again; the set takes it along.
+        set.Load(Parse(R"({"map": [{"name": "a", "animation": {"keys": [{"time": 0, "value": [2]}]}}]})"));
+        ASSERT_NE(record->animation, nullptr);
+        EXPECT_EQ(record->animation.get(), own);
+        set.CalcAnimations();
+        EXPECT_EQ(record->value[0], 2.0f);
+        EXPECT_EQ(Animations().size(), before + 1);
+        Parameter* other = set.Add("b", Parameter::FLOAT, 1, nullptr);
+        other->animation = std::make_unique<Animation>(other);
+        EXPECT_EQ(Animations().size(), before + 2);
+    }
+    EXPECT_EQ(Animations().size(), before);
+}
