@@ -271,7 +271,8 @@ void Register()
         int parameters, passes;
     } sizes[] = {{1000, 32}, {10000, 4}, {100000, 1}};
     for (const auto& size : sizes)
-        for (auto [name, function] : {std::pair{"BM_CalcAnimations", BM_CalcAnimations}, {"BM_PlainLoop", BM_PlainLoop}})
+        for (auto [name, function] :
+             {std::pair{"BM_CalcAnimations", BM_CalcAnimations}, {"BM_PlainLoop", BM_PlainLoop}})
             benchmark::RegisterBenchmark(name, function)
                 ->Arg(size.parameters)
                 ->Iterations(int64_t(size.passes) * kFrames)

@@ -194,7 +194,8 @@ TEST(Interpolation, ATrackThatHasPlayedAgreesWithOneThatNever)
     // jumping back, standing before the first and after the last key, and
     // editing keys between frames must give what a new track gives.
     const std::vector<Key> keys = {{0, 0, 0.5f, 0.25f}, {1000, 1}, {1000, 6}, {2000, 4, -0.5f}, {3000, 9}};
-    const float times[] = {-500, -1, 0, 1, 999, 1000, 1500, 1999, 2000, 2999, 3000, 5000, 4000, 2500, 1200, 500, -100, 0};
+    const float times[] = {-500, -1,   0,    1,    999,  1000, 1500, 1999, 2000,
+                           2999, 3000, 5000, 4000, 2500, 1200, 500,  -100, 0};
     for (int type = 0; type <= 8; type++) {
         Track played(type, keys);
         for (float t : times) EXPECT_EQ(played.At(t), Track(type, keys).At(t)) << "type " << type << " at " << t;
