@@ -6,8 +6,9 @@
 // whole number of times, so each size is timed over the same mix of held and
 // interpolated values. Before timing, their results are compared bit for bit.
 // Prints the time per frame of each and, at the end, the ratio per size.
-// Measure on one otherwise idle core:
-//   taskset -c 6 bench_animation --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// Without flags of its own it runs 9 interleaved repetitions. Measure on one
+// otherwise idle core:
+//   taskset -c 6 bench_animation
 
 #include <benchmark/benchmark.h>
 
@@ -305,7 +306,9 @@ int main(int argc, char** argv)
 {
     Register();
     RatioReporter reporter;
-    if (!RunBenchmarks(argc, argv, reporter)) return 1;
+    if (!RunBenchmarks(argc, argv, reporter,
+                       {"--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true"}))
+        return 1;
     for (const auto& entry : gFixtures)
         if (!entry.second->identical) return 1;
     return 0;
