@@ -330,6 +330,23 @@ TEST_F(RenderTargetsTest, BindDrawsIntoTheTargetAndUnBindRestoresTheViewport)
                   (std::vector<unsigned char>{255, 0, 0, 255}));
 }
 
+// Making a target draws into it once (its clear); the window's viewport must
+// come out of a load as it went in, first creation and re-creation alike.
+TEST_F(RenderTargetsTest, CreatingTargetsKeepsTheCallersViewport)
+{
+    glViewport(3, 4, 50, 60);
+    gEngine->renderTargets.Load(Parse(R"({"vector": [{"width": 32, "height": 16, "depth": true},
+        {"width": 8, "height": 24, "samples": 4}]})"));
+    ASSERT_EQ(gEngine->renderTargets.Count(), 2u);
+    GLint after[4] = {};
+    glGetIntegerv(GL_VIEWPORT, after);
+    EXPECT_EQ(std::vector<GLint>(after, after + 4), (std::vector<GLint>{3, 4, 50, 60})) << "after the first creation";
+
+    ASSERT_TRUE(gEngine->renderTargets.Get(1)->Create());
+    glGetIntegerv(GL_VIEWPORT, after);
+    EXPECT_EQ(std::vector<GLint>(after, after + 4), (std::vector<GLint>{3, 4, 50, 60})) << "after a re-creation";
+}
+
 TEST_F(RenderTargetsTest, BindAndUnBindTimeEachTargetInTheEditorsMode)
 {
     gEngine->renderTargets.Load(Parse(R"({"vector": [{"width": 8, "height": 8}, {"width": 8, "height": 8}]})"));

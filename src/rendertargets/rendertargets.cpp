@@ -89,10 +89,13 @@ bool RenderTarget::Create(std::string* failure)
     }
     if (!fbo.Create(EffectiveWidth(), EffectiveHeight(), depth, samples, mipmap, failure)) return false;
 
+    // The first clear keeps the caller's viewport too: a document's targets
+    // are made in the middle of a frame, and the window must not go on
+    // drawing at the last target's size.
+    fbo.saveViewport = true;
     glClearDepth(1.0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     fbo.Clear();
-    fbo.saveViewport = true;
     return true;
 }
 
