@@ -512,11 +512,14 @@ TEST_F(Editor, ConfigOffersDefaultsForMissingKeysAndClosingWritesTheFile)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// No file yet is the first use, not a failure: the defaults without an error line.
 TEST_F(Editor, ConfigWithoutAFileWritesTheDefaults)
 {
+    LogCapture log;
     gEngine->configRequest = true;
     Draw();
     Draw();
+    EXPECT_EQ(log.Errors(), 0);
     Click(CloseButton("Config"));
     IniFile written;
     ASSERT_TRUE(written.Read("config.ini"));

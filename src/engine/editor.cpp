@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cfloat>
 #include <climits>
+#include <filesystem>
 #include <imgui.h>
 #include <iterator>
 #include <memory>
@@ -183,7 +184,11 @@ void ConfigWindow(Engine& engine)
     if (engine.configRequest) {
         ImGui::OpenPopup("Config");
         shell.configIni = IniFile();
-        if (shell.configIni.Read(kConfigFile) && shell.configIni.list.size() != std::size(kConfigKeys))
+        // No file yet is the first use: the defaults below, without a line.
+        // A file that is there and cannot be read is reported by Read.
+        std::error_code error;
+        const bool exists = std::filesystem::exists(kConfigFile, error);
+        if (exists && shell.configIni.Read(kConfigFile) && shell.configIni.list.size() != std::size(kConfigKeys))
             LOG_BOX_ONCE("kvp.list.size() != order.size()");
         // A row the file lacks offers its default, so that saving never
         // writes a value the reader would drop.
