@@ -9,6 +9,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -626,36 +628,167 @@ TEST_F(PostProcessTest, DocumentKeepsEveryGraphInNameOrderWithTheSelection)
     EXPECT_EQ(gEngine->postProcesses.selected, nullptr);
 }
 
-TEST_F(PostProcessTest, TheSampleDemoFrameRunsFromTheSceneToTheScreen)
-{
-    const std::string text = [] {
-        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
-        std::string content;
-        char buffer[4096];
-        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) content.append(buffer, n);
-        if (file) fclose(file);
-        return content;
-    }();
-    ASSERT_FALSE(text.empty());
-    LogCapture log;
-    engine->Load(text.data(), int(text.size()), false);
-    ASSERT_NE(engine->postProcesses.Find("main"), nullptr);
-    EXPECT_GE(engine->postProcesses.Find("main")->pipeline.size(), 3u);
+// ---------------------------------------------------------------------------
+// The sample demo's document (examples/sample/data/demo.json)
+// ---------------------------------------------------------------------------
 
-    for (int frame = 0; frame < 4; frame++) {
-        enRenderTargetBind(0);
-        glClearColor(1, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        enRenderTargetUnBind(0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, kSize, kSize);
-        enPostProcessRender("main");
+class SampleDemoTest : public PostProcessTest {
+protected:
+    void SetUp() override
+    {
+        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
+        char buffer[4096];
+        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+        if (file) fclose(file);
+        ASSERT_FALSE(text.empty());
+        engine->Load(text.data(), int(text.size()), false);
     }
-    EXPECT_TRUE(Near(ReadFramebufferRGBA(4, kSize / 2, 1, 1), {255, 0, 0, 255})) << "the scene on the left";
-    const std::vector<unsigned char> right = ReadFramebufferRGBA(kSize - 4, kSize / 2, 1, 1);
-    EXPECT_GT(int(right[0]) + right[1] + right[2], 60) << "the gradient on the right";
-    EXPECT_FALSE(Near(right, {255, 0, 0, 255}));
+
+    // Each target of the document gets a scene of two colours at two depths,
+    // so that every effect has edges and depth to work on.
+    void DrawScenes()
+    {
+        for (unsigned index = 0; index < engine->renderTargets.Count(); index++) {
+            enRenderTargetBind(index);
+            glClearColor(0.8f, 0.3f, 0.1f, 1);
+            glClearDepth(1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glColor3f(0.1f, 0.4f, 0.9f);
+            glBegin(GL_TRIANGLES);
+            glVertex3f(-0.8f, -0.8f, 0.2f);
+            glVertex3f(0.8f, -0.6f, 0.6f);
+            glVertex3f(0.0f, 0.9f, -0.4f);
+            glEnd();
+            glDisable(GL_DEPTH_TEST);
+            glColor3f(1, 1, 1);
+            enRenderTargetUnBind(index);
+        }
+    }
+
+    std::string text;
+};
+
+TEST_F(SampleDemoTest, UsesEveryRegisteredLayerTypeAndEveryLayerRenders)
+{
+    std::map<std::string, int> uses;
+    for (const auto& [name, graph] : engine->postProcesses.graphs) {
+        // Every layer is upstream of the graph's one sink, so every one of
+        // them runs when the graph plays.
+        EXPECT_EQ(graph->pipeline.size(), graph->layers.size()) << name << ": a layer the sink does not reach";
+        int sinks = 0;
+        for (const Layer* layer : graph->layers) {
+            uses[layer->type]++;
+            sinks += layer->type == "Screen" || layer->type == "Split";
+            // No parameter the type does not declare (a misspelt name would
+            // be kept as a record of its own and change nothing).
+            for (const auto& record : layer->records) {
+                const auto& declared = layer->decl.parameters;
+                EXPECT_TRUE(std::any_of(declared.begin(), declared.end(),
+                                        [&](const LayerParameter& row) { return record.first == row.name; }))
+                    << name << ": " << layer->type << " has no parameter " << record.first;
+            }
+        }
+        EXPECT_EQ(sinks, 1) << name;
+        for (const Connect& c : graph->connects) {
+            ASSERT_TRUE(c.in && c.out) << name;
+            EXPECT_TRUE(c.inSlot >= 0 && size_t(c.inSlot) < c.in->inputs.size()) << name << ": " << c.in->type;
+            EXPECT_TRUE(c.outSlot >= 0 && size_t(c.outSlot) < c.out->outputs.size()) << name << ": " << c.out->type;
+        }
+    }
+    for (const auto& [type, decl] : Layers().Types()) EXPECT_GT(uses[type], 0) << type << " is not in the sample";
+}
+
+TEST_F(SampleDemoTest, EveryGraphPutsAPictureOnTheScreenWithoutAnError)
+{
+    // The host's title for the "Texture" layer: a small chequer.
+    const unsigned char checker[16] = {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255};
+    GLuint title = 0;
+    glGenTextures(1, &title);
+    glBindTexture(GL_TEXTURE_2D, title);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, checker);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    enPostProcessAddTexture("title", title);
+
+    LogCapture log;
+    ASSERT_FALSE(engine->postProcesses.graphs.empty());
+    for (const auto& [name, graph] : engine->postProcesses.graphs) {
+        // Each graph at the middle of its own part, long enough for its
+        // longest chain to fill.
+        const auto part = engine->sync.parts.find(name);
+        ASSERT_NE(part, engine->sync.parts.end()) << name << " has no part of its name";
+        engine->sync.time = engine->sync.TimeAt(part->second.beginOrder, 32);
+        engine->parameters.CalcAnimations();
+        std::vector<unsigned char> pixels;
+        for (size_t frame = 0; frame <= graph->layers.size(); frame++) {
+            DrawScenes();
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, kSize, kSize);
+            enPostProcessRender(name.c_str());
+        }
+        for (const Layer* layer : graph->layers) {
+            if (layer->outputs.empty()) continue;
+            EXPECT_NE(layer->outputs[0].texture, nullptr) << name << ": " << layer->type;
+        }
+        pixels = ReadFramebufferRGBA(0, 0, kSize, kSize);
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            colours.insert(uint32_t(pixels[i]) << 16 | uint32_t(pixels[i + 1]) << 8 | pixels[i + 2]);
+        EXPECT_GE(colours.size(), 8u) << name << " shows " << colours.size() << " colours";
+    }
     EXPECT_EQ(log.Errors(), 0);
+    for (const std::string& line : log.Lines()) EXPECT_NE(line.rfind("*** ", 0), 0u) << line;
+    glDeleteTextures(1, &title);
+}
+
+TEST_F(SampleDemoTest, PartsNameTheGraphsAndTheKeyedPartPlaysEachInItsTime)
+{
+    // The host draws the graph named like the part that "part" gives; the
+    // parts follow one another in order.
+    const float* part = enOutput("part");
+    std::vector<std::pair<int, std::string>> byStart;
+    for (const auto& [name, range] : engine->sync.parts) byStart.push_back({range.beginOrder * 64 + range.beginRow, name});
+    std::sort(byStart.begin(), byStart.end());
+    ASSERT_EQ(byStart.size(), engine->postProcesses.graphs.size());
+    for (size_t i = 0; i < byStart.size(); i++) {
+        const std::string& name = byStart[i].second;
+        EXPECT_NE(engine->postProcesses.Find(name), nullptr) << name;
+        const SyncPart& range = engine->sync.parts[name];
+        const int begin = engine->sync.TimeAt(range.beginOrder, range.beginRow);
+        const int end = engine->sync.TimeAt(range.endOrder, range.endRow);
+        for (int t : {begin, (begin + end) / 2, end - 1}) {
+            engine->sync.time = t;
+            engine->parameters.CalcAnimations();
+            EXPECT_FLOAT_EQ(part[0], float(i)) << name << " at " << t << " ms";
+        }
+    }
+    // Two cameras, and layers that follow the host's inputs.
+    EXPECT_NE(engine->cameras.cameras.count("main"), 0u);
+    EXPECT_NE(engine->cameras.cameras.count("top"), 0u);
+    std::set<std::string> bound;
+    for (const auto& [name, graph] : engine->postProcesses.graphs)
+        for (const Layer* layer : graph->layers)
+            for (const auto& record : layer->records) bound.insert(record.second->inputName);
+    EXPECT_NE(bound.count("pointer"), 0u);
+    EXPECT_NE(bound.count("beat"), 0u);
+}
+
+// The file is what the engine itself saves: nothing in it is dropped or
+// added on the way in, so an edit in the editor changes only what it edits.
+TEST_F(SampleDemoTest, TheDocumentIsTheEnginesOwnForm)
+{
+    jsonxx::Object file;
+    ASSERT_TRUE(file.parse(text));
+    // Both sides through the same writer; the first line that differs.
+    std::istringstream saved(engine->Document().json()), read(file.json());
+    std::string savedLine, readLine;
+    for (int line = 1; std::getline(read, readLine); line++) {
+        ASSERT_TRUE(std::getline(saved, savedLine)) << "the saved form ends before line " << line;
+        ASSERT_EQ(savedLine, readLine) << "line " << line;
+    }
+    EXPECT_FALSE(std::getline(saved, savedLine)) << "the saved form goes on: " << savedLine;
 }
 
 }  // namespace

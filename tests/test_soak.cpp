@@ -1,7 +1,8 @@
 // The editor driven by random input from a fixed seed: clicks, right clicks,
 // double clicks and drags in the windows that are open (menus and the graph
 // editor included), the wheel, keys with and without modifiers, and typing,
-// over the sample's project with its graphs rendered every frame. Nothing
+// over the sample's project with the graph being edited rendered every frame, as a host that plays
+// what is edited would (the other graphs render once at each load). Nothing
 // may crash, log an error or leave GL objects behind: halfway and at the end
 // the engine is made afresh and the document loaded again, and the live GL
 // objects must be as many at the end as halfway.
@@ -37,6 +38,10 @@ namespace {
 
 constexpr unsigned kSeed = 20261212;
 constexpr int kSettleFrames = 30;
+// The engine's size, and so the size every layer renders at: at a quarter of
+// the display's size the software driver keeps up with the sample's longer
+// graphs. The GUI keeps the whole display.
+constexpr int kEngineWidth = 320, kEngineHeight = 180;
 
 // The GL objects of the live context ("texture 12", ...), found by asking
 // for every name up to a bound far above what the run makes.
@@ -114,7 +119,7 @@ protected:
         enPreProcess(frame * 17);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        for (const auto& graph : gEngine->postProcesses.graphs) enPostProcessRender(graph.first.c_str());
+        if (const PostProcess* graph = gEngine->postProcesses.selected) enPostProcessRender(graph->name.c_str());
         ImGuiIO& io = ImGui::GetIO();
         io.DisplaySize = ImVec2(1280, 720);
         io.DeltaTime = 1.0f / 60.0f;
@@ -218,7 +223,7 @@ protected:
     {
         ImGuiIO& io = ImGui::GetIO();
         for (bool& down : io.MouseDown) down = false;
-        EXPECT_TRUE(enNew(1280, 720));
+        EXPECT_TRUE(enNew(kEngineWidth, kEngineHeight));
         Load();
         // Both previews shown: their framebuffers are made once per process,
         // whenever the input first shows them.
@@ -296,7 +301,7 @@ protected:
         }
     }
 
-    ScopedEngine engine;
+    ScopedEngine engine{kEngineWidth, kEngineHeight};
     std::string document = ReadFile(ENGINE_SAMPLE_DATA "/demo.json");
     std::mt19937 random{kSeed};
     int frame = 0;
