@@ -360,14 +360,7 @@ void ExpectColour(std::array<int, 4> pixel, int r, int g, int b, const char* whe
 GLuint WhiteTexture()
 {
     static const unsigned char white[4] = {255, 255, 255, 255};
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
+    return MakeTextureRGBA(1, 1, white);
 }
 
 int gCallbacks = 0;

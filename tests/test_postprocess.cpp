@@ -368,15 +368,7 @@ TEST_F(PostProcessTest, TextureLayerShowsTheHostsTextureAndMirrorsIt)
             const unsigned char red = x < 2 ? 255 : 0;
             pixels.insert(pixels.end(), {red, 0, static_cast<unsigned char>(255 - red), 255});
         }
-    GLuint host = 0;
-    glGenTextures(1, &host);
-    glBindTexture(GL_TEXTURE_2D, host);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    const GLuint host = MakeTextureRGBA(4, 4, pixels.data());
 
     engine->postProcesses.Create("g");
     PostProcess& graph = *engine->postProcesses.Find("g");
@@ -703,13 +695,7 @@ TEST_F(SampleDemoTest, EveryGraphPutsAPictureOnTheScreenWithoutAnError)
 {
     // The host's title for the "Texture" layer: a small chequer.
     const unsigned char checker[16] = {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255};
-    GLuint title = 0;
-    glGenTextures(1, &title);
-    glBindTexture(GL_TEXTURE_2D, title);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, checker);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    const GLuint title = MakeTextureRGBA(2, 2, checker);
     enPostProcessAddTexture("title", title);
 
     LogCapture log;

@@ -61,6 +61,12 @@ class Graph:
         self.layers.append({"type": kind, "px": x, "py": y, "map": entries})
         return len(self.layers) - 1
 
+    def after(self, producer, kind, x, y, **parameters):
+        """A layer as add() does, reading the first output of producer."""
+        layer = self.add(kind, x, y, **parameters)
+        self.link(producer, layer)
+        return layer
+
     def link(self, producer, consumer, output=0, slot=0):
         self.connects.append({"oL": producer, "oS": output, "iL": consumer, "iS": slot})
 
@@ -83,35 +89,31 @@ def intro():
     g.link(grad, mix, 0, 0)
     g.link(noise, mix, 0, 1)
     title = g.add("Texture", 0, 300)
-    zoom = g.add("Zoom", 220, 300, posx={"animation": track([(0, [0.35]), (ORDER_MS, [0])])},
-                 posy={"animation": track([(0, [0.35]), (ORDER_MS, [0])])},
-                 sizex={"animation": track([(0, [0.3]), (ORDER_MS, [1])])},
-                 sizey={"animation": track([(0, [0.3]), (ORDER_MS, [1])])})
-    g.link(title, zoom)
+    zoom = g.after(title, "Zoom", 220, 300, posx={"animation": track([(0, [0.35]), (ORDER_MS, [0])])},
+                   posy={"animation": track([(0, [0.35]), (ORDER_MS, [0])])},
+                   sizex={"animation": track([(0, [0.3]), (ORDER_MS, [1])])},
+                   sizey={"animation": track([(0, [0.3]), (ORDER_MS, [1])])})
     add = g.add("BlendFixed", 440, 160, preset=[4])
     g.link(zoom, add, 0, 0)
     g.link(mix, add, 0, 1)
-    fade = g.add("Adjustment", 660, 160,
-                 brightness={"animation": track([(0, [0.4]), (1500, [1]), (ORDER_MS - 1000, [1]), (ORDER_MS, [0.3])])},
-                 saturation={"animation": track([(0, [0.2]), (ORDER_MS, [1.4])])})
-    g.link(add, fade)
-    through = g.add("Dummy", 880, 160)
-    g.link(fade, through)
-    screen = g.add("Screen", 1100, 160)
-    g.link(through, screen)
+    fade = g.after(add, "Adjustment", 660, 160,
+                   brightness={"animation": track([(0, [0.4]), (1500, [1]), (ORDER_MS - 1000, [1]),
+                                                   (ORDER_MS, [0.3])])},
+                   saturation={"animation": track([(0, [0.2]), (ORDER_MS, [1.4])])})
+    through = g.after(fade, "Dummy", 880, 160)
+    g.after(through, "Screen", 1100, 160)
     return g.document(fade, [10, 245, 1260, 465])
 
 
 def depth():
     # The scene with its depth: ambient occlusion, depth of field and bokeh,
-    # smoothed, exposed on the beat.
+    # smoothed, its colours coming up out of grey.
     g = Graph("depth")
     scene = g.add("R2T", 0, 100, texture=[0])
     ao = g.add("SSAO", 220, 0, kernelSize=[0.02], scale=[40])
     g.link(scene, ao, 0, 0)
     g.link(scene, ao, 1, 1)
-    blur = g.add("BlurGauss", 440, -100, size=[2], iteration=[4])
-    g.link(ao, blur)
+    blur = g.after(ao, "BlurGauss", 440, -100, size=[2], iteration=[4])
     dof = g.add("DOF", 660, 0, range=[8], focus={"animation": track([(ORDER_MS, [0.2]), (2 * ORDER_MS, [0.6])])})
     g.link(blur, dof, 0, 0)
     g.link(ao, dof, 0, 1)
@@ -120,14 +122,11 @@ def depth():
                   fstop=[4])
     g.link(dof, bokeh, 0, 0)
     g.link(scene, bokeh, 1, 1)
-    smooth = g.add("FXAA", 1100, 0)
-    g.link(bokeh, smooth)
+    smooth = g.after(bokeh, "FXAA", 1100, 0)
     # Grey at the start of the part, its colours coming back over it.
-    light = g.add("Exposure", 1320, 0, exposure=[1.3], power=[1.2],
-                  colorMix={"animation": track([(ORDER_MS, [0]), (ORDER_MS + 3000, [1])])})
-    g.link(smooth, light)
-    screen = g.add("Screen", 1540, 0)
-    g.link(light, screen)
+    light = g.after(smooth, "Exposure", 1320, 0, exposure=[1.3], power=[1.2],
+                    colorMix={"animation": track([(ORDER_MS, [0]), (ORDER_MS + 3000, [1])])})
+    g.after(light, "Screen", 1540, 0)
     return g.document(dof)
 
 
@@ -136,29 +135,22 @@ def distort():
     # part on the beat.
     g = Graph("distort")
     scene = g.add("R2T", 0, 100, texture=[0])
-    swirl = g.add("Swirl", 220, 0, radius=[0.7],
-                  progress={"animation": track([(2 * ORDER_MS, [0]), (2 * ORDER_MS + 4000, [0.6]),
-                                                (3 * ORDER_MS, [0])])})
-    g.link(scene, swirl)
-    ripple = g.add("Ripple", 440, 100, amp=[0.3], freq=[0.6], offset={"input": "pointer"},
-                   phase={"animation": track([(2 * ORDER_MS, [0]), (3 * ORDER_MS, [1])], 0)})
-    g.link(swirl, ripple)
-    fish = g.add("FishEye", 660, 0, effect={"animation": track([(2 * ORDER_MS, [0.5]), (3 * ORDER_MS, [-0.3])])})
-    g.link(ripple, fish)
-    drain = g.add("Drain", 880, 100, strength={"animation": track([(2 * ORDER_MS, [0]),
-                                                                    (3 * ORDER_MS, [0.05])])})
-    g.link(fish, drain)
-    kaleido = g.add("Kaleidoscope", 1100, 0, size=[4],
-                    angle={"animation": track([(2 * ORDER_MS, [0]), (3 * ORDER_MS, [6.28])], 0)})
-    g.link(drain, kaleido)
-    glitch = g.add("Glitch", 1320, 100, amp=[0.02],
-                   offset={"animation": track([(2 * ORDER_MS + 6000, [0]), (2 * ORDER_MS + 7000, [0.1]),
-                                               (3 * ORDER_MS, [0])])})
-    g.link(kaleido, glitch)
-    chroma = g.add("Chromatik", 1540, 0, aberrationStrength={"input": "beat"})
-    g.link(glitch, chroma)
-    screen = g.add("Screen", 1760, 100)
-    g.link(chroma, screen)
+    swirl = g.after(scene, "Swirl", 220, 0, radius=[0.7],
+                    progress={"animation": track([(2 * ORDER_MS, [0]), (2 * ORDER_MS + 4000, [0.6]),
+                                                  (3 * ORDER_MS, [0])])})
+    ripple = g.after(swirl, "Ripple", 440, 100, amp=[0.3], freq=[0.6], offset={"input": "pointer"},
+                     phase={"animation": track([(2 * ORDER_MS, [0]), (3 * ORDER_MS, [1])], 0)})
+    fish = g.after(ripple, "FishEye", 660, 0,
+                   effect={"animation": track([(2 * ORDER_MS, [0.5]), (3 * ORDER_MS, [-0.3])])})
+    drain = g.after(fish, "Drain", 880, 100, strength={"animation": track([(2 * ORDER_MS, [0]),
+                                                                      (3 * ORDER_MS, [0.05])])})
+    kaleido = g.after(drain, "Kaleidoscope", 1100, 0, size=[4],
+                      angle={"animation": track([(2 * ORDER_MS, [0]), (3 * ORDER_MS, [6.28])], 0)})
+    glitch = g.after(kaleido, "Glitch", 1320, 100, amp=[0.02],
+                     offset={"animation": track([(2 * ORDER_MS + 6000, [0]), (2 * ORDER_MS + 7000, [0.1]),
+                                                 (3 * ORDER_MS, [0])])})
+    chroma = g.after(glitch, "Chromatik", 1540, 0, aberrationStrength={"input": "beat"})
+    g.after(chroma, "Screen", 1760, 100)
     return g.document(ripple)
 
 
@@ -167,27 +159,18 @@ def filters():
     # it, the top one as a heat camera; the divider sweeps across.
     g = Graph("filters")
     main = g.add("R2T", 0, 0, texture=[0])
-    pixel = g.add("Pixel", 220, 0, size={"animation": track([(3 * ORDER_MS, [0.03]), (4 * ORDER_MS, [0.005])])})
-    g.link(main, pixel)
-    c64 = g.add("C64", 440, 0, size=[0.01])
-    g.link(pixel, c64)
-    crt = g.add("CRT", 660, 0, time={"animation": track([(3 * ORDER_MS, [0]), (4 * ORDER_MS, [8])], 0)})
-    g.link(c64, crt)
-    lines = g.add("Interlace", 880, 0, mody=[3])
-    g.link(crt, lines)
+    pixel = g.after(main, "Pixel", 220, 0, size={"animation": track([(3 * ORDER_MS, [0.03]), (4 * ORDER_MS, [0.005])])})
+    c64 = g.after(pixel, "C64", 440, 0, size=[0.01])
+    crt = g.after(c64, "CRT", 660, 0, time={"animation": track([(3 * ORDER_MS, [0]), (4 * ORDER_MS, [8])], 0)})
+    lines = g.after(crt, "Interlace", 880, 0, mody=[3])
     top = g.add("R2T", 0, 260, texture=[1])
-    toon = g.add("Toon", 220, 260)
-    g.link(top, toon)
-    bits = g.add("Bitmap", 440, 260, error=[0.5])
-    g.link(toon, bits)
-    heat = g.add("ThermalVision", 660, 260)
-    g.link(bits, heat)
-    inverse = g.add("Inverse", 880, 260, colorMix={"animation": track([(3 * ORDER_MS + 4000, [0]),
-                                                                       (3 * ORDER_MS + 6000, [1]),
-                                                                       (4 * ORDER_MS, [0])])})
-    g.link(heat, inverse)
-    tint = g.add("Color", 1100, 260, color=[0.8, 1.0, 0.9])
-    g.link(inverse, tint)
+    toon = g.after(top, "Toon", 220, 260)
+    bits = g.after(toon, "Bitmap", 440, 260, error=[0.5])
+    heat = g.after(bits, "ThermalVision", 660, 260)
+    inverse = g.after(heat, "Inverse", 880, 260, colorMix={"animation": track([(3 * ORDER_MS + 4000, [0]),
+                                                                         (3 * ORDER_MS + 6000, [1]),
+                                                                         (4 * ORDER_MS, [0])])})
+    tint = g.after(inverse, "Color", 1100, 260, color=[0.8, 1.0, 0.9])
     split = g.add("Split", 1320, 120, perc={"animation": track([(3 * ORDER_MS, [0.9, 0.5]),
                                                                 (3 * ORDER_MS + 4000, [0.1, 0.5]),
                                                                 (4 * ORDER_MS, [0.5, 0.5])])})
@@ -201,23 +184,16 @@ def edges():
     # pressed in relief.
     g = Graph("edges")
     scene = g.add("R2T", 0, 100, texture=[0])
-    sharp = g.add("Sharpen", 220, 0)
-    g.link(scene, sharp)
-    edge = g.add("Edge", 440, 0)
-    g.link(sharp, edge)
-    soft = g.add("GaussBlur3x3", 660, 0)
-    g.link(edge, soft)
-    rays = g.add("BlurRadial", 880, 0, samples=[48], strength=[1.5],
-                 offset={"animation": track([(4 * ORDER_MS, [0.2, 0.3]), (4 * ORDER_MS + 4000, [0.8, 0.7]),
-                                             (5 * ORDER_MS, [0.5, 0.5])])})
-    g.link(soft, rays)
-    relief = g.add("Embos", 220, 240)
-    g.link(scene, relief)
-    box = g.add("BoxBlur3x3", 440, 240)
-    g.link(relief, box)
-    grain = g.add("BlurNoise", 660, 240, iteration=[8], radius={"animation": track([(4 * ORDER_MS, [1]),
-                                                                                    (5 * ORDER_MS, [12])])})
-    g.link(box, grain)
+    sharp = g.after(scene, "Sharpen", 220, 0)
+    edge = g.after(sharp, "Edge", 440, 0)
+    soft = g.after(edge, "GaussBlur3x3", 660, 0)
+    rays = g.after(soft, "BlurRadial", 880, 0, samples=[48], strength=[1.5],
+                   offset={"animation": track([(4 * ORDER_MS, [0.2, 0.3]), (4 * ORDER_MS + 4000, [0.8, 0.7]),
+                                               (5 * ORDER_MS, [0.5, 0.5])])})
+    relief = g.after(scene, "Embos", 220, 240)
+    box = g.after(relief, "BoxBlur3x3", 440, 240)
+    grain = g.after(box, "BlurNoise", 660, 240, iteration=[8], radius={"animation": track([(4 * ORDER_MS, [1]),
+                                                                                      (5 * ORDER_MS, [12])])})
     turn = g.add("GradRot", 660, 440, color1=[0.1, 0.2, 0.6], color2=[0.8, 0.3, 0.1],
                  angle={"animation": track([(4 * ORDER_MS, [0]), (5 * ORDER_MS, [360])], 0)})
     under = g.add("BlendShader", 1100, 240, power=[5], opacity=[0.8])
@@ -230,8 +206,7 @@ def edges():
     both = g.add("Dummy2", 1540, 100)
     g.link(glow, both, 0, 0)
     g.link(turn, both, 0, 1)
-    screen = g.add("Screen", 1760, 100)
-    g.link(both, screen)
+    g.after(both, "Screen", 1760, 100)
     return g.document(rays)
 
 

@@ -19,6 +19,9 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(EnsureGLContext()) << "no GL context (is a display set?)"; }
 };
 
+// A 2D texture of the host's kind, width x height RGBA bytes from the bottom
+// row, nearest filtering, clamped at the edges; the 2D binding is left at 0.
+unsigned MakeTextureRGBA(int width, int height, const unsigned char* pixels);
 // The RGBA bytes of a 2D texture's level 0, rows from the bottom (RGBA rows
 // always meet the default pack alignment); the active unit's 2D binding is
 // left at 0.
