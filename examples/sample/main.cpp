@@ -68,6 +68,8 @@ static int FramesPerSecond()
 // the graphs' "Texture" layers as "title".
 // ---------------------------------------------------------------------------
 
+// Made in the window's context, it goes with that context when the window
+// closes.
 static GLuint gTitle = 0;
 
 static void MakeTitle()
@@ -80,7 +82,7 @@ static void MakeTitle()
         {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."},  // I
     };
     static const int kWord[6] = {0, 1, 2, 3, 1, 0};
-    // A 16:9 picture with the word in its middle, as wide as half of it.
+    // A 16:9 picture with the word across the middle half of it.
     constexpr int kWidth = 512, kHeight = 288, kCell = 8;
     static unsigned char pixels[kHeight][kWidth][4];
     memset(pixels, 0, sizeof(pixels));
