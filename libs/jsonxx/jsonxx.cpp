@@ -991,130 +991,183 @@ const char* describe(ParseError error)
 
 namespace {
 
-struct EscapeTable {
-    String entries[256];
-    bool plain[256];  // the byte stands for itself
+constexpr std::size_t kLongestEscape = 6;  // \u00XX
 
-    EscapeTable()
+// What each byte is written as inside quotes; `size` 1 is the byte itself.
+struct EscapeTable {
+    char text[256][kLongestEscape] = {};
+    unsigned char size[256] = {};
+
+    constexpr EscapeTable()
     {
-        static const char hex[] = "0123456789abcdef";
+        constexpr char hex[] = "0123456789abcdef";
         for (int byte = 0; byte < 256; ++byte) {
-            String& entry = entries[byte];
+            char* entry = text[byte];
+            char escape = 0;
             switch (byte) {
             case 0x08:
-                entry = "\\b";
+                escape = 'b';
                 break;
             case 0x09:
-                entry = "\\t";
+                escape = 't';
                 break;
             case 0x0A:
-                entry = "\\n";
+                escape = 'n';
                 break;
             case 0x0C:
-                entry = "\\f";
+                escape = 'f';
                 break;
             case 0x0D:
-                entry = "\\r";
+                escape = 'r';
                 break;
             case '"':
-                entry = "\\\"";
-                break;
             case '\\':
-                entry = "\\\\";
-                break;
             case '/':
-                entry = "\\/";
+                escape = static_cast<char>(byte);
                 break;
             default:
-                if (byte < 0x20) {
-                    entry = "\\u00";
-                    entry += hex[byte >> 4];
-                    entry += hex[byte & 15];
-                } else {
-                    entry = String(1, static_cast<char>(byte));
-                }
                 break;
             }
-            plain[byte] = entry.size() == 1;
+            if (escape) {
+                entry[0] = '\\';
+                entry[1] = escape;
+                size[byte] = 2;
+            } else if (byte < 0x20) {
+                entry[0] = '\\';
+                entry[1] = 'u';
+                entry[2] = '0';
+                entry[3] = '0';
+                entry[4] = hex[byte >> 4];
+                entry[5] = hex[byte & 15];
+                size[byte] = 6;
+            } else {
+                entry[0] = static_cast<char>(byte);
+                size[byte] = 1;
+            }
         }
     }
 };
 
-const EscapeTable& Escapes()
+constexpr EscapeTable kEscapes;
+
+// True when one of the eight bytes needs an escape: below 0x20, a quote, a
+// backslash or a slash. Each test is exact about whether any byte matches.
+constexpr bool AnyEscaped(std::uint64_t eight)
 {
-    static const EscapeTable table;
-    return table;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const auto zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    const std::uint64_t below = (eight - 0x20 * ones) & ~eight & highs;
+    return (below | zero(eight ^ ('"' * ones)) | zero(eight ^ ('\\' * ones)) | zero(eight ^ ('/' * ones))) != 0;
 }
 
-constexpr std::size_t kLongestEscape = 6;  // \u00XX
+// Two decimal digits per step of the digit loop below.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
 
-// Printing a given number of digits is several times slower than printing the
-// shortest digits that read back, and a document is mostly numbers. The two
-// agree when the shortest form has at most 16 digits and half a unit in the
-// last place of the double is below half a unit of the 16th digit: the value
-// is then closer to the shortest form than to any other 16-digit decimal, so
-// rounding it to 16 digits gives those same digits. Writes them as "%.16g"
-// would for decimal exponents -4..14 (fixed notation) and returns the end;
-// null when that cannot be shown, and the caller prints the slow way.
-char* ShortestAs16Digits(double value, char* to)
-{
-    // Per decimal exponent -5..14 of the first digit: the largest binary
-    // exponent (as frexp counts it) whose half unit in the last place,
-    // 2^(binary - 54), is below half a unit of the 16th digit.
-    struct Limits {
-        int binary[20];
-        Limits()
-        {
-            static const double kPowers[] = {1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
-                                             1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1};
-            for (int place = -5; place <= 14; ++place) {
-                int b = -1000;
-                while (std::ldexp(1.0, b + 1 - 54) < 0.5 * kPowers[place - 15 + 20]) ++b;
-                binary[place + 5] = b;
-            }
+// 5^0 .. 5^19.
+struct Fives {
+    std::uint64_t power[20];
+    constexpr Fives() : power()
+    {
+        std::uint64_t p = 1;
+        for (std::uint64_t& each : power) {
+            each = p;
+            p *= 5;
         }
-    };
-    static const Limits limits;
-    const double magnitude = std::fabs(value);
-    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return nullptr;
-    char text[32];
-    const char* end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific).ptr;
-    const char* e = std::find(static_cast<const char*>(text), end, 'e');
-    char digits[16];
-    int count = 0;
-    for (const char* p = text; p < e; ++p) {
-        if (*p == '.') continue;
-        if (count == 16) return nullptr;
-        digits[count++] = *p;
     }
-    int exponent = 0;
-    if (e + 2 > end || std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent).ptr != end) return nullptr;
-    if (exponent < -4 || exponent > 14) return nullptr;
-    // A bare power of ten may stand for a value just below it, whose digits
-    // are a tenth as wide.
-    const int place = count == 1 && digits[0] == '1' ? exponent - 1 : exponent;
+};
+constexpr Fives kFives;
+
+// A document is mostly numbers, and a general "%.16g" works through more
+// digits than 16 to round them. For magnitudes 1e-4..1e16 the value's exact
+// binary fraction, scaled so that 16 digits stand before the point, fits in
+// 128 bits: m * 5^k * 2^(e + k) for the value m * 2^e (m below 2^53, k at
+// most 19, so below 2^98). The digits and the rest below them are then exact
+// integers, and rounding is the same half-even one printf does. Writes the digits as "%.16g" would
+// (fixed notation there, trailing zeros dropped) and returns the end; null
+// outside that range, and the caller prints the slow way.
+char* SixteenDigits(double value, char* to)
+{
+    using Wide = unsigned __int128;
+    constexpr std::uint64_t kLow = 1000000000000000ull;  // 10^15: the 16 digits stand between
+    constexpr std::uint64_t kHigh = 10 * kLow;           // these two
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e16)) return nullptr;
     std::uint64_t bits;
     std::memcpy(&bits, &magnitude, sizeof bits);
-    const int binary = static_cast<int>((bits >> 52) & 0x7ff) - 1022;  // a normal number: frexp's exponent
-    if (binary > limits.binary[place + 5]) return nullptr;
+    const int biased = static_cast<int>(bits >> 52);  // a normal number here
+    const std::uint64_t mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    const int binary = biased - 1075;  // magnitude = mantissa * 2^binary
+    // The decimal exponent of the first digit: magnitude lies in
+    // [2^(binary + 52), 2^(binary + 53)), so it is one of two; 78913 / 2^18
+    // is log10(2) to within what these exponents need.
+    int exponent = ((binary + 52) * 78913) >> 18;
+    if (exponent < -4) exponent = -4;
+    std::uint64_t digits = 0;
+    bool up = false;
+    for (;;) {
+        const int k = 15 - exponent;  // 0..19
+        const Wide scaled = static_cast<Wide>(mantissa) * kFives.power[k];
+        const int shift = binary + k;
+        Wide whole;
+        Wide rest = 0;
+        Wide half = 0;
+        if (shift >= 0) {
+            whole = scaled << shift;
+        } else {
+            whole = scaled >> -shift;
+            rest = scaled & ((static_cast<Wide>(1) << -shift) - 1);
+            half = static_cast<Wide>(1) << (-shift - 1);
+        }
+        if (whole >= kHigh) {
+            if (exponent == 15) return nullptr;
+            ++exponent;
+            continue;
+        }
+        if (whole < kLow) return nullptr;  // the estimate is never two too high
+        digits = static_cast<std::uint64_t>(whole);
+        up = shift < 0 && (rest > half || (rest == half && (digits & 1)));
+        break;
+    }
+    if (up && ++digits == kHigh) {
+        digits = kLow;
+        if (++exponent > 15) return nullptr;  // "%.16g" switches to an exponent there
+    }
+    // Two halves of eight digits, each worked in 32 bits.
+    char text[32] = {};
+    std::uint32_t halves[2] = {static_cast<std::uint32_t>(digits / 100000000),
+                               static_cast<std::uint32_t>(digits % 100000000)};
+    for (int i = 6; i >= 0; i -= 2) {
+        std::memcpy(text + i, kDigitPairs + 2 * (halves[0] % 100), 2);
+        std::memcpy(text + 8 + i, kDigitPairs + 2 * (halves[1] % 100), 2);
+        halves[0] /= 100;
+        halves[1] /= 100;
+    }
+    int count = 16;
+    while (text[count - 1] == '0') --count;
 
+    // The caller gives room for 64 bytes, so the digits go in one fixed-size
+    // copy of all sixteen and the end is set after them.
     char* out = to;
     if (std::signbit(value)) *out++ = '-';
     if (exponent < 0) {
         *out++ = '0';
         *out++ = '.';
         for (int i = exponent + 1; i < 0; ++i) *out++ = '0';
-        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        std::memcpy(out, text, 16);
         return out + count;
     }
     const int whole = exponent + 1;
-    for (int i = 0; i < whole; ++i) *out++ = i < count ? digits[i] : '0';
-    if (count > whole) {
-        *out++ = '.';
-        std::memcpy(out, digits + whole, static_cast<std::size_t>(count - whole));
-        out += count - whole;
+    if (count <= whole) {
+        std::memcpy(out, text, 16);  // the zeros it dropped stand before the point
+        return out + whole;
     }
-    return out;
+    std::memcpy(out, text, 16);
+    out[whole] = '.';
+    std::memcpy(out + whole + 1, text + whole, 16);  // reads into the spare half of `text`
+    return out + 1 + count;
 }
 
 // The text being written, appended to the output string when done. Appends
@@ -1156,23 +1209,34 @@ public:
     }
     void tabs(int depth)
     {
+        static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
         const std::size_t n = static_cast<std::size_t>(depth);
-        std::memset(room(n), '\t', n);
+        char* to = room(n + 16);
+        // Sixteen in one fixed-size copy, which compiles to a store, not a call.
+        if (n <= 16) std::memcpy(to, kTabs, 16);
+        else std::memset(to, '\t', n);
         used_ += n;
     }
 
     void escaped(const String& text)
     {
-        const EscapeTable& table = Escapes();
-        char* to = room(text.size() * kLongestEscape);
-        for (unsigned char byte : text) {
-            if (table.plain[byte]) {
-                *to++ = static_cast<char>(byte);
-            } else {
-                const String& entry = table.entries[byte];
-                std::memcpy(to, entry.data(), entry.size());
-                to += entry.size();
-            }
+        const char* from = text.data();
+        const std::size_t n = text.size();
+        char* to = room(n * kLongestEscape);
+        std::size_t i = 0;
+        // Eight plain bytes at a time, which is nearly every key and name.
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, from + i, 8);
+            if (AnyEscaped(eight)) break;
+            std::memcpy(to, &eight, 8);
+            to += 8;
+        }
+        for (; i < n; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(from[i]);
+            const std::size_t size = kEscapes.size[byte];
+            std::memcpy(to, kEscapes.text[byte], kLongestEscape);  // the room was taken for the longest
+            to += size;
         }
         commit(to);
     }
@@ -1190,8 +1254,8 @@ public:
         if (value == std::trunc(value) && std::fabs(value) < 1e16 && !(value == 0 && std::signbit(value))) {
             // Whole numbers below 1e16 print all their digits and no exponent.
             stop = std::to_chars(to, to + 64, static_cast<std::int64_t>(value)).ptr;
-        } else if (char* shortest = ShortestAs16Digits(value, to)) {
-            stop = shortest;
+        } else if (char* written = SixteenDigits(value, to)) {
+            stop = written;
         } else {
             stop = std::to_chars(to, to + 64, value, std::chars_format::general, 16).ptr;
             if (std::fabs(value) > 1.79769313486231e308) {

@@ -454,6 +454,18 @@ TEST(JsonWrite, NumbersMatchPrintf)
         std::memcpy(&f, &floatBits, sizeof f);
         if (std::isfinite(f)) numbers.push_back(static_cast<double>(f));
         numbers.push_back(static_cast<double>(static_cast<float>(random() % 100000) / 997.0f));
+        // Halves and quarters of 16-digit whole numbers: exact ties at the
+        // last digit, which printf rounds to even.
+        numbers.push_back(static_cast<double>(1000000000000000ull + random() % 9000000000000000ull) /
+                          static_cast<double>(1 << (random() % 3)));
+    }
+    // Either side of each power of ten, where the digits carry into a new place.
+    for (int place = -6; place <= 18; ++place) {
+        const double power = std::pow(10.0, place);
+        for (double d : {std::nextafter(power, 0.0), power, std::nextafter(power, 1e300)}) {
+            numbers.push_back(d);
+            numbers.push_back(-d);
+        }
     }
     for (double d : numbers) {
         char expected[64];
