@@ -14,14 +14,17 @@ std::set<GUIWindow*>& GUIWindows()
     return *windows;
 }
 
+// Windows made one after another mostly lie at rising addresses, so the end
+// is the likely place; the window keeps its entry and leaves without a search.
 GUIWindow::GUIWindow(bool autoResize) : autoResize(autoResize)
 {
-    GUIWindows().insert(this);
+    std::set<GUIWindow*>& windows = GUIWindows();
+    entry = windows.emplace_hint(windows.end(), this);
 }
 
 GUIWindow::~GUIWindow()
 {
-    GUIWindows().erase(this);
+    GUIWindows().erase(entry);
 }
 
 void GUIWindow::Load(const jsonxx::Object& owner, const std::string& suffix)

@@ -44,6 +44,9 @@ public:
     std::optional<std::array<float, 4>> rect;  // x, y, width, height
     bool autoResize;
     bool recenter = false;
+
+private:
+    std::set<GUIWindow*>::iterator entry;  // this window in GUIWindows()
 };
 
 // Every live window, for the Window menu (ordered by address).

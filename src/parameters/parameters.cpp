@@ -417,6 +417,9 @@ void Parameters::Clear()
     // Records replaced by an adder or taken out of the map are reset too, so
     // no track of theirs stays in the list of live tracks.
     for (const std::unique_ptr<Parameter>& record : storage) record->Reset();
+    // The map's nodes move over as they are: no allocation per record. A
+    // name retired already takes the record that was live under it.
+    retired.merge(records);
     for (const auto& [recordName, record] : records) retired[recordName] = record;
     records.clear();
     order.clear();
