@@ -28,6 +28,7 @@
 #include <limits>
 #include <locale.h>
 #include <new>
+#include <stdexcept>
 
 namespace jsonxx {
 
@@ -345,10 +346,42 @@ Object::~Object()
     clear();
 }
 
+const Value& Members::at(const String& key) const
+{
+    const auto it = find(key);
+    if (it == end()) throw std::out_of_range("jsonxx::Members::at");
+    return it->second;
+}
+
+void Members::assign(String&& key, Value&& value)
+{
+    if (items_.empty() || items_.back().first < key) {
+        items_.emplace_back(std::move(key), std::move(value));
+        return;
+    }
+    const auto it = lower_bound(key);
+    if (it != items_.end() && it->first == key) it->second = std::move(value);
+    else items_.emplace(it, std::move(key), std::move(value));
+}
+
+void Members::settle()
+{
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    auto kept = items_.begin();
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        const auto next = it + 1;
+        if (next != items_.end() && next->first == it->first) continue;  // a later one wins
+        if (kept != it) *kept = std::move(*it);
+        ++kept;
+    }
+    items_.erase(kept, items_.end());
+}
+
 // The key is taken by value: it may be a string inside the member it replaces.
 void Object::store(String key, Value&& value)
 {
-    members_.insert_or_assign(std::move(key), std::move(value));
+    members_.assign(std::move(key), std::move(value));
 }
 
 void Object::set(const String& key, const Value& value)
@@ -370,9 +403,23 @@ void Object::merge(const Object& other)
     hasPendingKey_ = false;
     if (&other == this) return;  // every member would replace itself with an equal copy
     // Copied whole before anything is stored: the other object may live
-    // inside a member that a store replaces.
-    container copy(other.members_);
-    for (auto& member : copy) store(member.first, std::move(member.second));
+    // inside a member that a store replaces. Both lists are in key order, so
+    // one pass merges them; the old members go last, with `merged`.
+    Members::storage copy(other.members_.items_);
+    Members::storage merged;
+    Members::storage& mine = members_.items_;
+    merged.reserve(mine.size() + copy.size());
+    auto a = mine.begin();
+    auto b = copy.begin();
+    while (a != mine.end() || b != copy.end()) {
+        if (b == copy.end() || (a != mine.end() && a->first < b->first)) {
+            merged.push_back(std::move(*a++));
+            continue;
+        }
+        if (a != mine.end() && a->first == b->first) ++a;  // the other's value wins
+        merged.push_back(std::move(*b++));
+    }
+    mine.swap(merged);
 }
 
 Object& Object::setKey(const Value& value)
@@ -567,9 +614,10 @@ struct Reader {
     {
         if (problem == ParseError::None) problem = found;
     }
-    // Elements of the arrays being read, so each array is allocated once at
-    // its final size.
+    // Elements of the arrays and members of the objects being read, so each
+    // is allocated once at its final size.
     std::vector<Value> elements;
+    Members::storage members;
 
     void skip_space()
     {
@@ -865,36 +913,32 @@ struct Reader {
         if (!read_token('{')) return false;
         if (read_token('}')) return true;
         ++depth;
+        const std::size_t mark = members.size();
+        bool ordered = true;
+        const auto finish = [&](bool ok) {
+            const auto first = members.begin() + static_cast<std::ptrdiff_t>(mark);
+            object.members_.items_.assign(std::make_move_iterator(first), std::make_move_iterator(members.end()));
+            members.erase(first, members.end());
+            if (!ordered) object.members_.settle();
+            --depth;
+            return ok && read_token('}');
+        };
         for (;;) {
             String key;
             if (!read_string(key)) {
                 if (peek('}')) break;  // a trailing comma
-                --depth;
-                return false;
+                return finish(false);
             }
-            if (!read_token(':')) {
-                --depth;
-                return false;
-            }
-            // The member's node is made before its value is read, so a walk
-            // over the document meets them side by side in memory. Written
-            // documents list their keys in order, so the end is the likely place.
-            const std::size_t before = object.members_.size();
-            auto it = object.members_.emplace_hint(object.members_.end(), std::move(key), Value());
-            if (object.members_.size() != before) {
-                if (!read_value(it->second)) {
-                    object.members_.erase(it);  // the key goes with its value
-                    break;
-                }
-            } else {
-                Value value;  // the key was there: the last one wins, if it reads
-                if (!read_value(value)) break;
-                it->second = std::move(value);
-            }
+            if (!read_token(':')) return finish(false);
+            Value value;
+            if (!read_value(value)) break;  // the key goes with its value
+            // Written documents list their keys in order, so nearly always
+            // this is an append; any other order is sorted once at the end.
+            if (members.size() > mark && !(members.back().first < key)) ordered = false;
+            members.emplace_back(std::move(key), std::move(value));
             if (!read_token(',')) break;
         }
-        --depth;
-        return read_token('}');
+        return finish(true);
     }
 };
 

@@ -16,10 +16,10 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-#include <map>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -264,11 +264,56 @@ private:
 // Members are kept in unsigned byte order of their keys and written so.
 // `operator<<` alternates keys and values: `obj << "width" << 1280`.
 
+// An object's members side by side, in key order: one allocation per object
+// instead of one per member, and a walk reads them in order. A lookup
+// searches by halves. A key that sorts after all others is appended; any
+// other moves the members after it up by one, so an object built out of
+// order costs more than one built in order (a read sorts once instead). As
+// in an array, a reference to a Number or Boolean member becomes invalid
+// when a member is added; Objects, Arrays and Strings are held by pointer.
+class Members {
+public:
+    using value_type = std::pair<String, Value>;
+    using storage = std::vector<value_type>;
+    using iterator = storage::iterator;
+    using const_iterator = storage::const_iterator;
+
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+
+    iterator find(const String& key)
+    {
+        auto it = lower_bound(key);
+        return it != items_.end() && it->first == key ? it : items_.end();
+    }
+    const_iterator find(const String& key) const { return const_cast<Members*>(this)->find(key); }
+    std::size_t count(const String& key) const { return find(key) != end() ? 1 : 0; }
+    // As a map's: throws std::out_of_range for a missing key.
+    const Value& at(const String& key) const;
+
+private:
+    friend class Object;
+    friend struct Reader;
+
+    iterator lower_bound(const String& key)
+    {
+        return std::lower_bound(items_.begin(), items_.end(), key,
+                                [](const value_type& item, const String& k) { return item.first < k; });
+    }
+    // Stores the value under the key, replacing an earlier one.
+    void assign(String&& key, Value&& value);
+    // Sorts members appended out of order; of equal keys the last one stays.
+    void settle();
+    void clear() { items_.clear(); }
+
+    storage items_;
+};
+
 class Object {
 public:
-    // The values live in the map's nodes: one allocation and one hop less
-    // per member than a pointer to a separate value.
-    using container = std::map<String, Value>;
+    using container = Members;
 
     Object() = default;
     Object(const Object& other);

@@ -524,6 +524,23 @@ TEST(JsonWrite, KeysInByteOrder)
     EXPECT_LT(text.find("\"Cameras\""), text.find("\"Inputs\""));
     EXPECT_LT(text.find("\"Inputs\""), text.find("\"gui\""));
     EXPECT_LT(text.find("\"gui\""), text.find("\"time\""));
+
+    // Read in any order, with a key twice: the same order, and the later value.
+    Object read;
+    ASSERT_TRUE(read.parse("{\"time\":1,\"gui\":2,\"a\":0,\"Inputs\":3,\"a\":6,\"\":9,\"gui\":{}}"));
+    keys.clear();
+    for (const auto& member : read.members()) keys.push_back(member.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "Inputs", "a", "gui", "time"}));
+    EXPECT_EQ(read.get<Number>("a"), 6);
+    EXPECT_TRUE(read.has<Object>("gui"));
+    // Merged, the other object's values win and the order holds.
+    Object other;
+    other << "b" << 1 << "a" << 2 << "zz" << 3;
+    read.merge(other);
+    keys.clear();
+    for (const auto& member : read.members()) keys.push_back(member.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "Inputs", "a", "b", "gui", "time", "zz"}));
+    EXPECT_EQ(read.get<Number>("a"), 2);
 }
 
 TEST(JsonWrite, NumbersIgnoreTheProcessLocale)
