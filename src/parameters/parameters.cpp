@@ -417,8 +417,10 @@ void Parameters::Clear()
     // Records replaced by an adder or taken out of the map are reset too, so
     // no track of theirs stays in the list of live tracks.
     for (const std::unique_ptr<Parameter>& record : storage) record->Reset();
-    // The map's nodes move over as they are: no allocation per record. A
-    // name retired already takes the record that was live under it.
+    // The map's nodes move over as they are: no allocation per record, and
+    // into an empty map no search either. A name retired already takes the
+    // record that was live under it.
+    if (retired.empty()) retired.swap(records);
     retired.merge(records);
     for (const auto& [recordName, record] : records) retired[recordName] = record;
     records.clear();
