@@ -16,7 +16,10 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -302,13 +305,23 @@ void LoadNlohmann(benchmark::State& state)
     }
 }
 
+// A loaded engine for Delete and Clear. The load frees its document tree,
+// and the allocator settles such garbage lazily, whenever a later free or a
+// large request runs into it; settled here, it is not billed to what is timed.
+Engine* Loaded(const Project& project)
+{
+    auto* engine = new Engine(1280, 720);
+    engine->Load(project.text.data(), int(project.text.size()), false);
+    if (!std::getenv("NO_TRIM")) malloc_trim(0);
+    return engine;
+}
+
 void Delete(benchmark::State& state)
 {
     Project& project = Get(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto* engine = new Engine(1280, 720);
-        engine->Load(project.text.data(), int(project.text.size()), false);
+        Engine* engine = Loaded(project);
         state.ResumeTiming();
         delete engine;
     }
@@ -319,8 +332,7 @@ void Clear(benchmark::State& state)
     Project& project = Get(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<Engine>(1280, 720);
-        engine->Load(project.text.data(), int(project.text.size()), false);
+        std::unique_ptr<Engine> engine(Loaded(project));
         state.ResumeTiming();
         engine->parameters.Clear();
         state.PauseTiming();
@@ -329,17 +341,26 @@ void Clear(benchmark::State& state)
     }
 }
 
+// Save and Load run as often as the time allows. Delete and Clear need a
+// freshly loaded engine for every iteration, which costs far more than what
+// is timed, so they run a fixed count: enough for the smallest time to stand
+// well above the timer, few at 100k, where each load takes seconds.
 void Sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+void Register(const char* name, void (*run)(benchmark::State&))
+{
+    const std::pair<int, int> counts[] = {{1000, 20}, {10000, 6}, {100000, 2}};
+    for (const auto& [parameters, iterations] : counts)
+        benchmark::RegisterBenchmark(name, run)->Arg(parameters)->Iterations(iterations)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(Save)->Apply(Sizes);
 BENCHMARK(SaveNlohmann)->Apply(Sizes);
 BENCHMARK(Load)->Apply(Sizes);
 BENCHMARK(LoadNlohmann)->Apply(Sizes);
-BENCHMARK(Delete)->Apply(Sizes);
-BENCHMARK(Clear)->Apply(Sizes);
 
 // ---------------------------------------------------------------------------
 // Ratios
@@ -376,6 +397,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    Register("Delete", Delete);
+    Register("Clear", Clear);
     RatioReporter reporter;
     return RunBenchmarks(argc, argv, reporter) ? 0 : 1;
 }
