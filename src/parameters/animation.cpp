@@ -49,15 +49,19 @@ struct TrackList {
             slots.pop_back();
         } else {
             slots[track->slot] = nullptr;
+            if (gaps == 0 || track->slot < firstGap) firstGap = track->slot;
             if (++gaps * 2 > slots.size()) CloseGaps();
         }
     }
 
+    // The tracks before the first gap stay where they are, untouched: a
+    // project cleared after others were loaded moves only its own part.
     static void CloseGaps()
     {
         std::vector<Animation*>& slots = Slots();
-        size_t kept = 0;
-        for (Animation* track : slots) {
+        size_t kept = firstGap;
+        for (size_t i = firstGap; i < slots.size(); i++) {
+            Animation* track = slots[i];
             if (!track) continue;
             track->slot = kept;
             slots[kept++] = track;
@@ -67,6 +71,7 @@ struct TrackList {
     }
 
     static inline size_t gaps = 0;
+    static inline size_t firstGap = 0;  // the lowest empty slot while there are gaps
 };
 
 std::vector<Animation*>& Animations()
