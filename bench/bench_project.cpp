@@ -10,8 +10,11 @@
 //             the parameters should cost about 10x the time).
 // Before timing, the two documents are compared: the same tree, numbers equal
 // at the engine's float precision (the two write different digits).
-// Prints the times and, at the end, the ratios.
-//   bench_project --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+// Prints the times and, at the end, the ratios. Delete and Clear load their
+// engine outside the timing and then trim the heap (malloc_trim), which the
+// output says; NO_TRIM=1 leaves the heap as the load left it, COLD=1 empties
+// the caches too. Five repetitions take about four minutes:
+//   bench_project --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -77,9 +80,11 @@ std::string MakeProject(int parameters)
     return document.json();
 }
 
+// Only the text and what the peer needs are kept: an engine lives just as
+// long as the benchmark that uses it, so the process-wide lists of windows
+// and tracks hold no other project's entries while one is timed.
 struct Project {
     std::string text;
-    std::unique_ptr<Engine> engine;
     nlohmann::json rest;  // the document's small parts, everything but the parameters
     bool same = false;
 };
@@ -110,14 +115,14 @@ Project& Get(int parameters)
     if (!project) {
         project = std::make_unique<Project>();
         project->text = MakeProject(parameters);
-        project->engine = std::make_unique<Engine>(1280, 720);
-        project->engine->Load(project->text.data(), int(project->text.size()), false);
-        const std::string saved = project->engine->Document().json();
+        Engine engine(1280, 720);
+        engine.Load(project->text.data(), int(project->text.size()), false);
+        const std::string saved = engine.Document().json();
         nlohmann::json full = nlohmann::json::parse(saved);
         project->rest = full;
         project->rest.erase("Parameters");
-        const nlohmann::json built = NlohmannDocument(*project->engine, project->rest);
-        project->same = project->engine->parameters.records.size() == size_t(parameters) && Same(built, full);
+        const nlohmann::json built = NlohmannDocument(engine, project->rest);
+        project->same = engine.parameters.records.size() == size_t(parameters) && Same(built, full);
     }
     return *project;
 }
@@ -256,12 +261,32 @@ bool Ready(benchmark::State& state, Project& project)
     return project.same;
 }
 
+// A loaded engine, made outside the timing. The load frees its document tree,
+// and the allocator settles such garbage lazily, whenever a later free or a
+// large request runs into it; settled here, it is not billed to what is timed.
+// COLD=1 also pushes everything out of the caches first, by writing a buffer
+// larger than the last level: then every size starts from memory, and what
+// growth is left above 10x is not the smaller size fitting in the cache.
+Engine* Loaded(const Project& project)
+{
+    auto* engine = new Engine(1280, 720);
+    engine->Load(project.text.data(), int(project.text.size()), false);
+    if (!std::getenv("NO_TRIM")) malloc_trim(0);
+    if (std::getenv("COLD")) {
+        static std::vector<char> buffer(size_t(1) << 29);
+        for (size_t i = 0; i < buffer.size(); i += 64) buffer[i]++;
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    return engine;
+}
+
 void Save(benchmark::State& state)
 {
     Project& project = Get(int(state.range(0)));
     if (!Ready(state, project)) return;
+    const std::unique_ptr<Engine> engine(Loaded(project));
     for (auto _ : state) {
-        std::string text = project.engine->Document().json();
+        std::string text = engine->Document().json();
         benchmark::DoNotOptimize(text.data());
     }
 }
@@ -270,8 +295,9 @@ void SaveNlohmann(benchmark::State& state)
 {
     Project& project = Get(int(state.range(0)));
     if (!Ready(state, project)) return;
+    const std::unique_ptr<Engine> engine(Loaded(project));
     for (auto _ : state) {
-        std::string text = NlohmannDocument(*project.engine, project.rest).dump(1, '\t');
+        std::string text = NlohmannDocument(*engine, project.rest).dump(1, '\t');
         benchmark::DoNotOptimize(text.data());
     }
 }
@@ -303,17 +329,6 @@ void LoadNlohmann(benchmark::State& state)
         records.reset();
         state.ResumeTiming();
     }
-}
-
-// A loaded engine for Delete and Clear. The load frees its document tree,
-// and the allocator settles such garbage lazily, whenever a later free or a
-// large request runs into it; settled here, it is not billed to what is timed.
-Engine* Loaded(const Project& project)
-{
-    auto* engine = new Engine(1280, 720);
-    engine->Load(project.text.data(), int(project.text.size()), false);
-    if (!std::getenv("NO_TRIM")) malloc_trim(0);
-    return engine;
 }
 
 void Delete(benchmark::State& state)
@@ -397,6 +412,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    std::printf("Delete and Clear: heap %s, caches %s\n",
+                std::getenv("NO_TRIM") ? "as the load left it" : "trimmed (malloc_trim) after the load",
+                std::getenv("COLD") ? "emptied before each" : "as the load left them");
     Register("Delete", Delete);
     Register("Clear", Clear);
     RatioReporter reporter;
