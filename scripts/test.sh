@@ -17,4 +17,18 @@ else
     BUILD_DIR=${BUILD_DIR:-build}
     scripts/build.sh "$BUILD_DIR" -DENGINE_WERROR=ON
 fi
-scripts/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+if scripts/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"; then
+    exit 0
+fi
+# LeakSanitizer's own thread can crash while it stops the others at exit
+# ("LeakSanitizer has encountered a fatal error"): no leak was found and no
+# check failed, the check just did not run. Only when that is the sole cause
+# are the failed tests run again; any other failure stands.
+log="$BUILD_DIR/Testing/Temporary/LastTest.log"
+if [ -n "$SANITIZE" ] && grep -q "LeakSanitizer has encountered a fatal error" "$log" &&
+        ! grep -q -E '\[  FAILED  \]|detected memory leaks|ERROR: AddressSanitizer|runtime error:|Timeout' "$log"; then
+    echo "--- the leak checker crashed at exit (no leak, no failed check); the failed tests again (up to three times):"
+    scripts/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure --rerun-failed --repeat until-pass:3
+else
+    exit 1
+fi
