@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -174,18 +175,37 @@ TEST_F(Windows, BadStatesAreIgnoredAndPlacesStayFinite)
     EXPECT_EQ(*reloaded.rect, clamped);
 }
 
-TEST(WindowSet, HoldsExactlyTheLiveWindows)
+TEST(WindowList, HoldsExactlyTheLiveWindowsInTheOrderTheyWereMade)
 {
-    size_t before = GUIWindows().size();
+    auto live = [] {
+        std::vector<GUIWindow*> windows;
+        for (GUIWindow* window : GUIWindows()) windows.push_back(window);
+        EXPECT_EQ(windows.size(), GUIWindows().size());
+        return windows;
+    };
+    const std::vector<GUIWindow*> before = live();
     {
-        GUIWindow a(false);
+        auto a = std::make_unique<GUIWindow>(false);
         std::vector<std::string> calls;
         FakePart part("P", &calls);
-        EXPECT_EQ(GUIWindows().size(), before + 2);
-        EXPECT_TRUE(GUIWindows().count(&a));
-        EXPECT_TRUE(GUIWindows().count(&part.window));
+        auto b = std::make_unique<GUIWindow>(true);
+        std::vector<GUIWindow*> expected = before;
+        expected.insert(expected.end(), {a.get(), &part.window, b.get()});
+        EXPECT_EQ(live(), expected);
+
+        // Leaving from among the others and from the end.
+        GUIWindow* first = a.get();
+        a.reset();
+        expected.erase(std::find(expected.begin(), expected.end(), first));
+        EXPECT_EQ(live(), expected);
+        b.reset();
+        expected.pop_back();
+        EXPECT_EQ(live(), expected);
+        auto c = std::make_unique<GUIWindow>(false);
+        expected.push_back(c.get());
+        EXPECT_EQ(live(), expected);
     }
-    EXPECT_EQ(GUIWindows().size(), before);
+    EXPECT_EQ(live(), before);
 }
 
 TEST(DataLists, LoadInListOrderSaveInKeyOrder)

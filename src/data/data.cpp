@@ -6,25 +6,38 @@
 
 #include "log/log.h"
 
-std::set<GUIWindow*>& GUIWindows()
+GUIWindowList& GUIWindows()
 {
     // Never destroyed: windows of objects that outlive static destruction
-    // still find the set when they go.
-    static std::set<GUIWindow*>* windows = new std::set<GUIWindow*>;
+    // still find the list when they go.
+    static GUIWindowList* windows = new GUIWindowList;
     return *windows;
 }
 
-// Windows made one after another mostly lie at rising addresses, so the end
-// is the likely place; the window keeps its entry and leaves without a search.
+void GUIWindowList::Add(GUIWindow* window)
+{
+    window->previous = last;
+    window->next = nullptr;
+    (last ? last->next : first) = window;
+    last = window;
+    count++;
+}
+
+void GUIWindowList::Remove(GUIWindow* window)
+{
+    (window->previous ? window->previous->next : first) = window->next;
+    (window->next ? window->next->previous : last) = window->previous;
+    count--;
+}
+
 GUIWindow::GUIWindow(bool autoResize) : autoResize(autoResize)
 {
-    std::set<GUIWindow*>& windows = GUIWindows();
-    entry = windows.emplace_hint(windows.end(), this);
+    GUIWindows().Add(this);
 }
 
 GUIWindow::~GUIWindow()
 {
-    GUIWindows().erase(entry);
+    GUIWindows().Remove(this);
 }
 
 void GUIWindow::Load(const jsonxx::Object& owner, const std::string& suffix)

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@ class GUIWindow {
 public:
     explicit GUIWindow(bool autoResize);
     ~GUIWindow();
-    // The set of live windows holds addresses: a window never moves.
+    // The list of live windows holds addresses: a window never moves.
     GUIWindow(const GUIWindow&) = delete;
     GUIWindow& operator=(const GUIWindow&) = delete;
 
@@ -46,11 +45,45 @@ public:
     bool recenter = false;
 
 private:
-    std::set<GUIWindow*>::iterator entry;  // this window in GUIWindows()
+    friend class GUIWindowList;
+    GUIWindow* previous = nullptr;  // neighbours in GUIWindows()
+    GUIWindow* next = nullptr;
 };
 
-// Every live window, for the Window menu (ordered by address).
-std::set<GUIWindow*>& GUIWindows();
+// Every live window in the order they were made, for the Window menu. A
+// window joins when it is made and leaves when it goes, in constant time
+// either way (a project holds a window per animated parameter).
+class GUIWindowList {
+public:
+    class iterator {
+    public:
+        explicit iterator(GUIWindow* at) : at(at) {}
+        GUIWindow* operator*() const { return at; }
+        iterator& operator++()
+        {
+            at = at->next;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return at != o.at; }
+
+    private:
+        GUIWindow* at;
+    };
+    iterator begin() const { return iterator(first); }
+    iterator end() const { return iterator(nullptr); }
+    size_t size() const { return count; }
+
+private:
+    friend class GUIWindow;
+    void Add(GUIWindow* window);
+    void Remove(GUIWindow* window);
+
+    GUIWindow* first = nullptr;
+    GUIWindow* last = nullptr;
+    size_t count = 0;
+};
+
+GUIWindowList& GUIWindows();
 
 // A part of the project stored in the document under GetName().
 class Data {
