@@ -7,6 +7,9 @@
 //                    by its first frame, compiled from the identical GLSL
 //                    text, those it draws with drawn once each over the
 //                    whole window.
+// and the sample host once more on a project of only the sample's render
+// targets (its music beside it, no graphs): the engine's own start-up against
+// the bare peer doing the same GL work, without the showcase's programs.
 // Every process exits once its first frame is swapped: the time is from the
 // spawn to the process's end, as a shell's `time` would see it. The children
 // share this process's environment, display and CPU affinity, and run in the
@@ -34,6 +37,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +55,7 @@
 #include <engine.h>
 
 #include "engine/engine.h"
+#include "jsonxx.h"
 #include "window/window.h"
 
 #include "hidden_context.h"
@@ -66,7 +71,8 @@ constexpr int kHeight = 720;
 struct Setup {
     bool ok = false;
     std::string failure;
-    std::string folder;       // the sample's folder, where every child runs
+    std::string folder;       // the sample's folder, where the children run
+    std::string targetsOnly;  // a folder of the targets-only project
     std::string scratch;      // plans and the children's output
     std::string barePlan;     // the render targets
     std::string programPlan;  // the render targets and the programs
@@ -147,6 +153,24 @@ bool WritePlan(const std::string& path, const std::string& text)
     return bool(out);
 }
 
+// <scratch>/targets/data: a demo.json holding only the sample document's
+// render targets, and the sample's music.
+bool WriteTargetsOnly(Setup& s, const std::string& document)
+{
+    jsonxx::Object sample;
+    if (!sample.parse(document) || !sample.has<jsonxx::Object>("RenderTargets")) {
+        s.failure = "the sample's demo.json has no render targets";
+        return false;
+    }
+    jsonxx::Object project;
+    project << "RenderTargets" << sample.get<jsonxx::Object>("RenderTargets");
+    s.targetsOnly = s.scratch + "/targets";
+    const std::string data = s.targetsOnly + "/data";
+    return mkdir(s.targetsOnly.c_str(), 0755) == 0 && mkdir(data.c_str(), 0755) == 0 &&
+           WritePlan(data + "/demo.json", project.json()) &&
+           symlink((s.folder + "/data/music.ogg").c_str(), (data + "/music.ogg").c_str()) == 0;
+}
+
 // The sample's start-up up to its first frame, in a hidden window of this
 // process: the document loaded (which renders every graph once), every graph
 // rendered again, the small font drawn.
@@ -178,7 +202,8 @@ bool Capture(Setup& s)
 
     s.barePlan = s.scratch + "/bare.plan";
     s.programPlan = s.scratch + "/programs.plan";
-    return WritePlan(s.barePlan, targets) && WritePlan(s.programPlan, targets + programs);
+    return WritePlan(s.barePlan, targets) && WritePlan(s.programPlan, targets + programs) &&
+           WriteTargetsOnly(s, document);
 }
 
 Setup& Shared()
@@ -207,15 +232,15 @@ struct Launch {
     std::string output;
 };
 
-// Runs argv in the sample's folder with this process's environment, its
-// output to a file, and waits for it to end.
-Launch Run(const Setup& s, const std::vector<std::string>& argv)
+// Runs argv in the folder with this process's environment, its output to a
+// file, and waits for it to end.
+Launch Run(const Setup& s, const std::string& folder, const std::vector<std::string>& argv)
 {
     Launch launch;
     const std::string outputPath = s.scratch + "/output.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, s.folder.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     std::vector<char*> args;
@@ -238,9 +263,10 @@ Launch Run(const Setup& s, const std::vector<std::string>& argv)
     return launch;
 }
 
-// One launch per iteration; the check reads the child's output after the
-// clock stopped.
-void Measure(benchmark::State& state, const std::vector<std::string>& argv, const char* expected)
+// One launch per iteration, in the sample's folder unless another is given;
+// the check reads the child's output after the clock stopped.
+void Measure(benchmark::State& state, const std::vector<std::string>& argv, const char* expected,
+             std::string Setup::*folder = &Setup::folder)
 {
     Setup& s = Shared();
     if (!s.ok) {
@@ -248,7 +274,7 @@ void Measure(benchmark::State& state, const std::vector<std::string>& argv, cons
         return;
     }
     for (auto _ : state) {
-        Launch launch = Run(s, argv);
+        Launch launch = Run(s, s.*folder, argv);
         if (!launch.ok || launch.output.find(expected) == std::string::npos ||
             launch.output.find("*** ") != std::string::npos) {
             std::fprintf(stderr, "%s failed; its output:\n%s\n", argv[0].c_str(), launch.output.c_str());
@@ -265,6 +291,12 @@ void BM_Sample(benchmark::State& state)
     Measure(state, {SAMPLE_HOST, "--frames", "1"}, "returned 0 after 1 frames");
 }
 BENCHMARK(BM_Sample)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SampleTargetsOnly(benchmark::State& state)
+{
+    Measure(state, {SAMPLE_HOST, "--frames", "1"}, "returned 0 after 1 frames", &Setup::targetsOnly);
+}
+BENCHMARK(BM_SampleTargetsOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BarePeer(benchmark::State& state)
 {
@@ -306,21 +338,26 @@ public:
         const std::vector<double>& sample = RealTimes("BM_Sample");
         const std::vector<double>& bare = RealTimes("BM_BarePeer");
         const std::vector<double>& equal = RealTimes("BM_GLEqualPeer");
-        const size_t pairs = std::min(sample.size(), std::min(bare.size(), equal.size()));
+        const std::vector<double>& targets = RealTimes("BM_SampleTargetsOnly");
+        const size_t pairs = std::min({sample.size(), bare.size(), equal.size(), targets.size()});
         if (pairs == 0) return;
         PrintConditions(Shared());
         std::printf("start to first frame over %zu interleaved rounds (median): sample %.1f ms, bare peer %.1f ms, "
-                    "GL-equal peer %.1f ms\n",
-                    pairs, Median(sample), Median(bare), Median(equal));
-        std::printf("children's CPU time (median): sample %.1f ms, bare peer %.1f ms, GL-equal peer %.1f ms\n",
-                    Median(Counters("BM_Sample", "child_cpu_ms")), Median(Counters("BM_BarePeer", "child_cpu_ms")),
-                    Median(Counters("BM_GLEqualPeer", "child_cpu_ms")));
+                    "GL-equal peer %.1f ms, sample on the targets only %.1f ms\n",
+                    pairs, Median(sample), Median(bare), Median(equal), Median(targets));
+        const std::vector<double>& sampleCpu = Counters("BM_Sample", "child_cpu_ms");
+        const std::vector<double>& bareCpu = Counters("BM_BarePeer", "child_cpu_ms");
+        const std::vector<double>& equalCpu = Counters("BM_GLEqualPeer", "child_cpu_ms");
+        const std::vector<double>& targetsCpu = Counters("BM_SampleTargetsOnly", "child_cpu_ms");
+        std::printf("children's CPU time (median): sample %.1f ms, bare peer %.1f ms, GL-equal peer %.1f ms, "
+                    "sample on the targets only %.1f ms\n",
+                    Median(sampleCpu), Median(bareCpu), Median(equalCpu), Median(targetsCpu));
         PrintRatios("sample : bare peer (wall clock)", sample, bare);
         PrintRatios("sample : GL-equal peer (wall clock)", sample, equal);
-        PrintRatios("sample : bare peer (children's CPU)", Counters("BM_Sample", "child_cpu_ms"),
-                    Counters("BM_BarePeer", "child_cpu_ms"));
-        PrintRatios("sample : GL-equal peer (children's CPU)", Counters("BM_Sample", "child_cpu_ms"),
-                    Counters("BM_GLEqualPeer", "child_cpu_ms"));
+        PrintRatios("sample on the targets only : bare peer (wall clock)", targets, bare);
+        PrintRatios("sample : bare peer (children's CPU)", sampleCpu, bareCpu);
+        PrintRatios("sample : GL-equal peer (children's CPU)", sampleCpu, equalCpu);
+        PrintRatios("sample on the targets only : bare peer (children's CPU)", targetsCpu, bareCpu);
     }
 };
 
@@ -335,8 +372,10 @@ int main(int argc, char** argv)
         return 1;
     const Setup& s = Shared();
     if (!s.scratch.empty()) {
-        for (const char* name : {"/bare.plan", "/programs.plan", "/output.txt"}) unlink((s.scratch + name).c_str());
-        rmdir(s.scratch.c_str());
+        for (const char* name : {"/bare.plan", "/programs.plan", "/output.txt", "/targets/data/demo.json",
+                                 "/targets/data/music.ogg"})
+            unlink((s.scratch + name).c_str());
+        for (const char* folder : {"/targets/data", "/targets", ""}) rmdir((s.scratch + folder).c_str());
     }
     return s.ok ? 0 : 1;
 }
