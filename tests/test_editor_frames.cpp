@@ -8,12 +8,16 @@
 #include <engine.h>
 #include <stb/stb_image_write.h>
 #include <array>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/editor.h"
 #include "engine/engine.h"
 #include "gl_fixture.h"
 #include "gui/gui.h"
+#include "postprocesses/postprocess.h"
+#include "postprocesses/postprocesses.h"
 #include "test_support.h"
 
 namespace {
@@ -70,9 +74,11 @@ TEST_F(EditorFrames, ThreeHundredFramesWithEveryWindowOpenLogNoError)
     EXPECT_EQ(gEngine->guiMode, 0);
 }
 
-// Written into the build folder; scripts/editor-screenshot.sh copies it to
-// docs/editor.png for the README.
-TEST_F(EditorFrames, AScreenshotOfTheEditorWithItsMainWindows)
+// The sample demo in the editor: its first graph on the screen, the graph's
+// editor, the timeline and the parameters over it. Written into the build
+// folder; scripts/editor-screenshot.sh copies it to docs/editor.png for the
+// README.
+TEST_F(EditorFrames, AScreenshotOfTheEditorOverTheSampleDemo)
 {
     GLFWwindow* window = enWindowGet();
     glfwSetWindowSize(window, 1280, 720);
@@ -81,42 +87,102 @@ TEST_F(EditorFrames, AScreenshotOfTheEditorWithItsMainWindows)
     glfwGetFramebufferSize(window, &width, &height);
     ASSERT_GT(width, 0);
     ASSERT_GT(height, 0);
-    OpenWindows(false);
-    // Side by side rather than all a quarter in; About places itself.
+
+    LogCapture log;
+    std::string document;
+    {
+        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
+        char buffer[4096];
+        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) document.append(buffer, n);
+        if (file) fclose(file);
+    }
+    ASSERT_FALSE(document.empty());
+    gEngine->Load(document.data(), int(document.size()), false);
+    const char* const shown = "intro";
+    PostProcess* graph = gEngine->postProcesses.Find(shown);
+    ASSERT_NE(graph, nullptr);
+    // The host's title texture and scenes: a row of warm blocks across the
+    // middle of a clear 16:9 picture, and two triangles at different depths
+    // in each render target.
+    constexpr int kTitleWidth = 64, kTitleHeight = 36;
+    std::vector<unsigned char> blocks(size_t(kTitleWidth * kTitleHeight) * 4, 0);
+    for (int y = 14; y < 22; y++)
+        for (int x = 8; x < kTitleWidth - 8; x++) {
+            if ((x / 4) % 2) continue;
+            unsigned char* texel = &blocks[size_t(y * kTitleWidth + x) * 4];
+            texel[0] = 240;
+            texel[1] = 210;
+            texel[2] = 160;
+            texel[3] = 255;
+        }
+    const GLuint title = MakeTextureRGBA(kTitleWidth, kTitleHeight, blocks.data());
+    enPostProcessAddTexture("title", title);
+    auto drawScenes = [] {
+        for (unsigned index = 0; index < gEngine->renderTargets.Count(); index++) {
+            enRenderTargetBind(index);
+            glClearColor(0.05f, 0.08f, 0.2f, 1);
+            glClearDepth(1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glBegin(GL_TRIANGLES);
+            glColor3f(0.95f, 0.45f, 0.1f);
+            glVertex3f(-0.9f, -0.7f, 0.3f);
+            glVertex3f(0.5f, -0.8f, 0.3f);
+            glVertex3f(-0.2f, 0.8f, 0.3f);
+            glColor3f(0.2f, 0.7f, 0.95f);
+            glVertex3f(-0.3f, -0.9f, -0.2f);
+            glVertex3f(0.9f, -0.4f, 0.6f);
+            glVertex3f(0.4f, 0.9f, -0.5f);
+            glEnd();
+            glDisable(GL_DEPTH_TEST);
+            glColor3f(1, 1, 1);
+            enRenderTargetUnBind(index);
+        }
+    };
+
+    gEngine->postProcesses.selected = graph;
+    gEngine->postProcesses.window.open = false;
+    graph->window.open = true;
+    graph->selected = graph->layers.empty() ? nullptr : graph->layers.front();
+    graph->nodes.scale = 0.55f;
+    graph->nodes.scroll = ImVec2(20, 40);
+    gEngine->parameters.window.open = true;
+    gEngine->measurements.cpuWindow.open = true;
+    gEngine->measurements.cpuEnabled = true;
+    // The graph's editor and the parameters on the left, the demo on the right.
     struct Place {
         GUIWindow* window;
         std::array<float, 4> rect;
     } places[] = {
-        {&gEngine->cameras.window, {20, 40, 400, 170}},
-        {&gEngine->cameras.Get("camera")->window, {20, 225, 430, 182}},
-        {&gEngine->inputs.window, {20, 425, 420, 150}},
-        {&gEngine->sync.window, {850, 40, 0, 0}},
-        {&gEngine->measurements.cpuWindow, {850, 330, 410, 220}},
+        {&graph->window, {10, 30, 760, 440}},
+        {&gEngine->parameters.window, {10, 480, 760, 230}},
+        {&gEngine->measurements.cpuWindow, {880, 560, 390, 150}},
     };
     for (Place& place : places) place.window->rect = place.rect;
-    enInput2("beat", 0.5f, 1);
-    SyncPart part;
-    part.beginOrder = part.beginRow = part.endRow = 0;
-    part.endOrder = 4;
-    part.color[0] = 1;
-    gEngine->sync.AddPart("intro", part);
-    gEngine->measurements.cpuEnabled = true;
-    gEngine->sync.time = 8125;
     gEngine->sync.fps = 60;
+
+    // A layer reads what its producer made the frame before: the picture
+    // needs a frame per layer of the longest chain to reach the screen.
+    const int frames = int(graph->layers.size()) + 2;
     std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4);
-    for (int frame = 0; frame < 5; frame++) {
+    for (int frame = 0; frame < frames; frame++) {
+        enPreProcess(6500);
+        drawScenes();
         glViewport(0, 0, width, height);
-        glClearColor(0.1f, 0.12f, 0.16f, 1);
+        glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
+        enPostProcessRender(shown);
+        glViewport(0, 0, width, height);
         enImGuiNewFrame();
         MainMenu(*gEngine);
         enImGuiRender();
-        if (frame == 4) {
+        if (frame == frames - 1) {
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         }
         glfwSwapBuffers(window);
     }
+    EXPECT_EQ(log.Errors(), 0);
     // Rows come bottom first from GL; the file wants them top first.
     const size_t row = size_t(width) * 4;
     std::vector<unsigned char> flipped(pixels.size());
@@ -124,7 +190,9 @@ TEST_F(EditorFrames, AScreenshotOfTheEditorWithItsMainWindows)
     size_t differing = 0;
     for (size_t i = 0; i + 4 <= pixels.size(); i += 4)
         if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) differing++;
-    EXPECT_GT(differing, pixels.size() / 4 / 10) << "the windows cover a good part of the picture";
+    EXPECT_GT(differing, pixels.size() / 4 / 2) << "the demo and the windows cover most of the picture";
     EXPECT_NE(stbi_write_png("editor.png", width, height, 4, flipped.data(), int(row)), 0);
+    enPostProcessAddTexture("title", 0);
+    glDeleteTextures(1, &title);
     glfwSetWindowSize(window, 64, 64);
 }
