@@ -233,6 +233,12 @@ Parameters::~Parameters()
     ParametersEditorForget(this);
 }
 
+// Blocks of records: 8, 16, ... 1024 records, then 1024 each.
+static size_t RecordBlockSize(size_t block)
+{
+    return block >= 7 ? 1024 : size_t(8) << block;
+}
+
 Parameter* Parameters::NewRecord(const std::string& recordName)
 {
     auto it = retired.find(recordName);
@@ -242,8 +248,11 @@ Parameter* Parameters::NewRecord(const std::string& recordName)
         record->Reset();
         return record;
     }
-    storage.push_back(std::make_unique<Parameter>());
-    return storage.back().get();
+    if (blocks.empty() || lastBlockUsed == RecordBlockSize(blocks.size() - 1)) {
+        blocks.push_back(std::make_unique<Parameter[]>(RecordBlockSize(blocks.size())));
+        lastBlockUsed = 0;
+    }
+    return &blocks.back()[lastBlockUsed++];
 }
 
 Parameter* Parameters::Add(const std::string& recordName, int type, int size, const float* values)
@@ -416,7 +425,10 @@ void Parameters::Clear()
 {
     // Records replaced by an adder or taken out of the map are reset too, so
     // no track of theirs stays in the list of live tracks.
-    for (const std::unique_ptr<Parameter>& record : storage) record->Reset();
+    for (size_t b = 0; b < blocks.size(); b++) {
+        const size_t used = b + 1 == blocks.size() ? lastBlockUsed : RecordBlockSize(b);
+        for (size_t i = 0; i < used; i++) blocks[b][i].Reset();
+    }
     // The map's nodes move over as they are: no allocation per record, and
     // into an empty map no search either. A name retired already takes the
     // record that was live under it.

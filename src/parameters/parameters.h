@@ -224,6 +224,10 @@ private:
     // A record for the name: the one a Clear set aside, else a new one.
     Parameter* NewRecord(const std::string& name);
 
-    std::vector<std::unique_ptr<Parameter>> storage;  // every record the set ever made
+    // Every record the set ever made, in blocks of growing size: records
+    // made one after another lie side by side (the frame loop walks them in
+    // that order), whatever the heap looked like before, and never move.
+    std::vector<std::unique_ptr<Parameter[]>> blocks;
+    size_t lastBlockUsed = 0;  // how many records of blocks.back() are handed out
     std::map<std::string, Parameter*, std::less<>> retired;
 };
