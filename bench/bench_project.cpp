@@ -161,13 +161,15 @@ nlohmann::json NlohmannDocument(const Engine& engine, const nlohmann::json& rest
         if (record->max) entry["max"] = Floats(record->max->data(), record->max->size());
         if (const Animation* track = record->animation.get()) {
             nlohmann::json keys = nlohmann::json::array();
-            for (const AnimationKey& key : track->Keys()) {
+            for (size_t i = 0; i < track->Keys().size(); i++) {
+                const AnimationKey& key = track->Keys()[i];
+                const AnimationShape& shape = track->Shapes()[i];
                 nlohmann::json k;
                 k["time"] = key.time;
                 if (size > 0) {
                     k["value"] = Floats(key.value, size);
-                    k["bias"] = Floats(key.bias, size);
-                    k["tension"] = Floats(key.tension, size);
+                    k["bias"] = Floats(shape.bias, size);
+                    k["tension"] = Floats(shape.tension, size);
                 }
                 keys.push_back(std::move(k));
             }

@@ -315,6 +315,29 @@ TEST_F(AddingKeys, AddKeyTakesTheTracksOwnValueAndNeverDoublesATime)
     EXPECT_EQ(animation.Keys()[3].value[0], 3.0f);
 }
 
+TEST_F(AddingKeys, ABiasAndTensionStayWithTheirKeyWhenKeysComeAndGo)
+{
+    // The Hermite spline reads the shape of the segment's start key: keys
+    // added before it and removed around it must not hand its shape on.
+    Track track(8, {{0, 0}, {2000, 1, 0.5f, -0.25f}, {3000, 4}, {4000, 9}});
+    Animation& animation = track.animation;
+    gEngine->sync.time = 1000;
+    animation.AddKey();
+    ASSERT_TRUE(animation.RemoveKey(3000));
+    ASSERT_EQ(animation.Keys().size(), animation.Shapes().size());
+
+    const float added = animation.Keys()[1].value[0];
+    Track fresh(8, {{0, 0}, {1000, added}, {2000, 1, 0.5f, -0.25f}, {4000, 9}});
+    for (float t : {500.0f, 1500.0f, 2500.0f, 3500.0f}) EXPECT_EQ(track.At(t), fresh.At(t)) << t;
+    Object saved, expected;
+    animation.Save(saved);
+    fresh.animation.Save(expected);
+    EXPECT_EQ(saved.json(), expected.json());
+
+    animation.ClearKeys();
+    EXPECT_TRUE(animation.Shapes().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Document
 // ---------------------------------------------------------------------------
@@ -337,13 +360,16 @@ TEST(TrackDocument, ReadRules)
     const AnimationKey& first = animation.Keys()[0];
     EXPECT_EQ(first.time, 1500);
     EXPECT_EQ(std::vector<float>(first.value, first.value + 4), (std::vector<float>{1, 2, 3, 4}));
-    EXPECT_EQ(std::vector<float>(first.bias, first.bias + 4), (std::vector<float>{0, 0, 0, 0}));
-    EXPECT_EQ(std::vector<float>(first.tension, first.tension + 4), (std::vector<float>{0.5f, 0, 0, 0}));
+    ASSERT_EQ(animation.Shapes().size(), 3u);
+    const AnimationShape& firstShape = animation.Shapes()[0];
+    EXPECT_EQ(std::vector<float>(firstShape.bias, firstShape.bias + 4), (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<float>(firstShape.tension, firstShape.tension + 4), (std::vector<float>{0.5f, 0, 0, 0}));
 
     const AnimationKey& second = animation.Keys()[1];
     EXPECT_EQ(second.time, -1500);
     EXPECT_EQ(second.value[0], 0.0f);
-    EXPECT_EQ(std::vector<float>(second.bias, second.bias + 4), (std::vector<float>{1, 0, 3, 0}));
+    const AnimationShape& secondShape = animation.Shapes()[1];
+    EXPECT_EQ(std::vector<float>(secondShape.bias, secondShape.bias + 4), (std::vector<float>{1, 0, 3, 0}));
     EXPECT_EQ(animation.Keys()[2].time, 0);
 
     // A second read appends.

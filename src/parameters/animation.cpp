@@ -127,6 +127,8 @@ float AnimationEase(int type, float a, float b, float u)
     return Ease(type, a, b, u);
 }
 
+static const AnimationShape kNoShape;
+
 // Types 6-8 over the keys around the segment (y1, y2); b and T are the start
 // key's bias and tension.
 static inline float Spline(int type, float y0, float y1, float y2, float y3, float b, float T, float u, float u2,
@@ -180,41 +182,32 @@ void AnimationDelete::operator()(Animation* track) const
 
 void Animation::KeysChanged()
 {
-    times.resize(keys.size());
     ordered = true;
-    for (size_t i = 0; i < keys.size(); i++) {
-        times[i] = float(keys[i].time);
-        if (i > 0 && keys[i - 1].time > keys[i].time) ordered = false;
-    }
+    for (size_t i = 1; i < keys.size(); i++)
+        if (keys[i - 1].time > keys[i].time) ordered = false;
     cursor = 0;
     gKeysRevision++;
 }
 
-int Animation::Interval(float t)
+// How many of the n ordered keys lie at or before t. Equal times never hold
+// t between them, so the first key later than t is the one place t can fall.
+static int KeysAtOrBefore(const AnimationKey* k, int n, float t)
 {
-    const int n = int(keys.size());
-    const AnimationKey* k = keys.data();
-    const int c = cursor;
-    if ((c == 0 || float(k[c - 1].time) <= t) && (c == n || t < float(k[c].time))) return c;
-    // Equal times never hold t between them, so the first key later than t
-    // is the one place t can fall.
-    const float* keyTimes = times.data();
     int lo = 0, hi = n;
     while (lo < hi) {
         const int mid = (lo + hi) >> 1;
-        if (t < keyTimes[mid]) hi = mid;
+        if (t < float(k[mid].time)) hi = mid;
         else lo = mid + 1;
     }
-    cursor = lo;
     return lo;
 }
 
 int Animation::Segment(float t)
 {
-    const int n = int(times.size());
-    const float* k = times.data();
+    const int n = int(keys.size());
+    const AnimationKey* k = keys.data();
     for (int i = 0; i + 1 < n; i++)
-        if (k[i] <= t && t < k[i + 1]) return i;
+        if (float(k[i].time) <= t && t < float(k[i + 1].time)) return i;
     return -1;
 }
 
@@ -233,7 +226,10 @@ void Animation::Evaluate(float t)
         held = n == 1 || float(k[0].time) > t ? k : k + n - 1;
     } else if (ordered) {
         // Before the first key the first holds, from the last on the last.
-        const int after = Interval(t);
+        // The cursor is checked here, in the step; the search is apart.
+        int after = cursor;
+        if (!((after == 0 || float(k[after - 1].time) <= t) && (after == n || t < float(k[after].time))))
+            after = cursor = KeysAtOrBefore(k, n, t);
         if (after == 0) held = k;
         else if (after == n) held = k + n - 1;
         else i = after - 1;
@@ -258,8 +254,10 @@ void Animation::Evaluate(float t)
     const AnimationKey& k3 = i + 2 < n ? k[i + 2] : k2;
     const float u2 = u * u;
     const float u3 = u2 * u;
+    const AnimationShape& shape = type == 8 ? shapes[size_t(i)] : kNoShape;
     for (int c = 0; c < size; c++)
-        out[c] = Spline(type, k0.value[c], k1.value[c], k2.value[c], k3.value[c], k1.bias[c], k1.tension[c], u, u2, u3);
+        out[c] = Spline(type, k0.value[c], k1.value[c], k2.value[c], k3.value[c], shape.bias[c], shape.tension[c], u,
+                        u2, u3);
 }
 
 void Animation::AddKey()
@@ -277,6 +275,7 @@ void Animation::AddKey()
     key.time = t;
     const int size = parameter->Components();
     for (int c = 0; c < size; c++) key.value[c] = parameter->value[c];
+    shapes.insert(shapes.begin() + (at - keys.begin()), AnimationShape());
     keys.insert(at, key);
     KeysChanged();
 }
@@ -292,6 +291,7 @@ bool Animation::RemoveKey(int time)
 {
     for (auto it = keys.begin(); it != keys.end(); ++it) {
         if (it->time != time) continue;
+        shapes.erase(shapes.begin() + (it - keys.begin()));
         keys.erase(it);
         KeysChanged();
         return true;
@@ -309,6 +309,7 @@ void Animation::SetKeyTime(size_t i, int time)
 void Animation::ClearKeys()
 {
     keys.clear();
+    shapes.clear();
     KeysChanged();
 }
 
@@ -340,15 +341,18 @@ void Animation::Load(const jsonxx::Object& o)
     if (o.has<jsonxx::Array>("keys")) {
         const jsonxx::Array& list = o.get<jsonxx::Array>("keys");
         keys.reserve(keys.size() + list.size());
+        shapes.reserve(shapes.size() + list.size());
         for (size_t i = 0; i < list.size(); i++) {
             if (!list.has<jsonxx::Object>(i)) continue;
             const jsonxx::Object& entry = list.get<jsonxx::Object>(i);
             AnimationKey key;
+            AnimationShape shape;
             if (entry.has<jsonxx::Number>("time")) key.time = jsonxx::ToInt(entry.get<jsonxx::Number>("time"));
             ReadComponents(entry, "value", key.value);
-            ReadComponents(entry, "bias", key.bias);
-            ReadComponents(entry, "tension", key.tension);
+            ReadComponents(entry, "bias", shape.bias);
+            ReadComponents(entry, "tension", shape.tension);
             keys.push_back(key);
+            shapes.push_back(shape);
         }
     }
     window.Load(o, "");
@@ -361,13 +365,14 @@ void Animation::Save(jsonxx::Object& o) const
     const int size = parameter->Components();
     jsonxx::Array list;
     list.reserve(keys.size());
-    for (const AnimationKey& key : keys) {
+    for (size_t i = 0; i < keys.size(); i++) {
+        const AnimationKey& key = keys[i];
         jsonxx::Object entry;
         entry << "time" << key.time;
         if (size > 0) {
             entry << "value" << Components(key.value, size);
-            entry << "bias" << Components(key.bias, size);
-            entry << "tension" << Components(key.tension, size);
+            entry << "bias" << Components(shapes[i].bias, size);
+            entry << "tension" << Components(shapes[i].tension, size);
         }
         list << std::move(entry);
     }

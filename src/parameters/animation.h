@@ -13,13 +13,19 @@
 
 class Parameter;
 
-// One keyframe. Only the first `size` components of the owning parameter
-// mean anything; the others stay 0.
+// One keyframe: what every interpolation reads of it, 20 bytes, so the keys
+// around a time mostly share a cache line. Only the first `size` components
+// of the owning parameter mean anything; the others stay 0.
 struct AnimationKey {
     int32_t time = 0;  // ms
     float value[4] = {0, 0, 0, 0};
-    float bias[4] = {0, 0, 0, 0};     // Hermite (type 8) only
-    float tension[4] = {0, 0, 0, 0};  // Hermite (type 8) only
+};
+
+// The shape of the curve from a key on, read by the Hermite spline (type 8)
+// only: kept beside the keys, one per key, out of the other types' way.
+struct AnimationShape {
+    float bias[4] = {0, 0, 0, 0};
+    float tension[4] = {0, 0, 0, 0};
 };
 
 // Interpolation types, indexed by Animation::type.
@@ -40,7 +46,7 @@ private:
     // lay at or before the last time (0 before the first key, the count from
     // the last on): it is tried first on the keys themselves (time mostly
     // moves by a frame, and those keys are read for their values anyway),
-    // else a binary search over the times finds it. So a held value reads
+    // else a binary search over the keys finds it. So a held value reads
     // one key and a segment its own keys, nothing else. A file may hold any
     // order: then the keys are walked from the first.
     std::vector<AnimationKey> keys;
@@ -57,8 +63,8 @@ public:
     // parameter; nothing without keys.
     void Evaluate(float t);
     // Asks the cache for the keys the next Evaluate most likely reads: the
-    // two around the last interval, and for the splines one more on either
-    // side (what a segment reads of them lies within 176 bytes).
+    // two around the last interval, for the splines one more on either side
+    // (at most 80 bytes), and the Hermite spline's shape.
     void PrefetchKeys() const
     {
         const int n = int(keys.size());
@@ -66,14 +72,11 @@ public:
         const bool spline = type >= 6;
         const int first = std::max(cursor - (spline ? 2 : 1), 0);
         const char* from = reinterpret_cast<const char*>(keys.data() + first);
-        const char* to = reinterpret_cast<const char*>(keys.data() + std::min(cursor + (spline ? 1 : 0), n - 1)) +
-                         offsetof(AnimationKey, bias);
+        const char* to = reinterpret_cast<const char*>(keys.data() + std::min(cursor + (spline ? 1 : 0), n - 1) + 1);
         __builtin_prefetch(from);
-        if (spline) {
-            __builtin_prefetch(from + 64);
-            __builtin_prefetch(from + 128);
-        }
+        if (to - from > 64) __builtin_prefetch(from + 64);
         __builtin_prefetch(to - 1);
+        if (type == 8) __builtin_prefetch(shapes.data() + std::max(cursor - 1, 0));
     }
     // A key at the current time holding the track's own value there; nothing
     // is added where a key already is (the evaluation stays written).
@@ -84,6 +87,8 @@ public:
     void Save(jsonxx::Object& o) const;
 
     const std::vector<AnimationKey>& Keys() const { return keys; }
+    // One per key, in the keys' order.
+    const std::vector<AnimationShape>& Shapes() const { return shapes; }
     // The key at exactly that time, or null. The pointer lasts until the key
     // list changes (see AnimationKeysRevision).
     AnimationKey* FindKey(int time);
@@ -102,10 +107,10 @@ private:
     // Out of order: the key of the first segment with float(k1.time) <= t <
     // float(k2.time), or -1.
     int Segment(float t);
-    // In order: how many keys lie at or before t; the cursor follows.
-    int Interval(float t);
 
-    std::vector<float> times;  // float(time) of each key, searched apart from the rest
+    // shapes[i] belongs to keys[i]; only type 8 reads them, so they lie past
+    // what every step reads.
+    std::vector<AnimationShape> shapes;
 
 public:
     int32_t mode = 0;  // carried through load and save, read by nothing
