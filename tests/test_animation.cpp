@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include <engine.h>
@@ -444,4 +445,129 @@ TEST(LiveTracks, ListedInOrderOfConstructionUntilTheyGo)
     const uint64_t edited = AnimationKeysRevision();
     a->Load(Parse(R"({"keys": [{"time": 5}]})"));
     EXPECT_NE(AnimationKeysRevision(), edited);
+}
+
+// ---------------------------------------------------------------------------
+// Where key lists live
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A set document of `count` records named r000.., each with `keys` keys.
+Object SetDocument(int count, int keys)
+{
+    Array map;
+    for (int r = 0; r < count; r++) {
+        Array list;
+        for (int k = 0; k < keys; k++) {
+            Object key;
+            key << "time" << k * 100 << "value" << (Array() << float(r) << float(k));
+            list << key;
+        }
+        Object animation;
+        animation << "type" << (r % kAnimationTypeCount) << "keys" << list;
+        char name[16];
+        std::snprintf(name, sizeof(name), "r%03d", r);
+        Object record;
+        record << "name" << name << "type" << 0 << "size" << 2 << "animation" << animation;
+        map << record;
+    }
+    Object set;
+    set << "map" << map;
+    return set;
+}
+
+}  // namespace
+
+TEST(KeyLists, ARecordsKeysFollowThePreviousRecordsInTheFramesOrder)
+{
+    ScopedEngine engine;
+    const size_t before = AnimationPoolBytes();
+    {
+        Parameters set("pool");
+        set.Load(SetDocument(50, 5));
+        EXPECT_GT(AnimationPoolBytes(), before);
+        set.RebuildOrder();
+        ASSERT_EQ(set.order.size(), 50u);
+        // 5 keys of 20 bytes, rounded up to 16: 112 bytes apart.
+        for (size_t i = 1; i < set.order.size(); i++) {
+            const AnimationKey* previous = set.order[i - 1]->animation->Keys().data();
+            const AnimationKey* next = set.order[i]->animation->Keys().data();
+            EXPECT_EQ(reinterpret_cast<const char*>(next) - reinterpret_cast<const char*>(previous), 112) << i;
+        }
+
+        // Edits move a list to the heap and keep it whole; the frame reads it.
+        Parameter* record = set.records.at("r007");
+        gEngine->sync.time = 250;
+        record->ToggleKey();
+        ASSERT_EQ(record->animation->Keys().size(), 6u);
+        EXPECT_EQ(record->animation->Keys()[3].time, 250);
+        record->animation->RemoveKey(0);
+        gEngine->sync.time = 400;
+        set.CalcAnimations();
+        EXPECT_EQ(record->value[0], 7.0f);
+        EXPECT_EQ(record->value[1], 4.0f);
+        EXPECT_TRUE(set.RemoveRecord("r008"));
+
+        // Reading the document again, over the set or after a Clear, takes no more.
+        const size_t loaded = AnimationPoolBytes();
+        for (int i = 0; i < 5; i++) {
+            set.Load(SetDocument(50, 5));
+            EXPECT_EQ(AnimationPoolBytes(), loaded);
+            set.Clear();
+            EXPECT_EQ(AnimationPoolBytes(), before) << "every list of the set went";
+            set.Load(SetDocument(50, 5));
+            EXPECT_LE(AnimationPoolBytes(), loaded);
+        }
+        // The document reads back as it was.
+        Parameters copy("copy");
+        Object saved;
+        set.Save(saved);
+        copy.Load(saved);
+        ASSERT_TRUE(copy.records.count("r049"));
+        EXPECT_EQ(copy.records.at("r049")->animation->Keys().size(), 5u);
+        EXPECT_EQ(copy.records.at("r049")->animation->Keys()[4].value[1], 4.0f);
+    }
+    EXPECT_EQ(AnimationPoolBytes(), before) << "the chunks go with the last list";
+}
+
+TEST(KeyLists, OutsideADocumentListsComeFromTheHeap)
+{
+    const size_t before = AnimationPoolBytes();
+    Track track(0, kFour);
+    EXPECT_EQ(AnimationPoolBytes(), before);
+    {
+        AnimationPoolScope outer;
+        {
+            AnimationPoolScope inner;
+            Track pooled(0, kFour);
+            EXPECT_GT(AnimationPoolBytes(), before);
+            EXPECT_EQ(pooled.At(1500), track.At(1500));
+        }
+        // Emptied while a scope is open: kept and filled again from the start.
+        const size_t kept = AnimationPoolBytes();
+        {
+            Track again(0, kFour);
+            EXPECT_EQ(AnimationPoolBytes(), kept);
+        }
+        EXPECT_EQ(AnimationPoolBytes(), kept);
+    }
+    EXPECT_EQ(AnimationPoolBytes(), before) << "an empty chunk goes with the last scope";
+
+    // A list larger than the open chunk takes a chunk of its own; the one it
+    // leaves, empty, goes at once.
+    {
+        AnimationPoolScope scope;
+        {
+            Track small(0, kTwo);
+        }
+        std::vector<Key> many;
+        for (int k = 0; k < 5000; k++) many.push_back({k, float(k)});
+        Track large(0, many);
+        EXPECT_EQ(large.At(4321.5f), 4321.5f);
+        EXPECT_GE(AnimationPoolBytes(), before + 5000 * sizeof(AnimationKey));
+    }
+    EXPECT_EQ(AnimationPoolBytes(), before);
+    Track after(0, kTwo);
+    EXPECT_EQ(after.At(500), 2.0f);
 }

@@ -1,6 +1,7 @@
 // Keyframe tracks.
 //
 //   Registry        the list of live tracks and the key revision
+//   Pool            the chunks that key and shape lists of a document come from
 //   Interpolation   the six eases and the three splines
 //   Track           construction, evaluation, adding and finding keys
 //   Document        a track inside its parameter's record
@@ -9,6 +10,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 #include "engine/context.h"
 #include "parameters/parameters.h"
@@ -89,6 +101,131 @@ int AnimationCurrentTime()
 {
     const Sync* sync = EngineSync();
     return sync ? sync->CurrentTime() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Pool
+// ---------------------------------------------------------------------------
+// Lists are handed out from the open chunk of their kind, one after the
+// other, each rounded up to 16 bytes; a chunk counts its live lists and goes
+// when the count drops to 0. A list is found in its chunk by its address, so
+// freeing needs no header and lists from the heap pass through unchanged.
+// Outside sanitizer builds nothing checks a list against its neighbours in
+// the chunk; under AddressSanitizer the bytes between lists stay poisoned.
+
+namespace {
+
+struct PoolChunk {
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t size = 0;
+    size_t used = 0;
+    size_t live = 0;
+};
+
+constexpr size_t kPoolAlign = alignof(std::max_align_t);
+constexpr size_t kFirstChunk = size_t(64) << 10;
+constexpr size_t kLargestChunk = size_t(4) << 20;
+
+struct Pool {
+    std::map<uintptr_t, PoolChunk> chunks;  // by first address
+    PoolChunk* open = nullptr;              // the chunk lists are taken from
+    size_t nextSize = kFirstChunk;
+};
+
+int gPoolScopes = 0;
+size_t gPoolBytes = 0;
+
+// Never destroyed: a track that outlives static destruction still frees
+// its lists through it.
+Pool& Pools(int pool)
+{
+    static Pool* pools = new Pool[2];
+    return pools[pool];
+}
+
+void DropChunk(Pool& p, std::map<uintptr_t, PoolChunk>::iterator it)
+{
+    PoolChunk& chunk = it->second;
+    POOL_UNPOISON(chunk.bytes.get(), chunk.size);
+    gPoolBytes -= chunk.size;
+    if (&chunk == p.open) p.open = nullptr;
+    p.chunks.erase(it);
+    if (p.chunks.empty()) p.nextSize = kFirstChunk;
+}
+
+// The open chunk stays while lists are taken from it, even with none live.
+void DropOpenIfEmpty(Pool& p)
+{
+    if (p.open && p.open->live == 0) DropChunk(p, p.chunks.find(reinterpret_cast<uintptr_t>(p.open->bytes.get())));
+}
+
+}  // namespace
+
+AnimationPoolScope::AnimationPoolScope()
+{
+    gPoolScopes++;
+}
+
+AnimationPoolScope::~AnimationPoolScope()
+{
+    if (--gPoolScopes > 0) return;
+    // An open chunk emptied during the scope was kept for it; now it goes.
+    for (int kind = 0; kind < 2; kind++) DropOpenIfEmpty(Pools(kind));
+}
+
+size_t AnimationPoolBytes()
+{
+    return gPoolBytes;
+}
+
+void* AnimationPoolAllocate(int pool, size_t bytes)
+{
+    if (gPoolScopes == 0 || bytes == 0) return ::operator new(bytes);
+    Pool& p = Pools(pool);
+    const size_t need = (bytes + kPoolAlign - 1) & ~(kPoolAlign - 1);
+    if (!p.open || p.open->size - p.open->used < need) {
+        DropOpenIfEmpty(p);
+        const size_t size = std::max(p.nextSize, need);
+        p.nextSize = std::min(p.nextSize * 2, kLargestChunk);
+        PoolChunk chunk;
+        chunk.bytes.reset(new unsigned char[size]);
+        chunk.size = size;
+        POOL_POISON(chunk.bytes.get(), size);
+        gPoolBytes += size;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(chunk.bytes.get());
+        p.open = &p.chunks.emplace(at, std::move(chunk)).first->second;
+    }
+    unsigned char* list = p.open->bytes.get() + p.open->used;
+    p.open->used += need;
+    p.open->live++;
+    POOL_UNPOISON(list, bytes);
+    return list;
+}
+
+void AnimationPoolFree(int pool, void* list, size_t bytes)
+{
+    if (!list) return;
+    Pool& p = Pools(pool);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(list);
+    auto it = p.chunks.upper_bound(at);
+    if (it == p.chunks.begin() || at >= std::prev(it)->first + std::prev(it)->second.size) {
+        ::operator delete(list);
+        return;
+    }
+    --it;
+    PoolChunk& chunk = it->second;
+    if (--chunk.live > 0) {
+        // Its bytes stay unused until the chunk goes; poisoned meanwhile.
+        POOL_POISON(list, bytes);
+        return;
+    }
+    if (&chunk == p.open && gPoolScopes > 0) {
+        // Emptied while a document is read: filled again from the start.
+        chunk.used = 0;
+        POOL_POISON(chunk.bytes.get(), chunk.size);
+        return;
+    }
+    DropChunk(p, it);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "data/data.h"
@@ -28,6 +30,61 @@ struct AnimationShape {
     float tension[4] = {0, 0, 0, 0};
 };
 
+// Where tracks keep their key and shape lists. While a document is read
+// (an AnimationPoolScope is open) the lists come from large chunks, one
+// after the other: the tracks of records read in order then have their keys
+// in that order too, as the frame loop walks them, and a large project is a
+// few hundred chunks rather than two heap blocks per track. At any other
+// time a list comes from the heap. A chunk goes with the last list in it;
+// what edits leave unused in a chunk until then is at most what was read.
+// `pool` is 0 for keys and 1 for shapes: each kind fills chunks of its own.
+void* AnimationPoolAllocate(int pool, size_t bytes);
+void AnimationPoolFree(int pool, void* p, size_t bytes);
+// Bytes held in chunks, for tests.
+size_t AnimationPoolBytes();
+
+// Lists made while one lives come from the chunks. Scopes may nest.
+class AnimationPoolScope {
+public:
+    AnimationPoolScope();
+    ~AnimationPoolScope();
+    AnimationPoolScope(const AnimationPoolScope&) = delete;
+    AnimationPoolScope& operator=(const AnimationPoolScope&) = delete;
+};
+
+template <class T>
+struct AnimationAllocator {
+    using value_type = T;
+    static constexpr int kPool = std::is_same_v<T, AnimationShape> ? 1 : 0;
+
+    AnimationAllocator() = default;
+    template <class U>
+    AnimationAllocator(const AnimationAllocator<U>&)
+    {
+    }
+    T* allocate(size_t n)
+    {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(AnimationPoolAllocate(kPool, n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) { AnimationPoolFree(kPool, p, n * sizeof(T)); }
+    // Any list frees through any allocator: the address tells where it lives.
+    template <class U>
+    bool operator==(const AnimationAllocator<U>&) const
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const AnimationAllocator<U>&) const
+    {
+        return false;
+    }
+};
+
+using AnimationKeyList = std::vector<AnimationKey, AnimationAllocator<AnimationKey>>;
+using AnimationShapeList = std::vector<AnimationShape, AnimationAllocator<AnimationShape>>;
+
 // Interpolation types, indexed by Animation::type.
 constexpr int kAnimationTypeCount = 9;
 extern const char* const AnimationTypeNames[kAnimationTypeCount];
@@ -49,7 +106,7 @@ private:
     // else a binary search over the keys finds it. So a held value reads
     // one key and a segment its own keys, nothing else. A file may hold any
     // order: then the keys are walked from the first.
-    std::vector<AnimationKey> keys;
+    AnimationKeyList keys;
     int cursor = 0;  // 0..keys.size(); back to 0 whenever the list changes
     bool ordered = true;
 
@@ -86,9 +143,9 @@ public:
     void Load(const jsonxx::Object& o);
     void Save(jsonxx::Object& o) const;
 
-    const std::vector<AnimationKey>& Keys() const { return keys; }
+    const AnimationKeyList& Keys() const { return keys; }
     // One per key, in the keys' order.
-    const std::vector<AnimationShape>& Shapes() const { return shapes; }
+    const AnimationShapeList& Shapes() const { return shapes; }
     // The key at exactly that time, or null. The pointer lasts until the key
     // list changes (see AnimationKeysRevision).
     AnimationKey* FindKey(int time);
@@ -110,7 +167,7 @@ private:
 
     // shapes[i] belongs to keys[i]; only type 8 reads them, so they lie past
     // what every step reads.
-    std::vector<AnimationShape> shapes;
+    AnimationShapeList shapes;
 
 public:
     int32_t mode = 0;  // carried through load and save, read by nothing

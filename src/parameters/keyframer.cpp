@@ -216,7 +216,7 @@ void KeyFramer::DrawKeys(float top)
         draw->AddLine(ImVec2(x0, y), ImVec2(x1, y), line, 1.0f);
         // Rows keep their dots apart when two records have a key at one time.
         ImGui::PushID(int(i));
-        const std::vector<AnimationKey>& keys = record->animation->Keys();
+        const AnimationKeyList& keys = record->animation->Keys();
         for (size_t k = 0; k < keys.size(); k++) {
             const int time = keys[k].time;
             const float x = KeyFramerTimeToX(view, float(time), x0, x1);

@@ -206,7 +206,7 @@ bool Parameter::MoveKey(int oldTime, int newTime)
 {
     if (!animation) return false;
     const Sync* sync = EngineSync();
-    const std::vector<AnimationKey>& keys = animation->Keys();
+    const AnimationKeyList& keys = animation->Keys();
     for (size_t i = 0; i < keys.size(); i++) {
         if (keys[i].time != oldTime) continue;
         const int64_t lower = i > 0 ? keys[i - 1].time : 0;
@@ -391,6 +391,8 @@ void Parameters::Load(const jsonxx::Object& o)
 {
     if (!o.has<jsonxx::Array>("map")) return;
     window.Load(o, "");
+    // The tracks read here keep their keys in the order the frame loop reads them.
+    AnimationPoolScope pool;
     DataForEachObject(o, "map", name, [this](size_t i, const jsonxx::Object& entry) {
         if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
             LOG_ERROR("%s: entry %zu of \"map\" has no name, skipped", name.c_str(), i);
