@@ -132,6 +132,7 @@ struct PoolChunk {
 constexpr size_t kPoolAlign = alignof(std::max_align_t);
 constexpr size_t kFirstChunk = size_t(64) << 10;
 constexpr size_t kLargestChunk = size_t(4) << 20;
+constexpr int kPools = 2;  // keys, shapes
 
 struct Pool {
     std::map<uintptr_t, PoolChunk> chunks;  // by first address
@@ -146,7 +147,7 @@ size_t gPoolBytes = 0;
 // its lists through it.
 Pool& Pools(int pool)
 {
-    static Pool* pools = new Pool[2];
+    static Pool* pools = new Pool[kPools];
     return pools[pool];
 }
 
@@ -177,7 +178,7 @@ AnimationPoolScope::~AnimationPoolScope()
 {
     if (--gPoolScopes > 0) return;
     // An open chunk emptied during the scope was kept for it; now it goes.
-    for (int kind = 0; kind < 2; kind++) DropOpenIfEmpty(Pools(kind));
+    for (int kind = 0; kind < kPools; kind++) DropOpenIfEmpty(Pools(kind));
 }
 
 size_t AnimationPoolBytes()

@@ -34,7 +34,7 @@ struct AnimationShape {
 // (an AnimationPoolScope is open) the lists come from large chunks, one
 // after the other: the tracks of records read in order then have their keys
 // in that order too, as the frame loop walks them, and a large project is a
-// few hundred chunks rather than two heap blocks per track. At any other
+// few dozen chunks rather than two heap blocks per track. At any other
 // time a list comes from the heap. A chunk goes with the last list in it;
 // what edits leave unused in a chunk until then is at most what was read.
 // `pool` is 0 for keys and 1 for shapes: each kind fills chunks of its own.
