@@ -329,6 +329,42 @@ TEST(SyncTimeline, LoadRules)
     EXPECT_EQ(merged.parts["a"].beginOrder, 9);
 }
 
+TEST(SyncTimeline, PartsWithoutANameAreSkippedWithALine)
+{
+    const char* const kPart = R"("begin.x": 1, "begin.y": 2, "end.x": 3, "end.y": 4, "color.r": 0, "color.g": 0,
+                                 "color.b": 0)";
+    const struct {
+        std::string entry;
+        bool kept;
+    } cases[] = {
+        {"5", false},
+        {"\"intro\"", false},
+        {"[1, 2]", false},
+        {"null", false},
+        {std::string("{\"name\": 7, ") + kPart + "}", false},
+        {std::string("{\"name\": null, ") + kPart + "}", false},
+        {std::string("{\"name\": \"\", ") + kPart + "}", false},
+        {std::string("{") + kPart + "}", false},
+        {std::string("{\"name\": \"b\", ") + kPart + "}", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        LogCapture log;
+        Sync sync;
+        sync.Load(Parse(R"({"sync": {"bpm": 120, "parts": [)" + c.entry + R"(, {"name": "a", )" + kPart + "}]}}"));
+        std::vector<std::string> names;
+        for (const auto& [name, part] : sync.parts) names.push_back(name);
+        const std::vector<std::string> want = c.kept ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"};
+        EXPECT_EQ(names, want);
+        EXPECT_EQ(log.Errors(), c.kept ? 0 : 1);
+        EXPECT_EQ(log.Contains("entry 0 of \"parts\""), !c.kept);
+        // Nothing of the skipped entry comes back with a save.
+        Object saved;
+        sync.Save(saved);
+        EXPECT_EQ(saved.get<Object>("sync").get<Array>("parts").size(), names.size());
+    }
+}
+
 TEST(SyncTimeline, SaveWritesTheCurrentTimeAndRoundTrips)
 {
     Sync sync;

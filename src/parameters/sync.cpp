@@ -15,6 +15,7 @@
 #include <imgui.h>
 
 #include "engine/context.h"
+#include "log/log.h"
 #include "log/strings.h"
 #include "parameters/animation.h"
 #include "platform/counter.h"
@@ -161,10 +162,13 @@ void Sync::Load(const jsonxx::Object& object)
     if (sync.has<jsonxx::Boolean>("saveTime")) saveTime = sync.get<jsonxx::Boolean>("saveTime");
     if (saveTime && sync.has<jsonxx::Number>("time")) pendingSeek = jsonxx::ToInt(sync.get<jsonxx::Number>("time"));
 
-    if (!sync.has<jsonxx::Array>("parts")) return;
-    const jsonxx::Array& list = sync.get<jsonxx::Array>("parts");
-    for (size_t i = 0; i < list.size(); i++) {
-        const jsonxx::Object& entry = list.get<jsonxx::Object>(i);
+    // A part without a name would come back as "" with every later save:
+    // the form refuses such a name, and so does the loader.
+    DataForEachObject(sync, "parts", GetName(), [this](size_t i, const jsonxx::Object& entry) {
+        if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
+            LOG_ERROR("Sync: entry %zu of \"parts\" has no name, skipped", i);
+            return;
+        }
         SyncPart part;
         part.beginOrder = jsonxx::ToInt(entry.get<jsonxx::Number>("begin.x"));
         part.beginRow = jsonxx::ToInt(entry.get<jsonxx::Number>("begin.y"));
@@ -174,7 +178,7 @@ void Sync::Load(const jsonxx::Object& object)
         part.color[1] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.g"));
         part.color[2] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.b"));
         parts[entry.get<jsonxx::String>("name")] = part;
-    }
+    });
 }
 
 void Sync::Save(jsonxx::Object& object)
