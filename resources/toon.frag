@@ -52,12 +52,16 @@ vec3 toRgb(vec3 hsv)
 
 // The upper end of the first interval between consecutive levels that holds
 // x, both ends inclusive; outside them all (the hue of black and of greys),
-// none.
+// none. A component on a level may come out of the division a hair above it
+// (hue 80 of (188, 228, 108) is 80.000004): within a hundred-thousandth of
+// the scale it counts as on the level. No 8-bit colour lies that close to a
+// level without being on it.
 float level(float x, float levels[7], int count, float none)
 {
+    float hair = levels[6] * 1e-5;
     for (int i = 1; i < 7; i++) {
         if (i >= count) break;
-        if (x >= levels[i - 1] && x <= levels[i]) return levels[i];
+        if (x >= levels[i - 1] && x <= levels[i] + hair) return levels[i];
     }
     return none;
 }

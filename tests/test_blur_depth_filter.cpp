@@ -179,6 +179,10 @@ TEST_F(BlurDepthFilterTest, EachTypeOnImagesWhoseResultIsKnown)
         {"Toon", {{{0, 0, 0, 255}}}, {77, 65, 65, 255}, {-1, -1}, 1},
         {"Toon", {{{128, 128, 128, 255}}}, {153, 130, 130, 255}, {-1, -1}, 1},
         {"Toon", {{{255, 255, 255, 40}}}, {255, 217, 217, 40}, {-1, -1}, 1},
+        // On a level boundary a component stays on that level: hue 80 is
+        // 80 (not 160), saturation 0.3 is 0.3 (not 0.45).
+        {"Toon", {{{188, 228, 108, 255}}}, {204, 255, 102, 255}, {-1, -1}, 1},
+        {"Toon", {{{200, 140, 140, 255}}}, {230, 255, 179, 255}, {-1, -1}, 1},
         // Every edge strength reaches a size of 0.
         {"Toon", {{{255, 0, 0, 90}}, {{"size", {0}}}}, {0, 0, 0, 90}, {-1, -1}, 0},
     };
