@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,9 +57,11 @@ TEST_F(BlendFilterTest, BlendShaderModesInBothOrders)
         }
     }
     // A mode past the list, as a document or an animation may give, shows
-    // the base.
-    for (float mode : {25.f, 400.f, -3.f})
+    // the base; so does one past any int, or no number at all.
+    for (float mode : {25.f, 400.f, -3.f, 3e9f, -3e9f, 1e30f, -1e30f, FLT_MAX, HUGE_VALF, NAN})
         EXPECT_TRUE(PixelsNear(First("BlendShader", {{dark, light}, {{"power", {mode}}}}), dark)) << mode;
+    // A fraction within the list is its whole mode: 3.7 adds.
+    EXPECT_TRUE(PixelsNear(First("BlendShader", {{dark, light}, {{"power", {3.7f}}}}), {230, 230, 230, 200}));
 }
 
 TEST_F(BlendFilterTest, BlendFixedFactorsAndPresets)
@@ -132,6 +135,13 @@ TEST_F(BlendFilterTest, OnePixelFormulas)
         // Without alpha only "alpha" scales the colour.
         {"Adjustment", {100, 50, 20, 0}, {{"alpha", {0.5f}}}, {50, 25, 10, 0}},
         {"Adjustment", {102, 51, 26, 255}, {{"red", {2}}, {"blue", {0}}}, {204, 51, 0, 255}},
+        // Gamma 0, the bottom of its range, is the limit of a gamma going
+        // to 0: white (premultiplied too) stays white, anything darker goes
+        // black.
+        {"Adjustment", {255, 255, 255, 255}, {{"gamma", {0}}}, {255, 255, 255, 255}},
+        {"Adjustment", {128, 128, 128, 128}, {{"gamma", {0}}}, {128, 128, 128, 128}},
+        {"Adjustment", {254, 128, 0, 255}, {{"gamma", {0}}}, {0, 0, 0, 255}},
+        {"Adjustment", {255, 128, 0, 255}, {{"gamma", {1e-30f}}}, {255, 0, 0, 255}},
         {"Bitmap", {10, 20, 30, 200}, {}, {0, 0, 0, 200}},
         {"Bitmap", {10, 20, 30, 200}, {{"error", {0}}}, {255, 255, 255, 200}},
         {"Bitmap", {250, 20, 30, 200}, {}, {255, 255, 255, 200}},

@@ -16,7 +16,10 @@ void main()
 {
     vec4 c = texture2D(texture, tc);
     if (c.a > 0.0) {
-        vec3 rgb = pow(c.rgb / c.a, vec3(1.0 / gamma));
+        // Gamma 0 would raise white to an infinite power, which is no
+        // number; the smallest gamma used gives the limit instead: white
+        // stays, anything darker goes black.
+        vec3 rgb = pow(c.rgb / c.a, vec3(1.0 / max(gamma, 1e-4)));
         vec3 luminance = vec3(dot(rgb, vec3(0.2125, 0.7154, 0.0721)));
         rgb = mix(vec3(0.5), mix(luminance, rgb, saturation), contrast);
         rgb *= vec3(red, green, blue);

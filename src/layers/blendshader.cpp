@@ -5,14 +5,21 @@ using P = LayerParameter;
 
 namespace {
 
+constexpr int kModes = 25;
+
 class BlendShader : public EffectLayer {
 public:
     using EffectLayer::EffectLayer;
 
 protected:
     // The combo's index is the shader's mode; the shader falls back to the
-    // base for an index past its list.
-    void SetUniforms() override { program->SetUniform1i("mode", int(Value("power")[0])); }
+    // base for an index past its list. Documents and inputs are not held to
+    // the list: anything beyond it (or no number) is kept just past it, so
+    // it converts to an int.
+    void SetUniforms() override
+    {
+        program->SetUniform1i("mode", int(LayerClamp(Value("power")[0], -1, kModes)));
+    }
 };
 
 }  // namespace
