@@ -401,3 +401,24 @@ TEST_F(RenderTargetsTest, ANewEngineReleasesEveryTarget)
     enRenderTargetUnBind(0);
     EXPECT_EQ(enRenderTargetGetTextureDepth(0), 0u);
 }
+
+TEST_F(RenderTargetsTest, TheSizeFieldsShowTheirNumbersAtTheWindowsFirstSize)
+{
+    // The window as it first opens at 1280 x 720: the text of each size
+    // field (its frame without the padding, left of its step buttons) holds
+    // a large size, with the columns after them still in the window.
+    RenderTargets targets;
+    targets.Load(Parse(R"({"vector": [{"width": 1920, "height": 1080, "depth": true, "samples": 0, "mipmap": false}]})"));
+    targets.window.open = true;
+    for (int frame = 0; frame < 3; frame++) Frame([&] { targets.GUI(); });
+    ImGuiWindow* window = ImGui::FindWindowByName("RenderTargets");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Size.x, 640);
+    // width, height, the samples combo, the mipmap switch
+    std::vector<ImRect> fields = Rects("RenderTargets", ImGui::GetStyle().Colors[ImGuiCol_FrameBg]);
+    ASSERT_EQ(fields.size(), 4u);
+    const float text = ImGui::CalcTextSize("16384").x;
+    for (int k = 0; k < 2; k++)
+        EXPECT_GE(fields[size_t(k)].GetWidth() - 2 * ImGui::GetStyle().FramePadding.x, text) << "field " << k;
+    EXPECT_LT(fields[3].Max.x, window->Rect().Max.x) << "the mipmap switch is still inside";
+}

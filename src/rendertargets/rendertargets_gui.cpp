@@ -77,8 +77,15 @@ void RenderTargets::Contents()
 {
     if (ImGui::Button("Create")) Append();
 
+    // The size fields keep room for five digits and a sign beside their step
+    // buttons, which would otherwise take all of a ninth of the window.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float sizeColumn = ImGui::CalcTextSize("-00000").x + 2 * style.FramePadding.x +
+                             2 * (ImGui::GetFrameHeight() + style.ItemInnerSpacing.x) + 2 * style.ItemSpacing.x;
+    const float widths[6] = {32, 32, sizeColumn, sizeColumn, 32, 32};
     ImGui::Columns(9, "RenderTargetsTable", true);
-    for (int column : {0, 1, 4, 5}) ImGui::SetColumnOffset(column + 1, ImGui::GetColumnOffset(column) + 32);
+    for (int column = 0; column < 6; column++)
+        ImGui::SetColumnOffset(column + 1, ImGui::GetColumnOffset(column) + widths[column]);
     const char* headers[] = {"seq", "id", "width", "height", "C", "D", "samples", "mipmap", ""};
     const char* tooltips[] = {nullptr, nullptr, nullptr, nullptr, "color texture id", "depth texture id",
                               nullptr, nullptr, nullptr};
