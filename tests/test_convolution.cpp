@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -226,6 +227,122 @@ TEST_F(ConvolutionTest, FishEyeMagnifiesTheCentre)
     EXPECT_GT(whites(RunLayer("FishEye", run)), 16);
     run.parameters = {{"effect", {-0.8f}}};
     EXPECT_LT(whites(RunLayer("FishEye", run)), 16);
+}
+
+// A width x height image whose every texel tells where it is: red 2x + 1,
+// green 2y + 1 (so at most 128 texels a side).
+Pixels Coordinates(int width, int height)
+{
+    Pixels p;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            p.insert(p.end(), {static_cast<unsigned char>(2 * x + 1), static_cast<unsigned char>(2 * y + 1), 0, 255});
+    return p;
+}
+
+struct Texel {
+    int x, y;
+};
+
+// The texel the FishEye formula reads for pixel (x, y), worked out on the
+// CPU as written; the test's textures repeat beyond their edges.
+Texel FishEyeReads(int x, int y, int width, int height, float effect, float cx, float cy)
+{
+    const double pi = 3.141592;
+    const double px = (x + 0.5) / width, py = (y + 0.5) / height * height / width;
+    const double prop = double(width) / height;
+    const double mx = cx, my = cy / prop;
+    const double dx = px - mx, dy = py - my;
+    const double r = std::hypot(dx, dy), lm = std::hypot(mx, my);
+    const double power = (2 * pi / (2 * lm)) * effect;
+    const double bind = power > 0 ? lm : (prop < 1 ? mx : my);
+    double ux = px, uy = py;
+    if (power != 0 && r > 0) {
+        const double s = power > 0 ? std::tan(r * power) * bind / std::tan(bind * power)
+                                   : std::atan(r * -power * 10) * bind / std::atan(-power * bind * 10);
+        ux = mx + dx / r * s;
+        uy = my + dy / r * s;
+    }
+    auto texel = [](double t, int size) { return (int(std::floor(t * size)) % size + size) % size; };
+    return {texel(ux, width), texel(uy * prop, height)};
+}
+
+TEST_F(ConvolutionTest, FishEyeReadsWhereItsFormulaSaysWithinItsTameRange)
+{
+    const int width = 128, height = 96;
+    const struct {
+        float effect;
+        float offset[2];
+    } cases[] = {
+        {0.2f, {0.5f, 0.5f}}, {0.45f, {0.5f, 0.5f}},  {-0.45f, {0.5f, 0.5f}},
+        {-1, {0.5f, 0.5f}},   {0.45f, {0.6f, 0.45f}}, {-1, {0.3f, 0.7f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.effect);
+        LayerRun run{{Coordinates(width, height)},
+                     {{"effect", {c.effect}}, {"offset", {c.offset[0], c.offset[1]}}},
+                     width,
+                     height};
+        Pixels got = RunLayer("FishEye", run);
+        ASSERT_EQ(got.size(), size_t(width * height * 4));
+        int wrong = 0;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                const Texel want = FishEyeReads(x, y, width, height, c.effect, c.offset[0], c.offset[1]);
+                const Pixels read = PixelAt(got, width, x, y);
+                // One texel either way (round the edge): the GPU rounds near
+                // texel edges.
+                auto off = [](int a, int b, int size) { return std::min(std::abs(a - b), size - std::abs(a - b)); };
+                if (off(read[0] / 2, want.x, width) > 1 || off(read[1] / 2, want.y, height) > 1) {
+                    if (wrong++ < 3)
+                        ADD_FAILURE() << "pixel " << x << ", " << y << " read " << read[0] / 2 << ", " << read[1] / 2
+                                      << ", want " << want.x << ", " << want.y;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(ConvolutionTest, FishEyeBeyondItsTameRangeKeepsMagnifyingTheCentre)
+{
+    // Past an effect of about 0.45 the formula's tan runs away: one flat
+    // colour at 0.5, a mirrored centre above, patches at 1. There the lens
+    // keeps reading from the same side of the centre as the pixel, in
+    // order along each row and column, from fewer texels as the effect grows.
+    const int width = 128, height = 96;
+    int lastSpan = width;
+    for (float effect : {0.45f, 0.5f, 0.75f, 0.9f, 1.0f}) {
+        SCOPED_TRACE(effect);
+        LayerRun run{{Coordinates(width, height)}, {{"effect", {effect}}}, width, height};
+        Pixels got = RunLayer("FishEye", run);
+        ASSERT_EQ(got.size(), size_t(width * height * 4));
+        auto read = [&](int x, int y) {
+            const Pixels p = PixelAt(got, width, x, y);
+            return Texel{p[0] / 2, p[1] / 2};
+        };
+        int mirrored = 0, backwards = 0;
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                const Texel t = read(x, y);
+                // The centre lies between texels width / 2 - 1 and width / 2.
+                mirrored += (2 * t.x + 1 - width) * (2 * x + 1 - width) < 0;
+                mirrored += (2 * t.y + 1 - height) * (2 * y + 1 - height) < 0;
+                if (x > 0) backwards += t.x < read(x - 1, y).x;
+                if (y > 0) backwards += t.y < read(x, y - 1).y;
+            }
+        EXPECT_EQ(mirrored, 0);
+        EXPECT_EQ(backwards, 0);
+        // The middle row reads a span of texels: more than a flat colour,
+        // fewer than through a weaker lens.
+        const int span = read(width - 1, height / 2).x - read(0, height / 2).x;
+        EXPECT_GE(span, 4);
+        EXPECT_LT(span, lastSpan);
+        lastSpan = span;
+    }
+    // An effect past the range, as an animation may give, looks as 1.
+    LayerRun one{{Coordinates(width, height)}, {{"effect", {1}}}, width, height};
+    LayerRun past{{Coordinates(width, height)}, {{"effect", {3}}}, width, height};
+    EXPECT_TRUE(PixelsNear(RunLayer("FishEye", past), RunLayer("FishEye", one), 0));
 }
 
 }  // namespace

@@ -17,6 +17,15 @@ void main()
     float r = length(d);
     float power = (2.0 * 3.141592 / (2.0 * length(m))) * effect;
     float bind = power > 0.0 ? length(m) : (prop < 1.0 ? m.x : m.y);
+    // A positive lens reaches its rim at the angle bind * power = pi *
+    // effect, and tan runs away towards a quarter turn: at effect 0.5 the
+    // whole picture would be the centre's colour, past it the centre
+    // mirrored, at 1 torn into patches. Up to an effect of 0.45 the angle is
+    // taken as it is; from there to 1 it grows evenly to 0.49 pi instead of
+    // pi, so the rest of the range keeps magnifying, to about 20 times at the
+    // centre at 1. An effect past 1 (an animation may overshoot) looks as 1.
+    if (power > 0.0 && effect > 0.45)
+        power = 3.141592 * (0.45 + (min(effect, 1.0) - 0.45) / 0.55 * 0.04) / bind;
     // A centre at the corner (no lens radius) and the centre pixel itself
     // have no direction: they are copied, as is an effect of 0.
     vec2 uv = p;
