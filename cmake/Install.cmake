@@ -3,7 +3,8 @@
 # so a host needs either
 #   pkg-config --cflags --libs engine
 # or
-#   find_package(engine REQUIRED)  and  target_link_libraries(host engine::engine)
+#   find_package(engine REQUIRED)  and  target_link_libraries(host engine::engine OpenGL::GL)
+# as the README shows (tests/install/run.sh runs its lines).
 
 include(CMakePackageConfigHelpers)
 
@@ -22,7 +23,8 @@ install(FILES ${CMAKE_BINARY_DIR}/engineConfig.cmake ${CMAKE_BINARY_DIR}/engineC
   DESTINATION ${ENGINE_CMAKE_DIR})
 
 # The pkg-config file finds the prefix from where it lies, so it holds for
-# any --prefix given at install time.
+# any --prefix given at install time. Its Libs carry the library's folder as
+# an rpath too: a program linked with them starts without LD_LIBRARY_PATH.
 file(RELATIVE_PATH ENGINE_PC_TO_PREFIX /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/engine.pc.in ${CMAKE_BINARY_DIR}/engine.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/engine.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

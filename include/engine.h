@@ -6,6 +6,72 @@
  * without the thing they work on (no window, no engine, no record) do nothing
  * and return the neutral value named in their comment.
  *
+ * enApplicationRun(editor), step by step:
+ *   1. In the editor, the editor's log callback (printf to stdout) replaces the
+ *      host's, and its key handler goes in (Space plays and pauses the music,
+ *      M mutes it). A callback the host sets in init replaces it again.
+ *   2. init runs. There is no window and no GL context yet: the engine's calls
+ *      that draw or make GL objects do nothing, and the host's own GL calls
+ *      must wait for load.
+ *   3. The window: 1280 x 720, centred, 60 Hz, vsync, titled "demo" or
+ *      "editor"; Escape closes it in the player. The editor's GUI takes the
+ *      window's input (enImGuiInit) and clears the frame before render.
+ *   4. "./data/" is appended to the search paths, an empty engine is made at
+ *      1280 x 720, and "demo.json" is read as enFileLoad reads it (from the
+ *      working folder, then each search path: so ./data/demo.json relative to
+ *      the working folder, not to the program) and loaded as the active
+ *      project. Without it the project starts empty and inactive. The
+ *      editor's Save writes the document to the file it was read from.
+ *   5. load runs, with the window and the document there: make textures and
+ *      programs, call enTimeControl, load the music. The player then starts
+ *      the music; the editor leaves it paused until Space.
+ *   6. Each frame until the window closes: enPreProcess(enTimeGetTime()),
+ *      render, enPostProcess (the editor's GUI, swap, events). The demo does
+ *      not end by itself, not even with its music: the host closes the
+ *      window (enWindowClose) when it is done.
+ *   7. The window is destroyed and the window system shut down; the engine
+ *      object stays until the next enNew.
+ *
+ * Demo time. enTimeGetTime is a clock that stands until enTimeStart; once a
+ * music is loaded (enMusicLoad) it is the music's position instead, and runs
+ * while the music plays. A project loaded as active (as enApplicationRun
+ * loads demo.json) takes its time only from the host's TimeControl: without
+ * one its time stands (only the editor's timeline moves it) and keyed
+ * parameters never move. An inactive project takes the time enPreProcess is
+ * given. The smallest correct host (enTimeStart keeps the clock running when
+ * there is no music):
+ *
+ *   static int End(void) { return enTimeGetEnd(); }
+ *   static int Get(void) { return enTimeGetTime(); }
+ *   static void Set(int ms) { enTimeSetTime(ms < 0 ? 0u : (unsigned)ms); }
+ *   static TimeControl gTime = {End, Get, Set, NULL};
+ *   static bool Load(void) { enTimeControl(&gTime); enMusicLoad("music.ogg"); return true; }
+ *   main: enApplicationSetInit(Init); enApplicationSetLoad(Load);
+ *         enApplicationSetRender(Render); enTimeStart(); return enApplicationRun(false);
+ *
+ * Threads. Every call belongs to the thread that runs the window (the one
+ * that calls enApplicationRun, or enWindowCreate); none may be made from
+ * another thread, callbacks included.
+ *
+ * Errors reach the host three ways:
+ *   - return values: false, null, 0 or a code (enApplicationRun's below);
+ *   - log lines through the one callback of enLogAddCallBack: "file.cpp:12
+ *     text" for information, "*** file.cpp:12 text" for an error. Without a
+ *     callback they are only kept in the log store (the last 10000 lines,
+ *     which enError writes to engine.log);
+ *   - boxes, for failures a user must see (a missing file, a shader that does
+ *     not compile): captioned "file.cpp:12", always written to stderr and the
+ *     log store, not to the callback, and shown as a modal box only with a
+ *     display and ENGINE_NO_DIALOGS unset (or "0"). ENGINE_NO_DIALOGS=1 also
+ *     turns file dialogs into a logged cancel.
+ *
+ * Ownership. What the engine hands out stays the engine's unless a call says
+ * otherwise: GLTexture and Program records, enOutput's array, the strings of
+ * enMarkerNameFromInt and enGetVersion*. The host frees a File with
+ * enFileClose, a StringList with enStringListFree, and the path of enFileOpen
+ * or enFileSave with free(). Textures the host hands over (enPostProcessAddTexture)
+ * stay the host's.
+ *
  * Sections:
  *   Types
  *   Application
@@ -59,7 +125,10 @@ typedef void (*CharCallBack)(unsigned int codepoint);
 typedef struct GLTexture GLTexture;
 typedef struct Program Program;
 
-/* The host's own time source, when it has one (for example its music). */
+/* The time of an active project (as enApplicationRun loads demo.json): without
+ * it that project's time stands. Mostly GetTime returns enTimeGetTime(), GetEnd
+ * enTimeGetEnd() and SetTime calls enTimeSetTime (see the host above); null
+ * entries are skipped. */
 typedef struct TimeControl {
     int (*GetEnd)(void);     /* the demo's end time, ms */
     int (*GetTime)(void);    /* the current time, ms */
@@ -93,7 +162,8 @@ typedef struct StringList {
 EN_API void enApplicationSetInit(InitCallBack callback);
 EN_API void enApplicationSetLoad(LoadCallBack callback);
 EN_API void enApplicationSetRender(RenderCallBack callback);
-/* Runs start-up, the frame loop and shut-down. 0: window closed normally;
+/* Runs start-up, the frame loop and shut-down (the steps at the top of this
+ * file). 0: window closed normally;
  * 1: a callback is missing; 2: init failed; 3: no window; 4: no engine;
  * 5: load failed. */
 EN_API int enApplicationRun(bool editor);
@@ -114,7 +184,8 @@ EN_API void enLoad(const char* text, int size, bool active, bool hideCursor);
 EN_API void enEmpty(bool active);
 /* Saves "demo-autosave.json" when the project is active. */
 EN_API void enExit(void);
-/* Installs the host's time source (the table must outlive the engine); null is ignored. */
+/* Installs the host's time source (the table must outlive the engine); null is
+ * ignored. Call it in load: an active project has no other time. */
 EN_API void enTimeControl(TimeControl* table);
 
 /* ---------------------------------------------------------------------------
@@ -172,7 +243,11 @@ EN_API void enWindowDisableMouse(void);
  * Time
  * ------------------------------------------------------------------------- */
 
+/* The clock: it stands at 0 until enTimeStart, which starts it from 0. Once a
+ * music is loaded, enTimeGetTime, enTimeSetTime and enTimeGetEnd read, seek and
+ * measure the music instead, and the clock is not read. */
 EN_API void enTimeStart(void);
+/* Pauses the clock; enTimePlay runs it on, leaving the pause out. */
 EN_API void enTimeStop(void);
 EN_API void enTimePlay(void);
 EN_API bool enTimeGetPlay(void);

@@ -5,7 +5,9 @@
 set -e
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
+# Only what playing needs: the host, its data and music (scripts/test.sh builds
+# the rest into the same folder, with the same configuration).
+scripts/build.sh build -- sample_host
 cd build/sample
 if [ -n "$DISPLAY" ]; then
     exec ./sample_host "$@"

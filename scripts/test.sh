@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and runs every test.
 #   scripts/test.sh                 normal build in build/
 #   SANITIZE=1 scripts/test.sh      AddressSanitizer + UBSan build in build-asan/
+# JOBS sets the number of build jobs and of tests run at once (default: the cores).
 set -e
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,9 +16,11 @@ if [ -n "$SANITIZE" ]; then
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
     BUILD_DIR=${BUILD_DIR:-build}
+    # The configuration scripts/play.sh makes too (scripts/build.sh): what it
+    # built is reused; said again for a folder configured otherwise before.
     scripts/build.sh "$BUILD_DIR" -DENGINE_WERROR=ON
 fi
-if scripts/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"; then
+if scripts/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-$(nproc)}"; then
     exit 0
 fi
 # LeakSanitizer's own thread can crash while it stops the others at exit

@@ -1,44 +1,68 @@
 #!/bin/sh
 # tests/install/run.sh <build dir> <source dir>
-# Installs the engine into a temporary prefix, builds the sample host against
-# it with pkg-config and with CMake's find_package, and runs each build for a
-# few frames: a host needs nothing but what the install puts there.
+# Runs the README's install lines as they stand: the blocks between its
+# "install_host:" marks are, in order, the install (run where the build folder
+# is "build"), a host's CMakeLists.txt, its CMake build and its pkg-config
+# build (each run in a host folder holding the sample's main.cpp). HOME is a
+# temporary folder, so "$HOME/engine" is the prefix. Then each program runs
+# for a few frames from the installed library alone.
 set -eu
-build=$1
-source=$2
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
 
-cmake --install "$build" --prefix "$prefix" > "$work/install.log"
+# Fenced blocks of the marked part, one file each: block1.sh, block2.cmake, ...
+awk -v out="$work/block" '
+    /<!-- install_host:/ && !inside { inside = 1; next }
+    /<!-- install_host: end -->/ { inside = 0; exit }
+    inside && /^```[a-z]+$/ { n++; file = out n "." substr($0, 4); next }
+    inside && /^```$/ { file = ""; next }
+    inside && file != "" { print > file }
+' "$source/README.md"
+kinds=$(cd "$work" && ls block* 2>/dev/null | sort -t k -k 2n | sed 's/^block[0-9]*\.//' | tr '\n' ' ')
+if [ "$kinds" != "sh cmake sh sh " ]; then
+    echo "README.md: the install_host part holds the blocks '$kinds', not 'sh cmake sh sh'"
+    exit 1
+fi
 
+export HOME="$work/home"
+mkdir -p "$HOME" "$work/engine" "$work/cmake-host" "$work/pkg-config-host"
+ln -s "$build" "$work/engine/build"
+cp "$work/block2.cmake" "$work/cmake-host/CMakeLists.txt"
+cp "$source/examples/sample/main.cpp" "$work/cmake-host/main.cpp"
+cp "$source/examples/sample/main.cpp" "$work/pkg-config-host/main.cpp"
+
+# run <folder> <block>: one block of the README in that folder.
+run() {
+    if ! (cd "$1" && sh -e "$2") > "$work/run.log" 2>&1; then
+        cat "$work/run.log"
+        echo "--- this README block failed in $1:"
+        cat "$2"
+        exit 1
+    fi
+}
+run "$work/engine" "$work/block1.sh"
+run "$work/cmake-host" "$work/block3.sh"
+run "$work/pkg-config-host" "$work/block4.sh"
+
+prefix="$HOME/engine"
 library=$(find "$prefix" -name 'libengine.so.*.*' | head -n 1)
 soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\].*/\1/p')
 [ "$soname" = "libengine.so.0" ] || { echo "soname is '$soname', not libengine.so.0"; exit 1; }
 [ -f "$prefix/include/engine.h" ] || { echo "engine.h is not installed"; exit 1; }
 
-# pkg-config: the compile line a Makefile would use.
-PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name engine.pc)")
-export PKG_CONFIG_PATH
-mkdir -p "$work/pkg-config"
-# shellcheck disable=SC2046
-c++ -std=c++17 -o "$work/pkg-config/sample_host" "$source/examples/sample/main.cpp" \
-    $(pkg-config --cflags --libs engine) -lGL -Wl,-rpath,"$(pkg-config --variable=libdir engine)"
-
-# CMake: find_package(engine) and engine::engine.
-cmake -S "$source/tests/install" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-    -DHOST_SOURCE="$source/examples/sample/main.cpp" > "$work/configure.log"
-cmake --build "$work/cmake" > "$work/build.log"
-
-for host in "$work/pkg-config/sample_host" "$work/cmake/sample_host"; do
-    # Each runs from the installed library alone, not the build tree's.
-    ldd "$host" | grep -q "$prefix" || { echo "$host does not use the installed library"; exit 1; }
-    run=$(dirname "$host")
-    cp -r "$build/sample/data" "$run/data"
-    (cd "$run" && ENGINE_NO_DIALOGS=1 "$host" --frames 5) > "$run/output.log" 2>&1 || {
-        cat "$run/output.log"; echo "$host failed"; exit 1; }
-    if grep -q '^\*\*\* \|\*\*\* ' "$run/output.log"; then
-        cat "$run/output.log"; echo "$host logged an error"; exit 1
+for host in "$work/cmake-host/build/host" "$work/pkg-config-host/host"; do
+    [ -x "$host" ] || { echo "$host was not built"; exit 1; }
+    # Each runs from the installed library alone, not the build tree's, and
+    # without LD_LIBRARY_PATH.
+    ldd "$host" | grep -q "$prefix" || { ldd "$host"; echo "$host does not use the installed library"; exit 1; }
+    folder=$(dirname "$host")
+    cp -r "$build/sample/data" "$folder/data"
+    (cd "$folder" && env -u LD_LIBRARY_PATH ENGINE_NO_DIALOGS=1 "$host" --frames 5) > "$folder/output.log" 2>&1 || {
+        cat "$folder/output.log"; echo "$host failed"; exit 1; }
+    if grep -q '\*\*\* ' "$folder/output.log"; then
+        cat "$folder/output.log"; echo "$host logged an error"; exit 1
     fi
-    echo "$host: $(tail -n 1 "$run/output.log")"
+    echo "$host: $(tail -n 1 "$folder/output.log")"
 done
