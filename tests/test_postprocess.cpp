@@ -620,6 +620,30 @@ TEST_F(PostProcessTest, DocumentKeepsEveryGraphInNameOrderWithTheSelection)
     EXPECT_EQ(gEngine->postProcesses.selected, nullptr);
 }
 
+TEST_F(PostProcessTest, TheSelectionComesBackAsItWasSaved)
+{
+    // A document without "select" had no graph selected; one naming a graph
+    // that is not there selects none either.
+    const struct {
+        const char* select;  // the "select" member, empty for none
+        const char* selected;
+    } cases[] = {{"", nullptr}, {R"(, "select": "b")", "b"}, {R"(, "select": "nope")", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.select);
+        PostProcesses processes;
+        processes.Load(Parse(std::string(R"({"map": [{"name": "a"}, {"name": "b"}])") + c.select + "}"));
+        ASSERT_EQ(processes.graphs.size(), 2u);
+        EXPECT_EQ(processes.selected, c.selected ? processes.Find(c.selected) : nullptr);
+
+        jsonxx::Object saved;
+        processes.Save(saved);
+        EXPECT_EQ(saved.has<jsonxx::String>("select"), c.selected != nullptr);
+        PostProcesses again;
+        again.Load(saved);
+        EXPECT_EQ(again.selected, c.selected ? again.Find(c.selected) : nullptr);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The sample demo's document (examples/sample/data/demo.json)
 // ---------------------------------------------------------------------------
