@@ -587,9 +587,9 @@ void PostProcess::DebugLists()
     }
     ImGui::Separator();
     for (const Connect& c : connects) {
-        ImGui::TextColored(ImVec4(0, 1, 0, 1), "0x%p:[%d]", static_cast<void*>(c.out), c.outSlot);
+        ImGui::TextColored(ImVec4(0, 1, 0, 1), "%p:[%d]", static_cast<void*>(c.out), c.outSlot);
         ImGui::NextColumn();
-        ImGui::TextColored(ImVec4(0, 1, 0, 1), "0x%p:[%d]", static_cast<void*>(c.in), c.inSlot);
+        ImGui::TextColored(ImVec4(0, 1, 0, 1), "%p:[%d]", static_cast<void*>(c.in), c.inSlot);
         ImGui::NextColumn();
     }
     ImGui::Separator();
