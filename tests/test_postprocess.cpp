@@ -425,6 +425,62 @@ TEST_F(PostProcessTest, GraphDrawsIntoTheFramebufferTheCallerBound)
     EXPECT_TRUE(Near(ReadFramebufferRGBA(kSize / 2, kSize / 2, 1, 1), {0, 255, 0, 255})) << "the window untouched";
 }
 
+TEST_F(PostProcessTest, GraphFillsTheCallersViewportWhateverItsSize)
+{
+    // Render target 0 in four colours, one per quadrant; the filter between
+    // it and the screen has a framebuffer at the engine's size.
+    AddTarget(0, 0, 0);
+    FBO& picture = engine->renderTargets.targets[0]->fbo;
+    const struct {
+        int x, y;
+        float r, g, b;
+        std::vector<int> inverse;
+    } quadrants[] = {{0, 0, 1, 0, 0, {0, 255, 255, 255}},
+                     {1, 0, 0, 1, 0, {255, 0, 255, 255}},
+                     {0, 1, 0, 0, 1, {255, 255, 0, 255}},
+                     {1, 1, 1, 1, 1, {0, 0, 0, 255}}};
+    picture.Bind();
+    glEnable(GL_SCISSOR_TEST);
+    for (const auto& q : quadrants) {
+        glScissor(q.x * kSize / 2, q.y * kSize / 2, kSize / 2, kSize / 2);
+        glClearColor(q.r, q.g, q.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    picture.UnBind();
+
+    PostProcess graph("g");
+    Layer* source = graph.AddNode("R2T", 0, 0);
+    Layer* filter = graph.AddNode("Inverse", 0, 0);
+    Layer* sink = graph.AddNode("Screen", 0, 0);
+    graph.AddConnect(filter, source);
+    graph.AddConnect(sink, filter);
+    graph.BuildPipeLine();
+
+    // The window at the engine's size, and host framebuffers smaller than it.
+    const struct {
+        int width, height;
+    } targets[] = {{kSize, kSize}, {kSize, kSize * 9 / 16}, {kSize / 2, kSize * 3 / 4}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(std::to_string(t.width) + "x" + std::to_string(t.height));
+        FBO host;
+        const bool window = t.width == kSize && t.height == kSize;
+        if (!window) {
+            ASSERT_TRUE(host.Create(t.width, t.height, false, 0, false));
+        }
+        for (int i = 0; i < 3; i++) {
+            glBindFramebuffer(GL_FRAMEBUFFER, window ? 0 : host.fbo);
+            glViewport(0, 0, t.width, t.height);
+            graph.Render();
+        }
+        for (const auto& q : quadrants) {
+            const int x = t.width / 4 + q.x * t.width / 2, y = t.height / 4 + q.y * t.height / 2;
+            EXPECT_TRUE(Near(ReadFramebufferRGBA(x, y, 1, 1), q.inverse)) << x << "," << y;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Layers of this set
 // ---------------------------------------------------------------------------
@@ -618,6 +674,30 @@ TEST_F(PostProcessTest, DocumentKeepsEveryGraphInNameOrderWithTheSelection)
     EXPECT_EQ(gEngine->postProcesses.selected, gEngine->postProcesses.Find("b"));
     gEngine->postProcesses.Delete("b");
     EXPECT_EQ(gEngine->postProcesses.selected, nullptr);
+}
+
+TEST_F(PostProcessTest, TheSelectionComesBackAsItWasSaved)
+{
+    // A document without "select" had no graph selected; one naming a graph
+    // that is not there selects none either.
+    const struct {
+        const char* select;  // the "select" member, empty for none
+        const char* selected;
+    } cases[] = {{"", nullptr}, {R"(, "select": "b")", "b"}, {R"(, "select": "nope")", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.select);
+        PostProcesses processes;
+        processes.Load(Parse(std::string(R"({"map": [{"name": "a"}, {"name": "b"}])") + c.select + "}"));
+        ASSERT_EQ(processes.graphs.size(), 2u);
+        EXPECT_EQ(processes.selected, c.selected ? processes.Find(c.selected) : nullptr);
+
+        jsonxx::Object saved;
+        processes.Save(saved);
+        EXPECT_EQ(saved.has<jsonxx::String>("select"), c.selected != nullptr);
+        PostProcesses again;
+        again.Load(saved);
+        EXPECT_EQ(again.selected, c.selected ? again.Find(c.selected) : nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -275,6 +275,40 @@ TEST_F(PostProcessEditorTest, LoadedGraphsGetTheirNodesAndLinksEvenWithTheWindow
     for (int i = 0; i < 3; i++) Step(ImVec2(600, 600));  // draws the unlinked pins
 }
 
+// The text the last window that ended wrote while logging to the clipboard.
+std::string gClipboard;
+void KeepClipboard(void*, const char* text)
+{
+    gClipboard = text;
+}
+
+TEST_F(PostProcessEditorTest, DebugListsNameEachLinkEndWithOnePrefix)
+{
+    PostProcess& graph = LoadedGraph(processes());
+    graph.window.open = true;
+    graph.window.rect = std::array<float, 4>{0, 0, 800, 600};
+    processes().window.open = false;
+    gPostProcessDebug = true;
+    GetIO().SetClipboardTextFn = KeepClipboard;
+    // The graph's window ends the log and hands over its text.
+    scene = [this] {
+        LogToClipboard();
+        processes().GUI();
+    };
+    Step(ImVec2(900, 650));
+    Step(ImVec2(900, 650));
+    gPostProcessDebug = false;
+    ASSERT_FALSE(graph.connects.empty());
+    for (const Connect& c : graph.connects) {
+        for (const auto& [layer, slot] : {std::pair{c.out, c.outSlot}, std::pair{c.in, c.inSlot}}) {
+            const std::string end = StringFormat("%p:[%d]", static_cast<void*>(layer), slot);
+            EXPECT_EQ(end.rfind("0x", 0), 0u) << end;
+            EXPECT_NE(gClipboard.find(end), std::string::npos) << end << " not in\n" << gClipboard;
+        }
+    }
+    EXPECT_EQ(gClipboard.find("0x0x"), std::string::npos) << gClipboard;
+}
+
 // The file dialog answers a cancel to an open dialog.
 int gCancelled = 0;
 bool Cancel(const char*, const std::vector<std::string>&, bool open, std::string*)

@@ -261,10 +261,12 @@ void PostProcess::BuildPipeLine()
 void PostProcess::Render()
 {
     if (pipeline.empty()) return;
-    // Layers with framebuffers leave framebuffer 0 bound; the sinks draw
-    // into the one the caller had bound.
+    // Layers with framebuffers leave framebuffer 0 bound, with their own
+    // viewport; the sinks draw into the caller's framebuffer and viewport.
     GLint target = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
 
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -286,6 +288,7 @@ void PostProcess::Render()
         enGPUMarkerBegin(layer->name.c_str());
         if (layer->enable) {
             glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
             layer->Render();
         } else if (!layer->inputs.empty() && !layer->outputs.empty()) {
             layer->outputs[0].texture = layer->inputs[0].texture;
@@ -587,9 +590,9 @@ void PostProcess::DebugLists()
     }
     ImGui::Separator();
     for (const Connect& c : connects) {
-        ImGui::TextColored(ImVec4(0, 1, 0, 1), "0x%p:[%d]", static_cast<void*>(c.out), c.outSlot);
+        ImGui::TextColored(ImVec4(0, 1, 0, 1), "%p:[%d]", static_cast<void*>(c.out), c.outSlot);
         ImGui::NextColumn();
-        ImGui::TextColored(ImVec4(0, 1, 0, 1), "0x%p:[%d]", static_cast<void*>(c.in), c.inSlot);
+        ImGui::TextColored(ImVec4(0, 1, 0, 1), "%p:[%d]", static_cast<void*>(c.in), c.inSlot);
         ImGui::NextColumn();
     }
     ImGui::Separator();

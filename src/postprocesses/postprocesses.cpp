@@ -92,7 +92,8 @@ void PostProcesses::Load(const jsonxx::Object& object)
         auto graph = std::make_unique<PostProcess>(name);
         graph->Load(element);
         std::unique_ptr<PostProcess>& slot = graphs[name];
-        if (selected == slot.get()) selected = graph.get();
+        // A new name's slot is empty: null is no selection to carry over.
+        if (selected && selected == slot.get()) selected = graph.get();
         slot = std::move(graph);
     });
     if (object.has<jsonxx::String>("select")) Select(object.get<jsonxx::String>("select"));
