@@ -6,7 +6,9 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <engine.h>
+#include <imgui.h>
 #include <stb/stb_image_write.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -72,6 +74,37 @@ TEST_F(EditorFrames, ThreeHundredFramesWithEveryWindowOpenLogNoError)
     EXPECT_EQ(log.Errors(), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(gEngine->guiMode, 0);
+}
+
+// A graph of thousands of nodes, every one of them in view: its editor draws
+// more vertices than 16-bit indices reach, frame after frame.
+TEST_F(EditorFrames, AGraphOfThousandsOfNodesDraws)
+{
+    LogCapture log;
+    ASSERT_TRUE(gEngine->postProcesses.Create("large"));
+    PostProcess* graph = gEngine->postProcesses.Find("large");
+    ASSERT_NE(graph, nullptr);
+    graph->Clear();
+    constexpr int kColumns = 50, kRows = 60;
+    for (int row = 0; row < kRows; row++)
+        for (int column = 0; column < kColumns; column++)
+            ASSERT_NE(graph->AddNode("Dummy", float(column * 16), float(row * 8)), nullptr);
+    gEngine->postProcesses.Select("large");
+    graph->window.open = true;
+    graph->window.rect = std::array<float, 4>{0, 0, 1280, 720};
+
+    size_t most = 0;
+    for (int frame = 0; frame < 5; frame++) {
+        enPreProcess(frame * 16);
+        enPostProcess();
+        ASSERT_TRUE(GUIReady());
+        for (int n = 0; n < ImGui::GetDrawData()->CmdListsCount; n++)
+            most = std::max(most, size_t(ImGui::GetDrawData()->CmdLists[n]->VtxBuffer.Size));
+    }
+    EXPECT_EQ(graph->layers.size(), size_t(kColumns * kRows));
+    EXPECT_GT(most, size_t(1) << 16);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(log.Errors(), 0);
 }
 
 // The sample demo in the editor: its first graph on the screen, the graph's

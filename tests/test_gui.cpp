@@ -519,6 +519,30 @@ TEST_F(Renderer, KnownDrawDataGivesKnownPixelsAndKeepsTheGLState)
     glDeleteTextures(1, &white);
 }
 
+// A window of more vertices than 16-bit indices reach: the GUI library splits
+// its list, and each part is drawn from its own first vertex.
+TEST_F(Renderer, AListBeyondSixteenBitIndicesDrawsEachPartFromItsOffset)
+{
+    enImGuiNewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(64, 64));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 1));
+    ImGui::Begin("many", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    for (int i = 0; i < 17000; i++) list->AddRectFilled(ImVec2(40, 40), ImVec2(48, 48), IM_COL32(0, 0, 255, 255));
+    list->AddRectFilled(ImVec2(8, 8), ImVec2(24, 24), IM_COL32(255, 0, 0, 255));
+    ImGui::End();
+    ImGui::PopStyleColor();
+    enImGuiRender();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    EXPECT_GT(list->VtxBuffer.Size, 1 << 16);
+    EXPECT_GT(list->CmdBuffer.back().VtxOffset, 0u);
+    ExpectColour(PixelAt(16, 16, 64), 255, 0, 0, "the last rectangle, past 64K vertices");
+    ExpectColour(PixelAt(44, 44, 64), 0, 0, 255, "the many before it");
+    ExpectColour(PixelAt(32, 32, 64), 0, 0, 0, "the window");
+}
+
 TEST_F(Renderer, AFrameDrawsItsWindowsWithTheFontTexture)
 {
     enImGuiNewFrame();

@@ -501,6 +501,9 @@ TEST_F(AudioLayer, PositionsAreBytesOfSixteenBitFrames)
         EXPECT_EQ(AudioGetLength(stream), uint64_t(2 * c.rate) * frameBytes);
         EXPECT_DOUBLE_EQ(AudioBytes2Seconds(stream, AudioGetLength(stream)), 2.0);
         EXPECT_EQ(AudioSeconds2Bytes(stream, 0.5), uint64_t(c.rate / 2) * frameBytes);
+        // Seconds between two frames go to the nearer one.
+        EXPECT_EQ(AudioSeconds2Bytes(stream, 10.4 / c.rate), 10 * frameBytes);
+        EXPECT_EQ(AudioSeconds2Bytes(stream, 10.6 / c.rate), 11 * frameBytes);
         EXPECT_EQ(AudioSeconds2Bytes(stream, -0.5), UINT64_MAX);
         EXPECT_EQ(AudioErrorGetCode(), kAudioErrorParameter);
         EXPECT_EQ(AudioSeconds2Bytes(stream, 1e30) % frameBytes, 0u);

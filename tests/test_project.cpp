@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 #include <engine.h>
 #include <imgui_internal.h>
 
@@ -656,7 +657,6 @@ TEST_F(Project, FailedSaveKeepsThePreviousDocumentAndMakesNoCopy)
 
 TEST_F(Project, SavePathsFromSearchPaths)
 {
-    const std::string exe = PlatformExecutableFolder();
     struct Case {
         const char* path;  // null: no search path
         const char* name;
@@ -664,12 +664,12 @@ TEST_F(Project, SavePathsFromSearchPaths)
         std::string history;
     } cases[] = {
         {nullptr, "", "demo.json", "./history"},
-        {"./data/", "", exe + "/./data/demo.json", "./data/history"},
-        {"data", "x.json", exe + "/data/x.json", "data/history"},  // a separator is added
+        {"./data/", "", "./data/demo.json", "./data/history"},
+        {"data", "x.json", "data/x.json", "data/history"},  // a separator is added
         {"/abs/folder", "", "/abs/folder/demo.json", "/abs/folder/history"},
         // Written on Windows: the loader reads "\\" as "/", so the saves must too.
-        {"data\\", "x.json", exe + "/data/x.json", "data/history"},
-        {".\\data\\", "", exe + "/./data/demo.json", "./data/history"},
+        {"data\\", "x.json", "data/x.json", "data/history"},
+        {".\\data\\", "", "./data/demo.json", "./data/history"},
         {"\\abs\\folder", "", "/abs/folder/demo.json", "/abs/folder/history"},
     };
     for (const Case& c : cases) {
@@ -678,6 +678,47 @@ TEST_F(Project, SavePathsFromSearchPaths)
         if (c.path) enFileAddPath(c.path);
         EXPECT_EQ(EngineSavePath(c.name), c.save);
         EXPECT_EQ(EngineHistoryFolder(), c.history);
+    }
+}
+
+// Save writes the file the next start reads ("demo.json" through the first
+// search path), wherever the program was started from: in the executable's
+// folder, in another folder with its own data, or with a folder the host named.
+TEST_F(Project, SaveWritesWhereTheNextStartReads)
+{
+    namespace fs = std::filesystem;
+    const std::string exe = PlatformExecutableFolder();
+    TempDir other;
+    // A folder of this test beside the executable, as the sample's "data".
+    const std::string besideExe = "save-test-" + std::to_string(getpid());
+    struct Case {
+        const char* what;
+        std::string workingFolder, searchPath, folder;  // folder: where the files must be
+    } cases[] = {
+        {"working folder is the executable's", exe, "./" + besideExe + "/", exe + "/" + besideExe},
+        {"working folder elsewhere, with data there", dir.Path(), "./data/", dir.File("data")},
+        {"working folder elsewhere, without a separator", dir.Path(), "data", dir.File("data")},
+        {"a folder the host added", dir.Path(), other.Path(), other.Path()},
+    };
+    const fs::path kept = fs::current_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(c.folder);
+        fs::current_path(c.workingFolder);
+        enFileClearPath();
+        enFileAddPath(c.searchPath.c_str());
+        gEngine->sync.bpm = 100 + int(&c - cases);
+        ASSERT_TRUE(gEngine->Save(""));
+
+        File* read = enFileLoad("demo.json", true);
+        ASSERT_NE(read, nullptr);
+        const std::string text = StringFromData(enFileData(read), enFileSize(read), false);
+        enFileClose(&read);
+        EXPECT_EQ(text, gEngine->Document().json());
+        EXPECT_EQ(fs::weakly_canonical(EngineSavePath("")), fs::weakly_canonical(c.folder + "/demo.json"));
+        EXPECT_EQ(PlatformListFiles(c.folder + "/history", "demo_*.json").size(), 1u);
+        fs::current_path(kept);
+        fs::remove_all(c.folder);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "music/music.h"
 #include "platform/counter.h"
 #include "test_support.h"
@@ -138,18 +139,19 @@ protected:
         Clock::TearDown();
     }
 
-    // A silent 3 s music loaded by absolute path.
-    void LoadMusic()
+    // A silent music, 3 s at 44.1 kHz unless told otherwise, loaded by
+    // absolute path.
+    void LoadMusic(int rate = 44100, int seconds = 3)
     {
         SF_INFO info{};
-        info.samplerate = 44100;
+        info.samplerate = rate;
         info.channels = 2;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        std::string path = dir.File("three.wav");
+        std::string path = dir.File("music" + std::to_string(rate) + ".wav");
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         ASSERT_TRUE(file);
-        std::vector<short> silence(3 * 44100 * 2);
-        sf_writef_short(file, silence.data(), 3 * 44100);
+        std::vector<short> silence(size_t(seconds) * rate * 2);
+        sf_writef_short(file, silence.data(), sf_count_t(seconds) * rate);
         sf_close(file);
         ASSERT_TRUE(enMusicLoad(path.c_str()));
     }
@@ -185,9 +187,9 @@ TEST_F(ClockWithMusic, TimeSeekAndEndAreTheMusics)
     enTimeSetTime(1200);
     EXPECT_EQ(enTimeGetTime(), 1200);
     EXPECT_NEAR(enMusicGetTime(), 1.2f, 1.0f / 44100.0f);
-    // Milliseconds to float seconds to frames may lose one.
+    // 1001 ms lies between two frames: the nearest one reads back as 1001.
     enTimeSetTime(1001);
-    EXPECT_NEAR(enTimeGetTime(), 1001, 1);
+    EXPECT_EQ(enTimeGetTime(), 1001);
 
     enTimeStop();
     enMusicPlay();
@@ -207,4 +209,42 @@ TEST_F(ClockWithMusic, AfterDeleteTheClockReadsZero)
     enTimeSetTime(1000);
     EXPECT_EQ(enTimeGetTime(), 0);
     EXPECT_EQ(enTimeGetEnd(), 3000);
+}
+
+// A row start set through the host's time source reads back as that row, and
+// the row key steps exactly one row each time, whatever the music's rate and
+// the tempo: a position between two samples is rounded to the nearer one and
+// read back to the nearer millisecond.
+TEST_F(ClockWithMusic, EveryRowStartReadsBackAsItsRow)
+{
+    ScopedEngine engine(64, 64);
+    TimeControl control = {enTimeGetEnd, enTimeGetTime, [](int ms) { enTimeSetTime(unsigned(ms)); }, [] {}};
+    engine->sync.timeControl = &control;
+    constexpr int kSeconds = 12;
+    for (int rate : {22050, 44100, 48000}) {
+        MusicReset();
+        LoadMusic(rate, kSeconds);
+        ASSERT_EQ(enTimeGetEnd(), kSeconds * 1000);
+        for (int bpm : {120, 125, 140}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(bpm) + " bpm");
+            engine->sync.bpm = bpm;
+            const int rowMs = 15000 / bpm, rows = kSeconds * 1000 / rowMs;
+            std::vector<int> wrong;  // rows that did not read back
+            for (int row = 0; row <= rows; row++) {
+                enTimeSetTime(unsigned(row * rowMs));
+                const int time = enTimeGetTime();
+                const int read = engine->sync.OrderOf(time) * Sync::kRowsPerOrder + engine->sync.GetRow(time);
+                if (time != row * rowMs || read != row) wrong.push_back(row);
+            }
+            EXPECT_EQ(wrong, std::vector<int>{});
+
+            wrong.clear();
+            enTimeSetTime(0);
+            for (int row = 1; row <= rows; row++) {
+                control.SetTime(enTimeNextRow(control.GetTime()));
+                if (control.GetTime() != row * rowMs) wrong.push_back(row);
+            }
+            EXPECT_EQ(wrong, std::vector<int>{});
+        }
+    }
 }

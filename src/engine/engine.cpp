@@ -183,14 +183,15 @@ static std::string AsFolder(const std::string& path)
     return path + "/";
 }
 
+// The first search path as the loader takes it (relative to the working
+// folder, like the start's "./data/"): the next start reads what was saved,
+// wherever the program was started from.
 std::string EngineSavePath(const std::string& name)
 {
     const std::string file = name.empty() ? gProjectName + ".json" : name;
     const std::vector<std::string>& paths = FileSearchPaths();
     if (paths.empty()) return file;
-    const std::string folder = AsFolder(paths.front());
-    if (!folder.empty() && folder[0] == '/') return folder + file;
-    return PlatformExecutableFolder() + "/" + folder + file;
+    return AsFolder(paths.front()) + file;
 }
 
 std::string EngineHistoryFolder()

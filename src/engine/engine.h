@@ -23,7 +23,7 @@ public:
     // Loads a project document from memory. A text that is empty or does not
     // parse changes nothing but active; name is only for the log.
     void Load(const char* text, int size, bool active, const char* name = "project document");
-    // Writes the document (beside the executable, under the first search
+    // Writes the document where the loader reads it (under the first search
     // path) and its history copy; false when it could not be written.
     bool Save(const std::string& name);
     // The project document as Save writes it.

@@ -262,9 +262,11 @@ static void SetupRenderState(const ImDrawData* data, int fbWidth, int fbHeight)
     glLoadIdentity();
 }
 
-static void PointArrays(const ImDrawList* list)
+// From the command's first vertex: a list of more vertices than 16-bit
+// indices reach is drawn in parts, each counting from its own offset.
+static void PointArrays(const ImDrawList* list, unsigned int vertexOffset)
 {
-    const char* vertices = reinterpret_cast<const char*>(list->VtxBuffer.Data);
+    const char* vertices = reinterpret_cast<const char*>(list->VtxBuffer.Data + vertexOffset);
     glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, pos));
     glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, uv));
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), vertices + offsetof(ImDrawVert, col));
@@ -282,14 +284,16 @@ void ImGuiRenderDrawLists(ImDrawData* data)
     SetupRenderState(data, fbWidth, fbHeight);
     for (int n = 0; n < data->CmdListsCount; n++) {
         const ImDrawList* list = data->CmdLists[n];
-        PointArrays(list);
+        unsigned int pointed = 0;
+        PointArrays(list, pointed);
         for (const ImDrawCmd& command : list->CmdBuffer) {
             if (command.UserCallback) {
                 if (command.UserCallback == ImDrawCallback_ResetRenderState) SetupRenderState(data, fbWidth, fbHeight);
                 else command.UserCallback(list, &command);
-                PointArrays(list);
+                PointArrays(list, pointed);
                 continue;
             }
+            if (command.VtxOffset != pointed) PointArrays(list, pointed = command.VtxOffset);
             const ImVec2 clipMin((command.ClipRect.x - data->DisplayPos.x) * scale.x,
                                  (command.ClipRect.y - data->DisplayPos.y) * scale.y);
             const ImVec2 clipMax((command.ClipRect.z - data->DisplayPos.x) * scale.x,
@@ -369,6 +373,8 @@ EN_API void enImGuiInit(GLFWwindow* window)
 
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
+    // Large lists (a graph of thousands of nodes) come in parts of 64K vertices.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     static const struct {
         ImGuiKey key;
         int glfw;

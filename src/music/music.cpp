@@ -202,15 +202,25 @@ EN_API bool enMusicGetMusic(void)
     return volume != 0.0f;
 }
 
+double MusicPosition()
+{
+    if (!gAudioFound || !gStream) return 0.0;
+    return AudioBytes2Seconds(gStream, AudioGetPosition(gStream));
+}
+
+void MusicSeek(double seconds)
+{
+    if (gAudioFound) AudioSetPosition(gStream, AudioSeconds2Bytes(gStream, seconds));
+}
+
 EN_API float enMusicGetTime(void)
 {
-    if (!gAudioFound || !gStream) return 0.0f;
-    return float(AudioBytes2Seconds(gStream, AudioGetPosition(gStream)));
+    return float(MusicPosition());
 }
 
 EN_API void enMusicSetTime(float seconds)
 {
-    if (gAudioFound) AudioSetPosition(gStream, AudioSeconds2Bytes(gStream, seconds));
+    MusicSeek(seconds);
 }
 
 EN_API float enMusicEnd(void)

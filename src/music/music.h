@@ -14,5 +14,10 @@ bool MusicStreamExists();
 // not any music was loaded.
 bool MusicAudioFound();
 
+// The position in seconds and a seek, as enMusicGetTime and enMusicSetTime
+// without their float: the clock's milliseconds stay exact for hours of music.
+double MusicPosition();
+void MusicSeek(double seconds);
+
 // For tests: closes the output, frees the music and forgets every state.
 void MusicReset();

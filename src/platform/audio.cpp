@@ -180,7 +180,9 @@ uint64_t AudioSeconds2Bytes(AudioHandle handle, double seconds)
     Stream* stream = Find(audio, handle);
     if (!stream) return UINT64_MAX;
     if (!(seconds >= 0.0)) return Result(kAudioErrorParameter, UINT64_MAX);
-    double frames = std::floor(seconds * stream->source->Rate());
+    // The nearest frame: a time set in whole milliseconds reads back as
+    // itself, where rounding down would read half of them 1 ms early.
+    double frames = std::round(seconds * stream->source->Rate());
     // Far past any length: still a whole frame, and still refused by a seek.
     uint64_t most = UINT64_MAX / stream->frameBytes;
     if (frames >= double(most)) return Result(kAudioOk, most * stream->frameBytes);

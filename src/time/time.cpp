@@ -35,10 +35,13 @@ void TimeReset()
     gFPSWindow = 0.0;
 }
 
-// Times far beyond an int (weeks of run time, a wrapped seek) stay at its ends.
+// The nearest millisecond, so that a time set is the time read (a music
+// position is a whole sample, a little before or after it). Times far beyond
+// an int (weeks of run time, a wrapped seek) stay at its ends.
 static int ClampMs(double ms)
 {
     if (std::isnan(ms)) return 0;
+    ms = std::round(ms);
     if (ms <= double(INT_MIN)) return INT_MIN;
     if (ms >= double(INT_MAX)) return INT_MAX;
     return int(ms);
@@ -76,7 +79,7 @@ EN_API bool enTimeGetPlay(void)
 EN_API void enTimeSetTime(unsigned int ms)
 {
     if (MusicStreamExists()) {
-        if (MusicAudioFound()) enMusicSetTime(float(ms) / 1000.0f);
+        if (MusicAudioFound()) MusicSeek(double(ms) / 1000.0);
         return;
     }
     int64_t ticks = int64_t(double(ms) * PlatformCounterFrequency()) / 1000;
@@ -86,7 +89,7 @@ EN_API void enTimeSetTime(unsigned int ms)
 EN_API int enTimeGetTime(void)
 {
     if (gClockRunning) gLast = PlatformCounter();
-    if (MusicStreamExists()) return ClampMs(enMusicGetTime() * 1000.0f);
+    if (MusicStreamExists()) return ClampMs(MusicPosition() * 1000.0);
     return ClampMs(double(gLast - gStart) / PlatformCounterFrequency() * 1000.0);
 }
 
@@ -97,7 +100,8 @@ EN_API void enTimeSetEnd(int ms)
 
 EN_API int enTimeGetEnd(void)
 {
-    if (MusicStreamExists()) gEnd = ClampMs(enMusicEnd() * 1000.0f);
+    // Rounded down: the end never lies past the music's last sample.
+    if (MusicStreamExists()) gEnd = ClampMs(std::floor(enMusicEnd() * 1000.0f));
     return gEnd;
 }
 
