@@ -13,8 +13,10 @@
 #include "measurements/measurements.h"
 #include "gl_fixture.h"
 #include "imgui_fixture.h"
+#include "log/strings.h"
 #include "rendertargets/rendertargets.h"
 #include "test_support.h"
+#include "window/glcontext.h"
 
 using jsonxx::Object;
 
@@ -110,21 +112,60 @@ TEST_F(RenderTargetsTest, TargetsThatCannotBeCreatedStayAsReadWithoutAFramebuffe
                                 .json());
 }
 
+// The first report a driver gives, halved; 1 GiB only where it gives none.
+TEST(RenderTargetBudget, HalfTheVideoMemoryTheDriverReports)
+{
+    const uint64_t GiB = uint64_t(1) << 30;
+    const struct {
+        const char* name;
+        GLVideoMemory reported;
+        uint64_t bytes;
+    } cases[] = {
+        {"none", {}, GiB},
+        {"NVX", {24 * GiB, 0, 0}, 12 * GiB},
+        {"ATI", {0, 3 * GiB, 0}, 3 * GiB / 2},
+        {"MESA", {0, 0, 512 << 20}, 256 << 20},
+        {"NVX before ATI and MESA", {8 * GiB, 6 * GiB, 4 * GiB}, 4 * GiB},
+        {"ATI before MESA", {0, 6 * GiB, 4 * GiB}, 3 * GiB},
+        {"a report of 1 KiB", {0, 1024, 0}, 512},
+    };
+    for (const auto& c : cases) {
+        const RenderTargetBudget budget = RenderTargetBudgetFor(c.reported);
+        EXPECT_EQ(budget.bytes, c.bytes) << c.name;
+        EXPECT_EQ(budget.count, kRenderTargetCountCeiling) << c.name;
+    }
+}
+
+// llvmpipe reports the video memory through GLX_MESA_query_renderer.
+TEST_F(RenderTargetsTest, TheBudgetIsHalfOfWhatThisDriverReports)
+{
+    const unsigned mib = ReportedVideoMemoryMiB();
+    ASSERT_GT(mib, 0u);
+    EXPECT_EQ(GLContextVideoMemory().mesa, uint64_t(mib) << 20);
+    const RenderTargetBudget budget = RenderTargetBudgetFromGL();
+    EXPECT_EQ(budget.bytes, (uint64_t(mib) << 20) / 2);
+    EXPECT_EQ(budget.count, kRenderTargetCountCeiling);
+}
+
 TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
 {
-    const RenderTargetBudget fromDriver = RenderTargetBudgetFromGL();
-    EXPECT_EQ(fromDriver.count, kRenderTargetCountCeiling);
-    EXPECT_GT(fromDriver.bytes, 0u);
-    EXPECT_LE(fromDriver.bytes, kRenderTargetByteCeiling);
     // 256 x 256 with depth takes 512 KiB, with four samples 2.5 MiB.
-    ASSERT_EQ(RenderTargetBytes(256, 256, true, 0, false), 512u << 10);
-    ASSERT_EQ(RenderTargetBytes(256, 256, true, 4, false), 2560u << 10);
+    ASSERT_EQ(FBOBytes(256, 256, true, 0, false), 512u << 10);
+    ASSERT_EQ(FBOBytes(256, 256, true, 4, false), 2560u << 10);
+    // The driver's budget: its count refuses the 65th of 65 small targets.
+    std::string many = "[";
+    for (size_t i = 0; i <= kRenderTargetCountCeiling; i++) many += i ? R"(, {"width": 4, "height": 4})" : R"({"width": 4, "height": 4})";
+    many += "]";
+    std::vector<bool> allButLast(kRenderTargetCountCeiling + 1, true);
+    allButLast.back() = false;
+    const std::string driverLine = StringFormat("render target 64 is over the budget of 64 targets and %llu MiB",
+                                                static_cast<unsigned long long>(RenderTargetBudgetFromGL().bytes >> 20));
     const struct {
         const char* name;
         RenderTargetBudget budget;  // a count of 0 asks the driver
-        const char* vector;
+        std::string vector;
         std::vector<bool> made;
-        const char* line;
+        std::string line;
     } cases[] = {
         {"count",
          {2, 1 << 20},
@@ -138,19 +179,14 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
                                     {"width": 256, "height": 256}, {"width": 16, "height": 16}])",
          {true, false, true, false},
          "render targets 1, 3 are over the budget of 8 targets and 1 MiB: kept in the document, not made"},
-        // Several GiB of multisampled buffers are never asked of the driver.
-        {"driver",
-         {0, 0},
-         R"([{"width": 16384, "height": 16384, "depth": true, "samples": 4, "mipmap": false}])",
-         {false},
-         "render target 0 is over the budget of 64 targets and "},
+        {"driver", {0, 0}, many, allButLast, driverLine},
     };
     for (const auto& c : cases) {
         LogCapture log;
         BoxCapture boxes;
         RenderTargets targets;
         targets.budget = c.budget;
-        const std::string text = std::string(R"({"vector": )") + c.vector + "}";
+        const std::string text = R"({"vector": )" + c.vector + "}";
         targets.Load(Parse(text));
         ASSERT_EQ(targets.Count(), c.made.size()) << c.name;
         for (unsigned i = 0; i < c.made.size(); i++)

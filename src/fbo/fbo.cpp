@@ -1,6 +1,6 @@
 // Framebuffers.
 //
-//   Sample counts    the step-down list
+//   Sample counts    the step-down list, what a framebuffer takes
 //   Create           plain framebuffer, then multisampling as far as it goes
 //   Bind             bind, unbind with resolve and mipmaps, clear
 //   Release          ids logged and freed
@@ -45,6 +45,16 @@ const char* FBOStatusName(GLenum status, char* buffer, int size)
         if (entry.status == status) return entry.name;
     snprintf(buffer, size_t(size), "0x%04X", status);
     return buffer;
+}
+
+uint64_t FBOBytes(int width, int height, bool depth, int samples, bool mipmap)
+{
+    if (width < 1 || height < 1) return 0;
+    double perPixel = mipmap ? 4.0 * 4.0 / 3.0 : 4.0;  // RGBA8, a third more for the mipmaps
+    if (depth) perPixel += 4.0;
+    if (samples > 0) perPixel += 8.0 * samples;  // the colour and depth renderbuffers
+    const double bytes = double(width) * double(height) * perPixel;
+    return bytes >= 1.8e19 ? UINT64_MAX : uint64_t(bytes);
 }
 
 // Refused attempts leave errors queued; later checks must start clean.
@@ -155,6 +165,11 @@ bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMi
 bool FBO::Live() const
 {
     return fbo && GLContextOwns(generation);
+}
+
+uint64_t FBO::Bytes() const
+{
+    return Live() ? FBOBytes(width, height, depth.id != 0, samples, mipmap) : 0;
 }
 
 void FBO::Bind()

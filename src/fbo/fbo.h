@@ -2,6 +2,7 @@
 // optional multisample framebuffer resolved into them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "texture/texture.h"
@@ -13,6 +14,10 @@ constexpr int kFBOSampleCounts[] = {0, 2, 4, 8, 16};
 int FBOSampleStepDown(int samples);
 // The name of a framebuffer status, or its number in hex.
 const char* FBOStatusName(unsigned int status, char* buffer, int size);
+// What a framebuffer of that kind takes at most (colour, mipmaps, depth and
+// the multisampled buffers); 0 for an empty size; saturates instead of
+// overflowing.
+uint64_t FBOBytes(int width, int height, bool depth, int samples, bool mipmap);
 
 // Owns its GL objects: never copied, released by its owner while their
 // context is current (those of a context that is gone are only forgotten).
@@ -53,4 +58,6 @@ struct FBO {
     void Release();
     // True when the record holds a framebuffer of the live context.
     bool Live() const;
+    // What it holds in the live context (FBOBytes); 0 when it is not live.
+    uint64_t Bytes() const;
 };

@@ -30,25 +30,22 @@ static int MaximumTargetSize()
     return std::min(texture, renderbuffer);
 }
 
-RenderTargetBudget RenderTargetBudgetFromGL()
+RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported)
 {
     RenderTargetBudget budget;
     budget.count = kRenderTargetCountCeiling;
-    budget.bytes = kRenderTargetByteCeiling;
-    // The driver shares its memory with everything else the demo draws.
-    const uint64_t reported = GLContextVideoMemory();
-    if (reported) budget.bytes = std::min(budget.bytes, reported / 2);
+    budget.bytes = kRenderTargetBytesUnreported;
+    for (uint64_t bytes : {reported.nvx, reported.ati, reported.mesa}) {
+        if (!bytes) continue;
+        budget.bytes = bytes / 2;
+        break;
+    }
     return budget;
 }
 
-uint64_t RenderTargetBytes(int width, int height, bool depth, int samples, bool mipmap)
+RenderTargetBudget RenderTargetBudgetFromGL()
 {
-    if (width < 1 || height < 1) return 0;
-    double perPixel = mipmap ? 4.0 * 4.0 / 3.0 : 4.0;  // RGBA8, a third more for the mipmaps
-    if (depth) perPixel += 4.0;
-    if (samples > 0) perPixel += 8.0 * samples;  // the colour and depth renderbuffers
-    const double bytes = double(width) * double(height) * perPixel;
-    return bytes >= 1.8e19 ? UINT64_MAX : uint64_t(bytes);
+    return RenderTargetBudgetFor(GLContextVideoMemory());
 }
 
 int RenderTarget::EffectiveWidth() const
@@ -72,7 +69,7 @@ uint64_t RenderTarget::Bytes() const
 {
     GLint maximum = 0;
     if (samples > 0 && GLContextLive()) glGetIntegerv(GL_MAX_SAMPLES, &maximum);
-    return RenderTargetBytes(EffectiveWidth(), EffectiveHeight(), depth, std::min(samples, int(maximum)), mipmap);
+    return FBOBytes(EffectiveWidth(), EffectiveHeight(), depth, std::min(samples, int(maximum)), mipmap);
 }
 
 bool RenderTarget::Create(std::string* failure)

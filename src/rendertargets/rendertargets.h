@@ -11,20 +11,25 @@
 #include "data/data.h"
 #include "fbo/fbo.h"
 
-// What the targets' framebuffers may take together, so that a small document
-// cannot ask for all memory.
+struct GLVideoMemory;
+
+// What the framebuffers of the targets and of the graphs' layers may take
+// together, so that a small document cannot ask for all memory. The count
+// limits the targets alone.
 struct RenderTargetBudget {
     size_t count = 0;
     uint64_t bytes = 0;
 };
-// The ceilings, whatever the driver reports.
+// The targets' count, whatever the driver reports.
 constexpr size_t kRenderTargetCountCeiling = 64;
-constexpr uint64_t kRenderTargetByteCeiling = uint64_t(1) << 30;
-// The ceilings, and at most half the video memory the driver reports.
+// The bytes where the driver reports no video memory.
+constexpr uint64_t kRenderTargetBytesUnreported = uint64_t(1) << 30;
+// Half the video memory a driver reports (the first report of NVX, ATI and
+// MESA in that order: the memory is shared with everything else the demo
+// draws), or kRenderTargetBytesUnreported where it reports none.
+RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported);
+// The same for the live context's driver.
 RenderTargetBudget RenderTargetBudgetFromGL();
-// What a framebuffer of that kind takes at most (colour, mipmaps, depth and
-// the multisampled buffers); saturates instead of overflowing.
-uint64_t RenderTargetBytes(int width, int height, bool depth, int samples, bool mipmap);
 
 // One target: the record as the document holds it, and its framebuffer once a
 // GL context has made it. A width or height of 0 follows the Engine's size

@@ -15,9 +15,16 @@ bool GLContextLive();
 unsigned int GLContextGeneration();
 // True when objects made in generation belong to the live context.
 bool GLContextOwns(unsigned int generation);
-// The video memory the live context's driver reports, in bytes; 0 when it
-// reports none (or no context is live).
-uint64_t GLContextVideoMemory();
+// What a driver reports of its video memory, in bytes; 0 for a report it does
+// not give.
+struct GLVideoMemory {
+    uint64_t nvx = 0;   // GL_NVX_gpu_memory_info: the total available
+    uint64_t ati = 0;   // GL_ATI_meminfo: the texture memory free
+    uint64_t mesa = 0;  // GLX_MESA_query_renderer: the video memory
+};
+// The live context's reports, asked of the driver once per context; all 0
+// without one.
+GLVideoMemory GLContextVideoMemory();
 
 // The window layer's side: a context was made current, or is about to go.
 void GLContextMade();

@@ -1,6 +1,7 @@
 #include "gl_fixture.h"
 
 #include <GL/glew.h>
+#include <GL/glxew.h>
 #include <GLFW/glfw3.h>
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
@@ -67,4 +68,12 @@ std::string WindowTitleOf(GLFWwindow* window)
     std::string title = name;
     XFree(name);
     return title;
+}
+
+unsigned ReportedVideoMemoryMiB()
+{
+    unsigned int mib = 0;
+    if (!GLXEW_MESA_query_renderer || !glXQueryCurrentRendererIntegerMESA) return 0;
+    if (!glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_VIDEO_MEMORY_MESA, &mib)) return 0;
+    return mib;
 }

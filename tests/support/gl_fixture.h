@@ -33,3 +33,6 @@ std::vector<unsigned char> ReadFramebufferRGBA(int x, int y, int width, int heig
 
 // A window's title as the window system holds it (GLFW 3.3 cannot read it back).
 std::string WindowTitleOf(GLFWwindow* window);
+// The video memory the current context's renderer reports through
+// GLX_MESA_query_renderer, in MiB; 0 when it reports none.
+unsigned ReportedVideoMemoryMiB();
