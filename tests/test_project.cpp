@@ -778,14 +778,17 @@ TEST_F(Project, UnreadableDocumentLineNamesTheProblem)
     deep += "1" + std::string(601, '}');
     const struct {
         std::string text;
-        const char* problem;
+        std::string problem;
     } cases[] = {
-        {"{\"Sync\": {\"sync\": {\"bpm\": 1", "not a JSON object"},
-        {"[1, 2]", "not a JSON object"},
-        {deep, "nested deeper than 512 levels"},
-        {"{\"Sync\": [[[" + std::string(600, '[') + "]]]]}", "nested deeper than 512 levels"},
-        {"{\"Sync\": {\"sync\": {\"bpm\": 1e999}}}", "a number out of range"},
-        {"{\"a\": [1, -2e400]}", "a number out of range"},
+        {"{\"Sync\": {\"sync\": {\"bpm\": 1", "not a JSON object at line 1, column 28: expected ',' or '}'"},
+        {"{\"Sync\": {\"sync\": {\"bpm\": 1\n  \"orders\": 2}}}",
+         "not a JSON object at line 2, column 3: expected ',' or '}'"},
+        {"[1, 2]", "not a JSON object at line 1, column 1: expected '{'"},
+        // The 512th object inside the document's, each 6 bytes after the one before.
+        {deep, "nested deeper than 512 levels at line 1, column " + std::to_string(10 + 6 * 511)},
+        {"{\"Sync\": [[[" + std::string(600, '[') + "]]]]}", "nested deeper than 512 levels at line 1, column 521"},
+        {"{\"Sync\": {\"sync\": {\"bpm\": 1e999}}}", "a number out of range at line 1, column 27"},
+        {"{\"a\": [1, -2e400]}", "a number out of range at line 1, column 11"},
     };
     gEngine->sync.bpm = 140;
     for (const auto& c : cases) {
@@ -793,7 +796,7 @@ TEST_F(Project, UnreadableDocumentLineNamesTheProblem)
         LogCapture log;
         enLoad(c.text.data(), int(c.text.size()), true, false);
         ASSERT_EQ(log.Lines().size(), 1u);
-        EXPECT_NE(log.Lines()[0].find("project document could not be read: " + std::string(c.problem) + " (" +
+        EXPECT_NE(log.Lines()[0].find("project document could not be read: " + c.problem + " (" +
                                       std::to_string(c.text.size()) + " bytes); the project is unchanged"),
                   std::string::npos)
             << log.Lines()[0];

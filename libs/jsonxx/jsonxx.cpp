@@ -601,18 +601,52 @@ locale_t ClassicLocale()
 }  // namespace
 
 struct Reader {
-    Reader(const char* begin, const char* stop) : p(begin), end(stop) {}
+    Reader(const char* begin, const char* stop) : origin(begin), p(begin), end(stop) {}
 
+    const char* origin;
     const char* p;
     const char* end;
     int depth = 0;
     // The first problem that is not plain syntax; a failed read with none is
     // a syntax error.
     ParseError problem = ParseError::None;
+    const char* problemAt = nullptr;
+    // Where the syntax went wrong: the farthest miss and what would have gone
+    // on there (an inner miss speaks before the outer ones at the same
+    // place), or the string that ran to the end of the text.
+    const char* missAt = nullptr;
+    const char* missing = "";
+    const char* unclosed = nullptr;
 
     void note(ParseError found)
     {
-        if (problem == ParseError::None) problem = found;
+        if (problem != ParseError::None) return;
+        problem = found;
+        problemAt = p;
+    }
+
+    void miss(const char* wanted)
+    {
+        if (missAt && p <= missAt) return;
+        missAt = p;
+        missing = wanted;
+    }
+
+    ParsePlace place() const
+    {
+        const char* at = problem != ParseError::None ? problemAt : unclosed ? unclosed : missAt;
+        ParsePlace found;
+        if (!at) return found;
+        found.what = problem != ParseError::None ? "" : unclosed ? "a string that is never closed" : missing;
+        found.line = 1;
+        const char* lineStart = origin;
+        for (const char* c = origin; c < at; ++c)
+            if (*c == '\n') {
+                found.line++;
+                lineStart = c + 1;
+            }
+        found.column = static_cast<int>(at - lineStart) + 1;
+        return found;
     }
     // Elements of the arrays and members of the objects being read, so each
     // is allocated once at its final size.
@@ -762,7 +796,10 @@ struct Reader {
         const char quote = open_quote();
         if (!quote) return false;
         out.clear();
-        return read_string_body(quote, out);
+        const char* opened = p - 1;
+        if (read_string_body(quote, out)) return true;
+        if (!unclosed) unclosed = opened;
+        return false;
     }
 
     // The characters a classic-locale double extraction takes: a sign, digits
@@ -794,8 +831,8 @@ struct Reader {
         }
         bool outOfRange = false;
         if (!convert(start, p, out, outOfRange)) {
-            if (outOfRange) note(ParseError::NumberOutOfRange);
             p = start;
+            if (outOfRange) note(ParseError::NumberOutOfRange);
             return false;
         }
         return true;
@@ -833,7 +870,9 @@ struct Reader {
         value.clear();
         if (const char quote = open_quote()) {
             String* text = new String;
+            const char* opened = p - 1;
             if (!read_string_body(quote, *text)) {
+                if (!unclosed) unclosed = opened;
                 delete text;
                 return false;  // only the end of input stops a string, and nothing else reads there
             }
@@ -899,7 +938,9 @@ struct Reader {
         array.values_.assign(std::make_move_iterator(first), std::make_move_iterator(elements.end()));
         elements.erase(first, elements.end());
         --depth;
-        return read_token(']');
+        if (read_token(']')) return true;
+        miss("expected ',' or ']'");
+        return false;
     }
 
     bool read_object(Object& object)
@@ -910,7 +951,11 @@ struct Reader {
             if (peek('{')) note(ParseError::TooDeep);
             return false;
         }
-        if (!read_token('{')) return false;
+        if (!read_token('{')) {
+            // Inside a value, what else it could have been is the caller's to say.
+            if (depth == 0) miss("expected '{'");
+            return false;
+        }
         if (read_token('}')) return true;
         ++depth;
         const std::size_t mark = members.size();
@@ -921,15 +966,22 @@ struct Reader {
             members.erase(first, members.end());
             if (!ordered) object.members_.settle();
             --depth;
-            return ok && read_token('}');
+            if (!ok) return false;
+            if (read_token('}')) return true;
+            miss("expected ',' or '}'");
+            return false;
         };
         for (;;) {
             String key;
             if (!read_string(key)) {
                 if (peek('}')) break;  // a trailing comma
+                miss("expected a key in quotes or '}'");
                 return finish(false);
             }
-            if (!read_token(':')) return finish(false);
+            if (!read_token(':')) {
+                miss("expected ':'");
+                return finish(false);
+            }
             Value value;
             if (!read_value(value)) break;  // the key goes with its value
             // Written documents list their keys in order, so nearly always
@@ -1004,9 +1056,16 @@ bool Object::parse(std::istream& input)
 
 bool Object::parse(const String& text, ParseError& error)
 {
+    ParsePlace place;
+    return parse(text, error, place);
+}
+
+bool Object::parse(const String& text, ParseError& error, ParsePlace& place)
+{
     Reader reader(text.data(), text.data() + text.size());
     const bool ok = reader.read_object(*this);
     error = ok ? ParseError::None : reader.problem != ParseError::None ? reader.problem : ParseError::Syntax;
+    place = ok ? ParsePlace() : reader.place();
     return ok;
 }
 
@@ -1024,6 +1083,15 @@ const char* describe(ParseError error)
         return "a number out of range";
     }
     return "";
+}
+
+String describe(ParseError error, const ParsePlace& place)
+{
+    String text = describe(error);
+    if (error == ParseError::None || place.line <= 0) return text;
+    text += " at line " + std::to_string(place.line) + ", column " + std::to_string(place.column);
+    if (*place.what) text += String(": ") + place.what;
+    return text;
 }
 
 // ---------------------------------------------------------------------------

@@ -63,6 +63,19 @@ enum class ParseError : std::int32_t {
 // "" for None.
 const char* describe(ParseError error);
 
+// Where a read failed: the line and column (from 1, in bytes) of the farthest
+// point the reader reached, or of the number or bracket that was too much,
+// and what it wanted there ("" when nothing in particular). 0 when it did
+// not fail.
+struct ParsePlace {
+    int line = 0;
+    int column = 0;
+    const char* what = "";
+};
+// describe(error) with its place: "not a JSON object at line 12, column 5:
+// expected ',' or '}'"; "" for None.
+String describe(ParseError error, const ParsePlace& place);
+
 namespace detail {
 
 template <typename T>
@@ -363,6 +376,8 @@ public:
     bool parse(std::istream& input);
     // The same, telling why a read failed (None when it did not).
     bool parse(const String& text, ParseError& error);
+    // The same, telling also where.
+    bool parse(const String& text, ParseError& error, ParsePlace& place);
 
     // The whole object in the document layout.
     String json() const;

@@ -104,8 +104,11 @@ bool HistoryLoad(Engine& engine, const std::string& path)
 
     // The live project goes only once the copy is known to be whole.
     jsonxx::Object document;
-    if (!document.parse(text)) {
-        LOG_ERROR("%s could not be read: not a JSON object; the project is unchanged", path.c_str());
+    jsonxx::ParseError error = jsonxx::ParseError::None;
+    jsonxx::ParsePlace place;
+    if (!document.parse(text, error, place)) {
+        LOG_ERROR("%s could not be read: %s; the project is unchanged", path.c_str(),
+                  jsonxx::describe(error, place).c_str());
         return false;
     }
     for (Data* part : engine.parts) part->Clear();

@@ -154,8 +154,10 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
 
     jsonxx::Object document;
     jsonxx::ParseError error = jsonxx::ParseError::None;
-    if (!document.parse(std::string(text, size_t(size)), error)) {
-        LOG_ERROR("%s could not be read: %s (%d bytes); the project is unchanged", name, jsonxx::describe(error), size);
+    jsonxx::ParsePlace place;
+    if (!document.parse(std::string(text, size_t(size)), error, place)) {
+        LOG_ERROR("%s could not be read: %s (%d bytes); the project is unchanged", name,
+                  jsonxx::describe(error, place).c_str(), size);
         return;
     }
     LoadingScope scope(this);

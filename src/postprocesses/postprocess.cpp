@@ -413,8 +413,11 @@ bool PostProcess::Import(const std::string& path)
     const std::string text(enFileData(file), enFileSize(file));
     enFileClose(&file);
     jsonxx::Object graph;
-    if (text.empty() || !graph.parse(text)) {
-        LOG_ERROR("graph %s: %s is not a graph file, nothing imported", name.c_str(), path.c_str());
+    jsonxx::ParseError error = jsonxx::ParseError::None;
+    jsonxx::ParsePlace place;
+    if (text.empty() || !graph.parse(text, error, place)) {
+        LOG_ERROR("graph %s: %s is not a graph file (%s), nothing imported", name.c_str(), path.c_str(),
+                  text.empty() ? "empty" : jsonxx::describe(error, place).c_str());
         return false;
     }
     Clear();

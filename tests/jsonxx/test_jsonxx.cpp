@@ -292,6 +292,48 @@ TEST(JsonRead, NestingLimit)
 
 // Numbers are read as a classic-locale stream extraction of a double would
 // read them; compare with one over random text made of number characters.
+// A failed read says where it went wrong and what would have gone on there:
+// the farthest point the reader reached, an inner miss before the outer ones.
+TEST(JsonRead, FailureNamesLineAndColumn)
+{
+    const struct {
+        const char* text;
+        int line, column;
+        const char* what;
+    } cases[] = {
+        {"{\"a\": 1 \"b\": 2}", 1, 9, "expected ',' or '}'"},
+        {"{\n\t\"a\": 1,\n\t\"b\" 2\n}", 3, 6, "expected ':'"},
+        {"{\"a\": {\"b\": 1 \"c\": 2}}", 1, 15, "expected ',' or '}'"},
+        {"{\"x\": [1, 2 3]}", 1, 13, "expected ',' or ']'"},
+        {"{\n  a: 1}", 2, 3, "expected a key in quotes or '}'"},
+        {"{\"a\": \"open\n}", 1, 7, "a string that is never closed"},
+        {"[1, 2]", 1, 1, "expected '{'"},
+        {"  // a comment\n  {\"n\": 1e999}", 2, 9, ""},
+        {"{\"a\": 1", 1, 8, "expected ',' or '}'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Object o;
+        ParseError error = ParseError::None;
+        ParsePlace place;
+        EXPECT_FALSE(o.parse(c.text, error, place));
+        EXPECT_EQ(place.line, c.line);
+        EXPECT_EQ(place.column, c.column);
+        EXPECT_STREQ(place.what, c.what);
+    }
+    Object o;
+    ParseError error = ParseError::None;
+    ParsePlace place;
+    EXPECT_FALSE(o.parse("{\"a\": 1\n\"b\": 2}", error, place));
+    EXPECT_EQ(describe(error, place), "not a JSON object at line 2, column 1: expected ',' or '}'");
+    EXPECT_FALSE(o.parse("{\"n\": -1e999}", error, place));
+    EXPECT_EQ(describe(error, place), "a number out of range at line 1, column 7");
+    // A read that succeeds has no place.
+    EXPECT_TRUE(o.parse("{\"a\": [1, 2]}", error, place));
+    EXPECT_EQ(place.line, 0);
+    EXPECT_EQ(describe(error, place), "");
+}
+
 TEST(JsonRead, NumbersMatchStreamExtraction)
 {
     std::mt19937 random(20240611);
