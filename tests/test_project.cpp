@@ -355,7 +355,8 @@ TEST(SyncTimeline, PartsWithoutANameAreSkippedWithALine)
         sync.Load(Parse(R"({"sync": {"bpm": 120, "parts": [)" + c.entry + R"(, {"name": "a", )" + kPart + "}]}}"));
         std::vector<std::string> names;
         for (const auto& [name, part] : sync.parts) names.push_back(name);
-        const std::vector<std::string> want = c.kept ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"};
+        const std::vector<std::string> want =
+            c.kept ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"};
         EXPECT_EQ(names, want);
         EXPECT_EQ(log.Errors(), c.kept ? 0 : 1);
         EXPECT_EQ(log.Contains("entry 0 of \"parts\""), !c.kept);

@@ -444,7 +444,8 @@ TEST_F(RenderTargetsTest, TheSizeFieldsShowTheirNumbersAtTheWindowsFirstSize)
     // field (its frame without the padding, left of its step buttons) holds
     // a large size, with the columns after them still in the window.
     RenderTargets targets;
-    targets.Load(Parse(R"({"vector": [{"width": 1920, "height": 1080, "depth": true, "samples": 0, "mipmap": false}]})"));
+    targets.Load(
+        Parse(R"({"vector": [{"width": 1920, "height": 1080, "depth": true, "samples": 0, "mipmap": false}]})"));
     targets.window.open = true;
     for (int frame = 0; frame < 3; frame++) Frame([&] { targets.GUI(); });
     ImGuiWindow* window = ImGui::FindWindowByName("RenderTargets");

@@ -16,10 +16,7 @@ protected:
     // base for an index past its list. Documents and inputs are not held to
     // the list: anything beyond it (or no number) is kept just past it, so
     // it converts to an int.
-    void SetUniforms() override
-    {
-        program->SetUniform1i("mode", int(LayerClamp(Value("power")[0], -1, kModes)));
-    }
+    void SetUniforms() override { program->SetUniform1i("mode", int(LayerClamp(Value("power")[0], -1, kModes))); }
 };
 
 }  // namespace
