@@ -630,6 +630,39 @@ TEST_F(PostProcessTest, LoadValidatesEveryNumberItReads)
     }
 }
 
+TEST_F(PostProcessTest, ViewAndPositionsBeyondAFloatReadAsTheOtherNonFiniteValues)
+{
+    // One number for "scrollx", "scrolly", "scale", "px" and "py" alike.
+    const struct {
+        const char* number;
+        float position;  // the scroll and the node position read
+        float scale;
+    } cases[] = {
+        {"1e300", 0, 1},    {"-1e300", 0, 1},         {"1e39", 0, 1},    {"-1e39", 0, 1}, {"null", 0, 1},
+        {"12.5", 12.5f, 3}, {"-3.4e38", -3.4e38f, 1}, {"3.4e38", 3.4e38f, 3}, {"2", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string v = c.number;
+        PostProcess graph("g");
+        graph.Load(Parse(R"({"layers": [{"type": "Dummy", "px": )" + v + R"(, "py": )" + v +
+                         R"(}], "connects": [], "scrollx": )" + v + R"(, "scrolly": )" + v + R"(, "scale": )" + v +
+                         "}"));
+        ASSERT_EQ(graph.layers.size(), 1u);
+        EXPECT_EQ(graph.layers[0]->x, c.position);
+        EXPECT_EQ(graph.layers[0]->y, c.position);
+        EXPECT_EQ(graph.nodes.scroll.x, c.position);
+        EXPECT_EQ(graph.nodes.scroll.y, c.position);
+        EXPECT_EQ(graph.nodes.scale, c.scale);
+
+        // Export, import, export: the same file.
+        const std::string text = SaveText(graph);
+        PostProcess again("g");
+        again.Load(Parse(text));
+        EXPECT_EQ(SaveText(again), text);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The collection and the document
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <GL/glew.h>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <imgui.h>
@@ -311,6 +312,14 @@ static double FiniteNumber(const jsonxx::Object& o, const char* key, double fall
     return std::isfinite(v) ? v : fallback;
 }
 
+// A number under key that a float holds, else fallback. A larger one would
+// narrow to infinity: a node no one reaches, saved as null and read back as 0.
+static float FloatNumber(const jsonxx::Object& o, const char* key, float fallback)
+{
+    const double v = FiniteNumber(o, key, fallback);
+    return std::fabs(v) <= double(FLT_MAX) ? jsonxx::ToFloat(v) : fallback;
+}
+
 // A whole number from -1 up under key; -2 for anything else (missing, not a
 // number, fractional, out of range), which no index or slot matches.
 static int WholeIndex(const jsonxx::Object& o, const char* key)
@@ -341,8 +350,8 @@ void PostProcess::Load(const jsonxx::Object& in)
             if (!layer) continue;
             layer->name = name + " " + layer->name;
             layer->Load(element);
-            layer->x = float(FiniteNumber(element, "px", 0));
-            layer->y = float(FiniteNumber(element, "py", 0));
+            layer->x = FloatNumber(element, "px", 0);
+            layer->y = FloatNumber(element, "py", 0);
             layers.push_back(layer);
             pending_nodes.push_back({layer, type, layer->x, layer->y});
             made.back() = layer;
@@ -368,10 +377,10 @@ void PostProcess::Load(const jsonxx::Object& in)
         }
     }
 
-    nodes.scroll = ImVec2(float(FiniteNumber(in, "scrollx", 0)), float(FiniteNumber(in, "scrolly", 0)));
+    nodes.scroll = ImVec2(FloatNumber(in, "scrollx", 0), FloatNumber(in, "scrolly", 0));
     // The zoom divides and steps the grid: only the widget's own range.
-    const double scale = FiniteNumber(in, "scale", 1);
-    nodes.scale = scale > 0 ? std::clamp(float(scale), 0.3f, 3.0f) : 1.0f;
+    const float scale = FloatNumber(in, "scale", 1);
+    nodes.scale = scale > 0 ? std::clamp(scale, 0.3f, 3.0f) : 1.0f;
 
     if (Layer* chosen = madeAt(WholeIndex(in, "select"))) selected = chosen;
     BuildPipeLine();
