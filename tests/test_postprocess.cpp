@@ -192,17 +192,22 @@ TEST_F(PostProcessTest, ResetMakesTheDefaultGraph)
     EXPECT_EQ(graph.pending_connects[0].in, graph.layers[1]);
 }
 
-TEST_F(PostProcessTest, ConnectsAreKeptAsMadeAndRemovedOneAtATime)
+TEST_F(PostProcessTest, ConnectsIntoAnInputReplaceAndPinsNotFoundAreKept)
 {
     PostProcess graph("g");
     Layer* source = graph.AddNode("GradRad", 0, 0);
+    Layer* other = graph.AddNode("GradRot", 0, 0);
     Layer* sink = graph.AddNode("Screen", 100, 0);
+    LogCapture log;
+    graph.ConnectNode(sink, "in", other, "out");
     graph.ConnectNode(sink, "in", source, "out");
-    graph.ConnectNode(sink, "in", source, "out");
+    EXPECT_TRUE(log.Contains("graph g: link GradRot 1:[0] -> Screen 2:[0] dropped, the input has a new link"));
     graph.ConnectNode(sink, "nope", source, "out");
-    ASSERT_EQ(graph.connects.size(), 3u);
-    EXPECT_EQ(graph.connects[0], graph.connects[1]);
-    EXPECT_EQ(graph.connects[2].inSlot, -1);
+    graph.ConnectNode(sink, "nope", source, "out");
+    ASSERT_EQ(graph.connects.size(), 3u) << "a pin that was not found is no input: both kept";
+    EXPECT_EQ(graph.connects[0], (Connect{sink, 0, source, 0}));
+    EXPECT_EQ(graph.connects[1], graph.connects[2]);
+    EXPECT_EQ(graph.connects[1].inSlot, -1);
     EXPECT_EQ(Types(graph.pipeline), (std::vector<std::string>{"GradRad", "Screen"}));
 
     graph.DisonnectNode(sink, "in", source, "other");  // no such link

@@ -104,6 +104,11 @@ public:
 
 private:
     void Log(const char* operation) const;
+    // An error line naming a link that goes, and why.
+    void LogDropped(const Connect& c, const char* why) const;
+    // Removes every link into the input c feeds, each with a line; nothing
+    // for a slot that names no input.
+    void DropLinksInto(const Connect& c, const char* why);
     void DestroyLayers();
     void Preview(const char* label, Layer* layer, int slot);
     void DebugLists();
