@@ -486,6 +486,58 @@ TEST_F(PostProcessTest, GraphFillsTheCallersViewportWhateverItsSize)
     }
 }
 
+TEST_F(PostProcessTest, EveryGraphIsAnimatedBeforeTheHostDrawsAndAgainOnlyWhenItsValuesMoved)
+{
+    // Graph "a" is drawn, its filter following the host's "beat"; graph "b"
+    // never is (it has no sink), its filter following a track from 0 at 0 ms
+    // to 1 at 1000 ms.
+    const std::string text = R"({"Inputs": {"values": ["beat"]}, "PostProcesses": {"map": [
+        {"name": "a", "layers": [{"type": "R2T"},
+                                 {"type": "Inverse", "map": [{"name": "colorMix", "type": 0, "size": 1, "values": [1],
+                                                              "input": "beat"}]},
+                                 {"type": "Screen"}],
+         "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}, {"iL": 2, "iS": 0, "oL": 1, "oS": 0}]},
+        {"name": "b", "layers": [{"type": "Inverse", "map": [{"name": "colorMix", "type": 0, "size": 1, "values": [1],
+            "input": "", "animation": {"type": 0, "mode": 0, "keys": [{"time": 0, "value": [0]},
+                                                                      {"time": 1000, "value": [1]}]}}]}]}]}})";
+    engine->Load(text.data(), int(text.size()), false);
+    PostProcess* drawn = engine->postProcesses.Find("a");
+    PostProcess* hidden = engine->postProcesses.Find("b");
+    ASSERT_TRUE(drawn && hidden);
+    ASSERT_EQ(drawn->pipeline.size(), 3u);
+    ASSERT_TRUE(hidden->pipeline.empty());
+
+    const float* track = hidden->layers[0]->Value("colorMix");
+    const struct {
+        int time;
+        float value;
+    } frames[] = {{250, 0.25f}, {750, 0.75f}, {2000, 1.0f}, {0, 0.0f}};
+    for (const auto& f : frames) {
+        enPreProcess(f.time);
+        EXPECT_EQ(track[0], f.value) << f.time << " ms";
+    }
+
+    // What the host hands in before it draws reaches the graph in the frame.
+    float* beat = drawn->layers[1]->Value("colorMix");
+    enInput1("beat", 0.5f);
+    enPostProcessRender("a");
+    EXPECT_EQ(beat[0], 0.5f);
+    // Nothing moved since: a second draw does not evaluate the layers again
+    // (a value set by hand meanwhile stays), nor does the same beat sent again.
+    beat[0] = 0.125f;
+    enPostProcessRender("a");
+    EXPECT_EQ(beat[0], 0.125f);
+    enInput1("beat", 0.5f);
+    enPostProcessRender("a");
+    EXPECT_EQ(beat[0], 0.125f);
+    // The next frame evaluates every graph again.
+    enPreProcess(0);
+    EXPECT_EQ(beat[0], 0.5f);
+    beat[0] = 0.125f;
+    enPostProcessRender("a");
+    EXPECT_EQ(beat[0], 0.125f) << "evaluated once in the frame";
+}
+
 // ---------------------------------------------------------------------------
 // Layers of this set
 // ---------------------------------------------------------------------------

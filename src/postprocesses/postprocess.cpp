@@ -19,9 +19,12 @@
 
 #include <engine.h>
 
+#include "engine/context.h"
 #include "layers/layer.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "parameters/animation.h"
+#include "parameters/inputs.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "window/glcontext.h"
@@ -294,6 +297,8 @@ void PostProcess::BuildPipeLine()
 {
     Log("PostProcess::BuildPipeLine");
     pipeline = PipelineOrder(layers, connects);
+    // Layers new to the pipeline are evaluated before they draw.
+    evaluated = AnimationState();
     // GL objects need the window's context; a graph read without one (a
     // check of a file) initialises on its first rebuild with one.
     if (!GLContextLive()) return;
@@ -303,6 +308,18 @@ void PostProcess::BuildPipeLine()
 // ---------------------------------------------------------------------------
 // Render
 // ---------------------------------------------------------------------------
+
+PostProcess::AnimationState PostProcess::AnimationNow()
+{
+    const Inputs* inputs = EngineInputs();
+    return {true, AnimationCurrentTime(), inputs ? inputs->Changes() : 0};
+}
+
+void PostProcess::CalcAnimations()
+{
+    evaluated = AnimationNow();
+    for (Layer* layer : layers) layer->CalcAnimations();
+}
 
 void PostProcess::Render()
 {
@@ -328,9 +345,12 @@ void PostProcess::Render()
         c.in->inputs[size_t(c.inSlot)].texture = c.out->outputs[size_t(c.outSlot)].texture;
     }
 
+    const AnimationState now = AnimationNow();
+    const bool stale = !(evaluated == now);
+    evaluated = now;
     glPushAttrib(GL_VIEWPORT_BIT);
     for (Layer* layer : pipeline) {
-        layer->CalcAnimations();
+        if (stale) layer->CalcAnimations();
         enGPUMarkerBegin(layer->name.c_str());
         if (layer->enable) {
             glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
