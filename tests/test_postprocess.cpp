@@ -46,6 +46,18 @@ protected:
         engine->renderTargets.targets.push_back(std::move(target));
     }
 
+    // Layers of these types, each reading the one before, the last drawing.
+    static std::vector<Layer*> Chain(PostProcess& graph, const std::vector<std::string>& types)
+    {
+        std::vector<Layer*> chain;
+        for (const std::string& type : types) {
+            chain.push_back(graph.AddNode(type, 0, 0));
+            if (chain.size() > 1) graph.AddConnect(chain.back(), chain[chain.size() - 2]);
+        }
+        graph.BuildPipeLine();
+        return chain;
+    }
+
     // frames renders of graph into the window, then the window's pixel at (x, y).
     static std::vector<unsigned char> Frames(PostProcess& graph, int frames, int x = kSize / 2, int y = kSize / 2)
     {
@@ -274,12 +286,7 @@ TEST_F(PostProcessTest, RenderTargetOnTheScreenAfterTheWarmUp)
 
     // A filter between: one more frame, or the input as it is when disabled.
     PostProcess chain("c");
-    Layer* source = chain.AddNode("R2T", 0, 0);
-    Layer* edge = chain.AddNode("Edge", 0, 0);
-    Layer* sink = chain.AddNode("Screen", 0, 0);
-    chain.AddConnect(edge, source);
-    chain.AddConnect(sink, edge);
-    chain.BuildPipeLine();
+    Layer* edge = Chain(chain, {"R2T", "Edge", "Screen"})[1];
     edge->enable = false;
     EXPECT_TRUE(Near(Frames(chain, 1), {0, 0, 0, 255}));
     EXPECT_TRUE(Near(Frames(chain, 1), {0, 0, 0, 255}));
@@ -455,12 +462,7 @@ TEST_F(PostProcessTest, GraphFillsTheCallersViewportWhateverItsSize)
     picture.UnBind();
 
     PostProcess graph("g");
-    Layer* source = graph.AddNode("R2T", 0, 0);
-    Layer* filter = graph.AddNode("Inverse", 0, 0);
-    Layer* sink = graph.AddNode("Screen", 0, 0);
-    graph.AddConnect(filter, source);
-    graph.AddConnect(sink, filter);
-    graph.BuildPipeLine();
+    Chain(graph, {"R2T", "Inverse", "Screen"});
 
     // The window at the engine's size, and host framebuffers smaller than it.
     const struct {
