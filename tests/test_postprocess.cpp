@@ -46,6 +46,18 @@ protected:
         engine->renderTargets.targets.push_back(std::move(target));
     }
 
+    // Layers of these types, each reading the one before, the last drawing.
+    static std::vector<Layer*> Chain(PostProcess& graph, const std::vector<std::string>& types)
+    {
+        std::vector<Layer*> chain;
+        for (const std::string& type : types) {
+            chain.push_back(graph.AddNode(type, 0, 0));
+            if (chain.size() > 1) graph.AddConnect(chain.back(), chain[chain.size() - 2]);
+        }
+        graph.BuildPipeLine();
+        return chain;
+    }
+
     // frames renders of graph into the window, then the window's pixel at (x, y).
     static std::vector<unsigned char> Frames(PostProcess& graph, int frames, int x = kSize / 2, int y = kSize / 2)
     {
@@ -192,17 +204,22 @@ TEST_F(PostProcessTest, ResetMakesTheDefaultGraph)
     EXPECT_EQ(graph.pending_connects[0].in, graph.layers[1]);
 }
 
-TEST_F(PostProcessTest, ConnectsAreKeptAsMadeAndRemovedOneAtATime)
+TEST_F(PostProcessTest, ConnectsIntoAnInputReplaceAndPinsNotFoundAreKept)
 {
     PostProcess graph("g");
     Layer* source = graph.AddNode("GradRad", 0, 0);
+    Layer* other = graph.AddNode("GradRot", 0, 0);
     Layer* sink = graph.AddNode("Screen", 100, 0);
+    LogCapture log;
+    graph.ConnectNode(sink, "in", other, "out");
     graph.ConnectNode(sink, "in", source, "out");
-    graph.ConnectNode(sink, "in", source, "out");
+    EXPECT_TRUE(log.Contains("graph g: link GradRot 1:[0] -> Screen 2:[0] dropped, the input has a new link"));
     graph.ConnectNode(sink, "nope", source, "out");
-    ASSERT_EQ(graph.connects.size(), 3u);
-    EXPECT_EQ(graph.connects[0], graph.connects[1]);
-    EXPECT_EQ(graph.connects[2].inSlot, -1);
+    graph.ConnectNode(sink, "nope", source, "out");
+    ASSERT_EQ(graph.connects.size(), 3u) << "a pin that was not found is no input: both kept";
+    EXPECT_EQ(graph.connects[0], (Connect{sink, 0, source, 0}));
+    EXPECT_EQ(graph.connects[1], graph.connects[2]);
+    EXPECT_EQ(graph.connects[1].inSlot, -1);
     EXPECT_EQ(Types(graph.pipeline), (std::vector<std::string>{"GradRad", "Screen"}));
 
     graph.DisonnectNode(sink, "in", source, "other");  // no such link
@@ -269,12 +286,7 @@ TEST_F(PostProcessTest, RenderTargetOnTheScreenAfterTheWarmUp)
 
     // A filter between: one more frame, or the input as it is when disabled.
     PostProcess chain("c");
-    Layer* source = chain.AddNode("R2T", 0, 0);
-    Layer* edge = chain.AddNode("Edge", 0, 0);
-    Layer* sink = chain.AddNode("Screen", 0, 0);
-    chain.AddConnect(edge, source);
-    chain.AddConnect(sink, edge);
-    chain.BuildPipeLine();
+    Layer* edge = Chain(chain, {"R2T", "Edge", "Screen"})[1];
     edge->enable = false;
     EXPECT_TRUE(Near(Frames(chain, 1), {0, 0, 0, 255}));
     EXPECT_TRUE(Near(Frames(chain, 1), {0, 0, 0, 255}));
@@ -450,12 +462,7 @@ TEST_F(PostProcessTest, GraphFillsTheCallersViewportWhateverItsSize)
     picture.UnBind();
 
     PostProcess graph("g");
-    Layer* source = graph.AddNode("R2T", 0, 0);
-    Layer* filter = graph.AddNode("Inverse", 0, 0);
-    Layer* sink = graph.AddNode("Screen", 0, 0);
-    graph.AddConnect(filter, source);
-    graph.AddConnect(sink, filter);
-    graph.BuildPipeLine();
+    Chain(graph, {"R2T", "Inverse", "Screen"});
 
     // The window at the engine's size, and host framebuffers smaller than it.
     const struct {
@@ -479,6 +486,58 @@ TEST_F(PostProcessTest, GraphFillsTheCallersViewportWhateverItsSize)
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+}
+
+TEST_F(PostProcessTest, EveryGraphIsAnimatedBeforeTheHostDrawsAndAgainOnlyWhenItsValuesMoved)
+{
+    // Graph "a" is drawn, its filter following the host's "beat"; graph "b"
+    // never is (it has no sink), its filter following a track from 0 at 0 ms
+    // to 1 at 1000 ms.
+    const std::string text = R"({"Inputs": {"values": ["beat"]}, "PostProcesses": {"map": [
+        {"name": "a", "layers": [{"type": "R2T"},
+                                 {"type": "Inverse", "map": [{"name": "colorMix", "type": 0, "size": 1, "values": [1],
+                                                              "input": "beat"}]},
+                                 {"type": "Screen"}],
+         "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}, {"iL": 2, "iS": 0, "oL": 1, "oS": 0}]},
+        {"name": "b", "layers": [{"type": "Inverse", "map": [{"name": "colorMix", "type": 0, "size": 1, "values": [1],
+            "input": "", "animation": {"type": 0, "mode": 0, "keys": [{"time": 0, "value": [0]},
+                                                                      {"time": 1000, "value": [1]}]}}]}]}]}})";
+    engine->Load(text.data(), int(text.size()), false);
+    PostProcess* drawn = engine->postProcesses.Find("a");
+    PostProcess* hidden = engine->postProcesses.Find("b");
+    ASSERT_TRUE(drawn && hidden);
+    ASSERT_EQ(drawn->pipeline.size(), 3u);
+    ASSERT_TRUE(hidden->pipeline.empty());
+
+    const float* track = hidden->layers[0]->Value("colorMix");
+    const struct {
+        int time;
+        float value;
+    } frames[] = {{250, 0.25f}, {750, 0.75f}, {2000, 1.0f}, {0, 0.0f}};
+    for (const auto& f : frames) {
+        enPreProcess(f.time);
+        EXPECT_EQ(track[0], f.value) << f.time << " ms";
+    }
+
+    // What the host hands in before it draws reaches the graph in the frame.
+    float* beat = drawn->layers[1]->Value("colorMix");
+    enInput1("beat", 0.5f);
+    enPostProcessRender("a");
+    EXPECT_EQ(beat[0], 0.5f);
+    // Nothing moved since: a second draw does not evaluate the layers again
+    // (a value set by hand meanwhile stays), nor does the same beat sent again.
+    beat[0] = 0.125f;
+    enPostProcessRender("a");
+    EXPECT_EQ(beat[0], 0.125f);
+    enInput1("beat", 0.5f);
+    enPostProcessRender("a");
+    EXPECT_EQ(beat[0], 0.125f);
+    // The next frame evaluates every graph again.
+    enPreProcess(0);
+    EXPECT_EQ(beat[0], 0.5f);
+    beat[0] = 0.125f;
+    enPostProcessRender("a");
+    EXPECT_EQ(beat[0], 0.125f) << "evaluated once in the frame";
 }
 
 // ---------------------------------------------------------------------------
@@ -627,6 +686,39 @@ TEST_F(PostProcessTest, LoadValidatesEveryNumberItReads)
         PostProcess again("g");
         again.Load(saved);
         EXPECT_EQ(SaveText(again), saved.json());
+    }
+}
+
+TEST_F(PostProcessTest, ViewAndPositionsBeyondAFloatReadAsTheOtherNonFiniteValues)
+{
+    // One number for "scrollx", "scrolly", "scale", "px" and "py" alike.
+    const struct {
+        const char* number;
+        float position;  // the scroll and the node position read
+        float scale;
+    } cases[] = {
+        {"1e300", 0, 1},    {"-1e300", 0, 1},         {"1e39", 0, 1},    {"-1e39", 0, 1}, {"null", 0, 1},
+        {"12.5", 12.5f, 3}, {"-3.4e38", -3.4e38f, 1}, {"3.4e38", 3.4e38f, 3}, {"2", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string v = c.number;
+        PostProcess graph("g");
+        graph.Load(Parse(R"({"layers": [{"type": "Dummy", "px": )" + v + R"(, "py": )" + v +
+                         R"(}], "connects": [], "scrollx": )" + v + R"(, "scrolly": )" + v + R"(, "scale": )" + v +
+                         "}"));
+        ASSERT_EQ(graph.layers.size(), 1u);
+        EXPECT_EQ(graph.layers[0]->x, c.position);
+        EXPECT_EQ(graph.layers[0]->y, c.position);
+        EXPECT_EQ(graph.nodes.scroll.x, c.position);
+        EXPECT_EQ(graph.nodes.scroll.y, c.position);
+        EXPECT_EQ(graph.nodes.scale, c.scale);
+
+        // Export, import, export: the same file.
+        const std::string text = SaveText(graph);
+        PostProcess again("g");
+        again.Load(Parse(text));
+        EXPECT_EQ(SaveText(again), text);
     }
 }
 

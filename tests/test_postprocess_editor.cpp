@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <algorithm>
 #include <functional>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "layers/layer.h"
@@ -273,6 +275,74 @@ TEST_F(PostProcessEditorTest, LoadedGraphsGetTheirNodesAndLinksEvenWithTheWindow
     EXPECT_TRUE(graph.pipeline.empty());
     graph.window.open = true;
     for (int i = 0; i < 3; i++) Step(ImVec2(600, 600));  // draws the unlinked pins
+}
+
+// The links the widget shows are the graph's links into pins that exist, one
+// for one, and no input of the graph has two.
+void ExpectWidgetAndGraphAgree(const PostProcess& graph)
+{
+    std::vector<Connect> shown;
+    for (const ImGuiNodesNode* node : graph.nodes.nodes)
+        for (int i = 0; i < node->inputs.Size; i++)
+            for (const ImGuiNodesNode* from : graph.nodes.nodes)
+                for (int o = 0; o < from->outputs.Size; o++)
+                    if (node->inputs[i]->source == from->outputs[o])
+                        shown.push_back({node->element, i, from->element, o});
+    std::vector<Connect> wired;
+    for (const Connect& c : graph.connects) {
+        if (c.inSlot < 0 || size_t(c.inSlot) >= c.in->inputs.size()) continue;
+        EXPECT_EQ(std::count_if(graph.connects.begin(), graph.connects.end(),
+                                [&c](const Connect& other) { return other.in == c.in && other.inSlot == c.inSlot; }),
+                  1)
+            << "two links into input " << c.inSlot << " of " << c.in->type;
+        if (c.outSlot >= 0 && size_t(c.outSlot) < c.out->outputs.size()) wired.push_back(c);
+    }
+    EXPECT_EQ(shown.size(), wired.size());
+    EXPECT_TRUE(std::is_permutation(shown.begin(), shown.end(), wired.begin(), wired.end()));
+}
+
+TEST_F(PostProcessEditorTest, AnInputHasOneLinkInTheFileTheGraphAndTheWidget)
+{
+    processes().window.open = false;
+    processes().Create("fx");
+    PostProcess& graph = *processes().Find("fx");
+    graph.window.open = true;
+    graph.window.rect = std::array<float, 4>{0, 0, 800, 600};
+    processes().selected = &graph;
+    LogCapture log;
+    // Two links into the screen's input: the later one stays.
+    graph.Load(Parse(R"({"layers": [{"type": "GradRot", "px": 0, "py": 0}, {"type": "GradRad", "px": 0, "py": 120},
+                                     {"type": "Screen", "px": 250, "py": 60}],
+                         "connects": [{"iL": 2, "iS": 0, "oL": 0, "oS": 0}, {"iL": 2, "iS": 0, "oL": 1, "oS": 0}],
+                         "scale": 1, "scrollx": 100, "scrolly": 100, "select": -1})"));
+    EXPECT_TRUE(log.Contains("graph fx: link GradRot 0:[0] -> Screen 2:[0] dropped, a later link feeds the same input"));
+    ASSERT_EQ(graph.connects.size(), 1u);
+    EXPECT_EQ(graph.connects[0], (Connect{graph.layers[2], 0, graph.layers[1], 0}));
+    jsonxx::Object saved;
+    graph.Save(saved);
+    EXPECT_EQ(saved.get<jsonxx::Array>("connects").size(), 1u);
+    Step(ImVec2(900, 650));
+    Step(ImVec2(900, 650));
+    ASSERT_EQ(graph.nodes.nodes.Size, 3);
+    ExpectWidgetAndGraphAgree(graph);
+    EXPECT_EQ(graph.pipeline, (std::vector<Layer*>{graph.layers[1], graph.layers[2]}));
+
+    // A link dragged into the occupied input replaces its link in both.
+    ImGuiNodesNode* rot = graph.nodes.nodes[0];
+    ImGuiNodesNode* sink = graph.nodes.nodes[2];
+    log.Clear();
+    Drag(Screen(graph, rot->outputs[0]->pos), Screen(graph, sink->inputs[0]->pos));
+    ASSERT_EQ(graph.connects.size(), 1u);
+    EXPECT_EQ(graph.connects[0], (Connect{graph.layers[2], 0, graph.layers[0], 0}));
+    ExpectWidgetAndGraphAgree(graph);
+    EXPECT_EQ(graph.pipeline, (std::vector<Layer*>{graph.layers[0], graph.layers[2]}));
+    EXPECT_EQ(log.Errors(), 0) << "the widget let go of the old link first";
+
+    // Pulled off its input, the link leaves both.
+    Drag(Screen(graph, sink->inputs[0]->pos), ImVec2(700, 500));
+    EXPECT_TRUE(graph.connects.empty());
+    ExpectWidgetAndGraphAgree(graph);
+    EXPECT_TRUE(graph.pipeline.empty());
 }
 
 // The text the last window that ended wrote while logging to the clipboard.

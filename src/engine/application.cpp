@@ -137,6 +137,7 @@ EN_API void enPreProcess(int timeMs)
     if (!gEngine->active) sync.time = timeMs;
     if (gEngine->guiMode == 0) gEngine->measurements.BeginCPU("CalcAnimations");
     gEngine->parameters.CalcAnimations();
+    gEngine->postProcesses.CalcAnimations();
     enCPUMarkerEnd("CalcAnimations");
 }
 

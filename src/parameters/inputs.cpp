@@ -1,5 +1,7 @@
 #include "parameters/inputs.h"
 
+#include <cstring>
+
 #include <engine.h>
 
 #include "engine/context.h"
@@ -11,6 +13,7 @@ void Inputs::Load(const jsonxx::Object& object)
         if (!names.has<jsonxx::String>(i)) continue;
         inputs[names.get<jsonxx::String>(i)] = Input();
     }
+    changes++;
 }
 
 void Inputs::Save(jsonxx::Object& object)
@@ -27,12 +30,17 @@ void Inputs::Clear()
 {
     inputs.clear();
     generation++;
+    changes++;
 }
 
 void Inputs::Set(const std::string& name, int count, const float* values)
 {
-    Input& input = inputs[name];
-    for (int i = 0; i < 4; i++) input.values[i] = i < count ? values[i] : 0.0f;
+    auto [entry, made] = inputs.try_emplace(name);
+    Input& input = entry->second;
+    float next[4];
+    for (int i = 0; i < 4; i++) next[i] = i < count ? values[i] : 0.0f;
+    if (made || std::memcmp(next, input.values, sizeof(next)) != 0) changes++;
+    std::memcpy(input.values, next, sizeof(next));
     input.used = true;
 }
 
@@ -60,6 +68,7 @@ void Inputs::ClearNotUsed()
 {
     for (auto it = inputs.begin(); it != inputs.end();) it = it->second.used ? std::next(it) : inputs.erase(it);
     generation++;
+    changes++;
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,9 @@ public:
     // host does not send it in this run.
     Input* Bind(const std::string& name);
     uint64_t Generation() const { return generation; }
+    // Grows whenever a value the host sent differs from the one before, or
+    // entries go: values read from the inputs may have changed since.
+    uint64_t Changes() const { return changes; }
 
     std::vector<std::string> Names() const;
     // Removes every entry the host has not set in this run.
@@ -46,4 +49,5 @@ public:
 
 private:
     uint64_t generation = 0;
+    uint64_t changes = 0;
 };

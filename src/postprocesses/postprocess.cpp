@@ -10,16 +10,21 @@
 
 #include <GL/glew.h>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <imgui.h>
 #include <memory>
+#include <set>
 
 #include <engine.h>
 
+#include "engine/context.h"
 #include "layers/layer.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "parameters/animation.h"
+#include "parameters/inputs.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "window/glcontext.h"
@@ -113,12 +118,17 @@ void PostProcess::DestroyLayers()
     layers.clear();
 }
 
-int PostProcess::GetLayerIdx(const Layer* layer) const
+static int IndexOf(const std::vector<Layer*>& layers, const Layer* layer)
 {
-    Log("PostProcess::GetLayerIdx");
     if (!layer) return -1;
     auto found = std::find(layers.begin(), layers.end(), layer);
     return found == layers.end() ? -1 : int(found - layers.begin());
+}
+
+int PostProcess::GetLayerIdx(const Layer* layer) const
+{
+    Log("PostProcess::GetLayerIdx");
+    return IndexOf(layers, layer);
 }
 
 std::vector<Layer*> PostProcess::GetLayerOutputs(const Layer* layer) const
@@ -145,6 +155,37 @@ Connect PostProcess::CreateConnect(Layer* in, const std::string& inName, Layer* 
     Log("PostProcess::GetOutputIdx");
     const int outSlot = out ? PinIndex(out->outputs, outName) : -1;
     return {in, inSlot, out, outSlot};
+}
+
+// Whether the link ends in a pin of its consumer. Such an input reads one
+// link, the one its node shows; a link into a pin that was not found is kept
+// as it came and never wired.
+static bool IntoInput(const Connect& c)
+{
+    return c.in && c.inSlot >= 0 && size_t(c.inSlot) < c.in->inputs.size();
+}
+
+static bool SameInput(const Connect& a, const Connect& b)
+{
+    return a.in == b.in && a.inSlot == b.inSlot;
+}
+
+void PostProcess::LogDropped(const Connect& c, const char* why) const
+{
+    LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] dropped, %s", name.c_str(), c.out ? c.out->type.c_str() : "",
+              IndexOf(layers, c.out), c.outSlot, c.in ? c.in->type.c_str() : "", IndexOf(layers, c.in), c.inSlot,
+              why);
+}
+
+void PostProcess::DropLinksInto(const Connect& c, const char* why)
+{
+    if (!IntoInput(c)) return;
+    auto into = [&c](const Connect& link) { return SameInput(link, c); };
+    for (const Connect& link : connects)
+        if (into(link)) LogDropped(link, why);
+    connects.erase(std::remove_if(connects.begin(), connects.end(), into), connects.end());
+    pending_connects.erase(std::remove_if(pending_connects.begin(), pending_connects.end(), into),
+                           pending_connects.end());
 }
 
 void PostProcess::PushBackNode(ImGui::ImGuiNodesNode* node)
@@ -190,7 +231,11 @@ void PostProcess::ConnectNode(Layer* inElement, const std::string& inName, Layer
 {
     Log("PostProcess::ConnectNode");
     if (!inElement || !outElement) return;
-    connects.push_back(CreateConnect(inElement, inName, outElement, outName));
+    const Connect c = CreateConnect(inElement, inName, outElement, outName);
+    // The widget has let go of the input's link before; one it never showed
+    // would go on feeding the input behind the new one.
+    DropLinksInto(c, "the input has a new link");
+    connects.push_back(c);
     BuildPipeLine();
 }
 
@@ -202,6 +247,8 @@ void PostProcess::DisonnectNode(Layer* inElement, const std::string& inName, Lay
     auto found = std::find(connects.begin(), connects.end(), c);
     if (found == connects.end()) return;
     connects.erase(found);
+    // The input is empty in the widget now: nothing hidden feeds it either.
+    DropLinksInto(c, "its input was disconnected");
     BuildPipeLine();
 }
 
@@ -228,8 +275,10 @@ void PostProcess::AddConnect(Layer* in, Layer* out)
 {
     Log("PostProcess::AddConnect");
     if (!in || !out) return;
-    connects.push_back({in, 0, out, 0});
-    pending_connects.push_back({in, 0, out, 0});
+    const Connect c{in, 0, out, 0};
+    DropLinksInto(c, "the input has a new link");
+    connects.push_back(c);
+    pending_connects.push_back(c);
 }
 
 void PostProcess::Reset()
@@ -248,6 +297,8 @@ void PostProcess::BuildPipeLine()
 {
     Log("PostProcess::BuildPipeLine");
     pipeline = PipelineOrder(layers, connects);
+    // Layers new to the pipeline are evaluated before they draw.
+    evaluated = AnimationState();
     // GL objects need the window's context; a graph read without one (a
     // check of a file) initialises on its first rebuild with one.
     if (!GLContextLive()) return;
@@ -257,6 +308,18 @@ void PostProcess::BuildPipeLine()
 // ---------------------------------------------------------------------------
 // Render
 // ---------------------------------------------------------------------------
+
+PostProcess::AnimationState PostProcess::AnimationNow()
+{
+    const Inputs* inputs = EngineInputs();
+    return {true, AnimationCurrentTime(), inputs ? inputs->Changes() : 0};
+}
+
+void PostProcess::CalcAnimations()
+{
+    evaluated = AnimationNow();
+    for (Layer* layer : layers) layer->CalcAnimations();
+}
 
 void PostProcess::Render()
 {
@@ -282,9 +345,12 @@ void PostProcess::Render()
         c.in->inputs[size_t(c.inSlot)].texture = c.out->outputs[size_t(c.outSlot)].texture;
     }
 
+    const AnimationState now = AnimationNow();
+    const bool stale = !(evaluated == now);
+    evaluated = now;
     glPushAttrib(GL_VIEWPORT_BIT);
     for (Layer* layer : pipeline) {
-        layer->CalcAnimations();
+        if (stale) layer->CalcAnimations();
         enGPUMarkerBegin(layer->name.c_str());
         if (layer->enable) {
             glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
@@ -309,6 +375,14 @@ static double FiniteNumber(const jsonxx::Object& o, const char* key, double fall
     if (!o.has<jsonxx::Number>(key)) return fallback;
     const double v = o.get<jsonxx::Number>(key);
     return std::isfinite(v) ? v : fallback;
+}
+
+// A number under key that a float holds, else fallback. A larger one would
+// narrow to infinity: a node no one reaches, saved as null and read back as 0.
+static float FloatNumber(const jsonxx::Object& o, const char* key, float fallback)
+{
+    const double v = FiniteNumber(o, key, fallback);
+    return std::fabs(v) <= double(FLT_MAX) ? jsonxx::ToFloat(v) : fallback;
 }
 
 // A whole number from -1 up under key; -2 for anything else (missing, not a
@@ -341,8 +415,8 @@ void PostProcess::Load(const jsonxx::Object& in)
             if (!layer) continue;
             layer->name = name + " " + layer->name;
             layer->Load(element);
-            layer->x = float(FiniteNumber(element, "px", 0));
-            layer->y = float(FiniteNumber(element, "py", 0));
+            layer->x = FloatNumber(element, "px", 0);
+            layer->y = FloatNumber(element, "py", 0);
             layers.push_back(layer);
             pending_nodes.push_back({layer, type, layer->x, layer->y});
             made.back() = layer;
@@ -352,6 +426,7 @@ void PostProcess::Load(const jsonxx::Object& in)
         return index >= 0 && size_t(index) < made.size() ? made[size_t(index)] : nullptr;
     };
 
+    std::vector<Connect> read;
     if (in.has<jsonxx::Array>("connects")) {
         const jsonxx::Array& list = in.get<jsonxx::Array>("connects");
         for (size_t i = 0; i < list.size(); i++) {
@@ -363,15 +438,29 @@ void PostProcess::Load(const jsonxx::Object& in)
             // A slot that is no index is kept as "not found".
             const int inSlot = std::max(WholeIndex(element, "iS"), -1);
             const int outSlot = std::max(WholeIndex(element, "oS"), -1);
-            connects.push_back({inLayer, inSlot, outLayer, outSlot});
-            pending_connects.push_back(connects.back());
+            read.push_back({inLayer, inSlot, outLayer, outSlot});
         }
     }
+    // A file may list two links into one input (an editor that replaced a
+    // link without a trace wrote them): the last one stays, as a replacement
+    // leaves it.
+    std::vector<bool> superseded(read.size(), false);
+    std::set<std::pair<const Layer*, int>> fed;
+    for (size_t i = read.size(); i-- > 0;)
+        if (IntoInput(read[i])) superseded[i] = !fed.insert({read[i].in, read[i].inSlot}).second;
+    for (size_t i = 0; i < read.size(); i++) {
+        if (superseded[i]) {
+            LogDropped(read[i], "a later link feeds the same input");
+            continue;
+        }
+        connects.push_back(read[i]);
+        pending_connects.push_back(read[i]);
+    }
 
-    nodes.scroll = ImVec2(float(FiniteNumber(in, "scrollx", 0)), float(FiniteNumber(in, "scrolly", 0)));
+    nodes.scroll = ImVec2(FloatNumber(in, "scrollx", 0), FloatNumber(in, "scrolly", 0));
     // The zoom divides and steps the grid: only the widget's own range.
-    const double scale = FiniteNumber(in, "scale", 1);
-    nodes.scale = scale > 0 ? std::clamp(float(scale), 0.3f, 3.0f) : 1.0f;
+    const float scale = FloatNumber(in, "scale", 1);
+    nodes.scale = scale > 0 ? std::clamp(scale, 0.3f, 3.0f) : 1.0f;
 
     if (Layer* chosen = madeAt(WholeIndex(in, "select"))) selected = chosen;
     BuildPipeLine();

@@ -2,6 +2,7 @@
 // render order derived from them, the graph file and the graph's editor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
     // The render order again, and Init on each of its layers (with a GL
     // context; without one the layers initialise on a later rebuild).
     void BuildPipeLine();
+    // Every layer's values at the current time, in layer order: the frame's
+    // step before the host draws.
+    void CalcAnimations();
     // One frame into the framebuffer bound by the caller.
     void Render();
 
@@ -103,7 +107,28 @@ public:
     std::vector<Connect> pending_connects;
 
 private:
+    // What the layers' values follow besides their records. Render evaluates
+    // its layers again only when this moved since they were evaluated (the
+    // host handed values in or the time went on), so a graph drawn in a
+    // frame is evaluated once unless its values would differ.
+    struct AnimationState {
+        bool valid = false;
+        int time = 0;
+        uint64_t inputs = 0;
+        bool operator==(const AnimationState& other) const
+        {
+            return valid && other.valid && time == other.time && inputs == other.inputs;
+        }
+    };
+    static AnimationState AnimationNow();
+    AnimationState evaluated;
+
     void Log(const char* operation) const;
+    // An error line naming a link that goes, and why.
+    void LogDropped(const Connect& c, const char* why) const;
+    // Removes every link into the input c feeds, each with a line; nothing
+    // for a slot that names no input.
+    void DropLinksInto(const Connect& c, const char* why);
     void DestroyLayers();
     void Preview(const char* label, Layer* layer, int slot);
     void DebugLists();

@@ -72,6 +72,11 @@ void PostProcesses::AddTexture(const std::string& name, unsigned int texture)
             if (layer->type == "Texture") layer->Init();
 }
 
+void PostProcesses::CalcAnimations()
+{
+    for (auto& graph : graphs) graph.second->CalcAnimations();
+}
+
 void PostProcesses::Clear()
 {
     selected = nullptr;

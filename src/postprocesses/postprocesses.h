@@ -34,6 +34,9 @@ public:
     void Select(const std::string& name);
     // A host texture under name; every "Texture" layer lists it.
     void AddTexture(const std::string& name, unsigned int texture);
+    // Every layer of every graph at the current time, graphs in name order:
+    // a graph not drawn this frame shows current values in its editor too.
+    void CalcAnimations();
 
     std::map<std::string, std::unique_ptr<PostProcess>> graphs;
     // The host's textures: records that never delete the GL name.
