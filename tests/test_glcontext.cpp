@@ -19,6 +19,8 @@
 #include "layer_fixture.h"
 #include "layers/layer.h"
 #include "measurements/measurements.h"
+#include "postprocesses/postprocess.h"
+#include "postprocesses/postprocesses.h"
 #include "program/program.h"
 #include "test_support.h"
 #include "texture/smallfont.h"
@@ -113,6 +115,13 @@ TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
     ASSERT_TRUE(enNew(1280, 720));
     Load(kTwoTargets);
     gEngine->measurements.gpuEnabled = true;
+    // A graph as a document or the editor leaves it: a target on the screen,
+    // with a layer that reads a host's texture.
+    ASSERT_TRUE(gEngine->postProcesses.Create("graph"));
+    PostProcess* graph = gEngine->postProcesses.Find("graph");
+    graph->Reset();
+    graph->AddNode("Texture", 0, 64);
+    graph->BuildPipeLine();
 
     // Records as a host or a document could leave them, with names a context
     // would have given.
@@ -125,47 +134,70 @@ TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
     framebuffer.fbo = 2;
 
     BoxCapture boxes;
+    // Each call is harmless; a call that asks for drawing or for GL objects
+    // says, once, that it did nothing.
     const struct {
         const char* name;
+        bool says;
         std::function<bool()> call;  // true when the result is the neutral one
     } calls[] = {
-        {"enTextureLoad", [&] { return enTextureLoad(image.c_str()) == nullptr; }},
-        {"enTextureCreate",
+        {"enTextureLoad", true, [&] { return enTextureLoad(image.c_str()) == nullptr; }},
+        {"enTextureCreate", true,
          [] { return enTextureCreate(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE) == nullptr; }},
-        {"enTextureBind", [&] { return enTextureBind(&texture, GL_TEXTURE1), texture.unit == 0; }},
-        {"enTextureUnBind", [&] { return enTextureUnBind(&texture), true; }},
-        {"enTextureSetNearest", [&] { return enTextureSetNearest(&texture), true; }},
-        {"enTextureSetLinear", [&] { return enTextureSetLinear(&texture), true; }},
-        {"enTextureSetClampToEdge", [&] { return enTextureSetClampToEdge(&texture), true; }},
-        {"enTextureSetShadow", [&] { return enTextureSetShadow(&texture), true; }},
-        {"enTextureSetAnsio", [&] { return enTextureSetAnsio(&texture, 4), true; }},
-        {"enTextureGenerateMipmap", [&] { return enTextureGenerateMipmap(&texture), true; }},
-        {"enTextureCopyFromFramebuffer", [&] { return enTextureCopyFromFramebuffer(&texture), true; }},
-        {"enTextureID", [&] { return enTextureID(&texture) == 0; }},
-        {"GLTexture::Draw", [&] { return texture.Draw(), true; }},
-        {"GLTexture::Create",
+        {"enTextureBind", true, [&] { return enTextureBind(&texture, GL_TEXTURE1), texture.unit == 0; }},
+        {"enTextureUnBind", true, [&] { return enTextureUnBind(&texture), true; }},
+        {"enTextureSetNearest", true, [&] { return enTextureSetNearest(&texture), true; }},
+        {"enTextureSetLinear", true, [&] { return enTextureSetLinear(&texture), true; }},
+        {"enTextureSetClampToEdge", true, [&] { return enTextureSetClampToEdge(&texture), true; }},
+        {"enTextureSetShadow", true, [&] { return enTextureSetShadow(&texture), true; }},
+        {"enTextureSetAnsio", true, [&] { return enTextureSetAnsio(&texture, 4), true; }},
+        {"enTextureGenerateMipmap", true, [&] { return enTextureGenerateMipmap(&texture), true; }},
+        {"enTextureCopyFromFramebuffer", true, [&] { return enTextureCopyFromFramebuffer(&texture), true; }},
+        {"enTextureID", false, [&] { return enTextureID(&texture) == 0; }},
+        {"GLTexture::Draw", false, [&] { return texture.Draw(), true; }},
+        {"GLTexture::Create", false,
          [] { return GLTexture().Create(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr).empty(); }},
-        {"enProgramLoadFromGLSL", [] { return enProgramLoadFromGLSL(kRedGLSL) == nullptr; }},
-        {"enProgramLoadFromShaders",
+        {"enProgramLoadFromGLSL", true, [] { return enProgramLoadFromGLSL(kRedGLSL) == nullptr; }},
+        {"enProgramLoadFromShaders", true,
          [] { return enProgramLoadFromShaders("font.vert", nullptr, "font.frag") == nullptr; }},
-        {"enProgramGetId", [&] { return enProgramGetId(&program) == 0; }},
-        {"Program::SetUniform1f", [&] { return !program.SetUniform1f("x", 1.0f); }},
-        {"enSmallFontBind", [] { return enSmallFontBind(64, 64), SmallFontTexture() == 0; }},
-        {"enSmallFontPrint", [] { return enSmallFontPrint("text", 1, 1, false), true; }},
-        {"enSmallFontUnBind", [] { return enSmallFontUnBind(), true; }},
-        {"enCameraRender", [] { return enCameraRender("camera"), true; }},
-        {"enRenderTargetBind", [] { return enRenderTargetBind(0), true; }},
-        {"enRenderTargetUnBind", [] { return enRenderTargetUnBind(0), true; }},
-        {"enRenderTargetGetTextureColor", [] { return enRenderTargetGetTextureColor(0) == 0; }},
-        {"enRenderTargetGetTextureDepth", [] { return enRenderTargetGetTextureDepth(0) == 0; }},
-        {"FBO::Create", [] { return !FBO().Create(8, 8, true, 4, true); }},
-        {"FBO::Bind", [&] { return framebuffer.Bind(), framebuffer.UnBind(), true; }},
-        {"enGPUMarkerBegin", [] { return enGPUMarkerBegin("gpu"), gEngine->measurements.gpu.empty(); }},
-        {"enGPUMarkerEnd", [] { return enGPUMarkerEnd("gpu"), true; }},
-        {"enLoad", [] { return Load(kTwoTargets), enRenderTargetGetTextureColor(3) == 0; }},
-        {"enNew", [] { return enNew(640, 480); }},
+        {"enProgramGetId", false, [&] { return enProgramGetId(&program) == 0; }},
+        {"Program::SetUniform1f", false, [&] { return !program.SetUniform1f("x", 1.0f); }},
+        {"enSmallFontBind", true, [] { return enSmallFontBind(64, 64), SmallFontTexture() == 0; }},
+        {"enSmallFontPrint", true, [] { return enSmallFontPrint("text", 1, 1, false), true; }},
+        {"enSmallFontUnBind", true, [] { return enSmallFontUnBind(), true; }},
+        {"enCameraRender", true, [] { return enCameraRender("camera"), true; }},
+        {"enRenderTargetBind", true, [] { return enRenderTargetBind(0), true; }},
+        {"enRenderTargetUnBind", true, [] { return enRenderTargetUnBind(0), true; }},
+        {"enRenderTargetGetTextureColor", false, [] { return enRenderTargetGetTextureColor(0) == 0; }},
+        {"enRenderTargetGetTextureDepth", false, [] { return enRenderTargetGetTextureDepth(0) == 0; }},
+        {"FBO::Create", false, [] { return !FBO().Create(8, 8, true, 4, true); }},
+        {"FBO::Bind", false, [&] { return framebuffer.Bind(), framebuffer.UnBind(), true; }},
+        {"enGPUMarkerBegin", false, [] { return enGPUMarkerBegin("gpu"), gEngine->measurements.gpu.empty(); }},
+        {"enGPUMarkerEnd", false, [] { return enGPUMarkerEnd("gpu"), true; }},
+        {"enPostProcessAddTexture", false, [] { return enPostProcessAddTexture("title", 5), true; }},
+        {"enPostProcessRender", true, [] { return enPostProcessRender("graph"), true; }},
+        {"enPostProcessGetTexture", false, [] { return enPostProcessGetTexture("deployed") == 0; }},
+        {"enPostProcess", false, [] { return enPostProcess(), true; }},
+        {"enImGuiInit", false, [] { return enImGuiInit(nullptr), true; }},
+        {"enImGuiNewFrame", false, [] { return enImGuiNewFrame(), true; }},
+        {"enImGuiDemo", false, [] { return enImGuiDemo(), true; }},
+        {"enImGuiRender", false, [] { return enImGuiRender(), true; }},
+        {"enImGuiDestroy", false, [] { return enImGuiDestroy(), true; }},
+        {"enLoad", false, [] { return Load(kTwoTargets), enRenderTargetGetTextureColor(3) == 0; }},
+        {"enNew", false, [] { return enNew(640, 480); }},
     };
-    for (const auto& c : calls) EXPECT_TRUE(c.call()) << c.name;
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_TRUE(c.call());
+        const std::string line = std::string(c.name) + ": there is no window (no GL context); nothing done";
+        EXPECT_EQ(log.Contains(line), c.says);
+        EXPECT_EQ(log.Errors(), c.says ? 1 : 0);
+    }
+    // Once: a host's loop that draws without a window is not a flood.
+    LogCapture again;
+    enPostProcessRender("graph");
+    EXPECT_EQ(again.Errors(), 0);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

@@ -6,6 +6,8 @@
 #include <GLFW/glfw3.h>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <engine.h>
@@ -573,6 +575,24 @@ protected:
         return time;
     }
 };
+
+// SDL left to itself takes Ctrl+C and SIGTERM when its audio starts, and
+// turns them into an event nobody reads: the program could not be stopped.
+TEST_F(MusicOnSDL, StartingTheOutputLeavesCtrlCAndSIGTERMAlone)
+{
+    struct sigaction before[2] {}, after[2] {};
+    const int signals[2] = {SIGINT, SIGTERM};
+    for (int i = 0; i < 2; i++) {
+        signal(signals[i], SIG_DFL);
+        sigaction(signals[i], nullptr, &before[i]);
+    }
+    ASSERT_TRUE(enMusicLoad(Tone("three.wav", 1.0).c_str()));
+    enMusicPlay();
+    for (int i = 0; i < 2; i++) {
+        sigaction(signals[i], nullptr, &after[i]);
+        EXPECT_EQ(after[i].sa_handler, SIG_DFL) << strsignal(signals[i]);
+    }
+}
 
 TEST_F(MusicOnSDL, TheDevicePullsFramesAndThePositionMovesOn)
 {

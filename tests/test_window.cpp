@@ -4,6 +4,8 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <csignal>
+#include <cstring>
 #include <engine.h>
 #include <string>
 
@@ -175,6 +177,63 @@ TEST_F(Window, EscapeClosesOnlyWhenAsked)
     WindowOnKey(enWindowGet(), GLFW_KEY_ESCAPE, 0, GLFW_PRESS, 0);
     EXPECT_TRUE(enWindowShouldClose());
     EXPECT_EQ(gSeen.keys.size(), 3u);
+}
+
+namespace {
+
+void (*Disposition(int signal))(int)
+{
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    return action.sa_handler;
+}
+
+int gHostSignals = 0;
+void HostSignalHandler(int)
+{
+    gHostSignals++;
+}
+
+}  // namespace
+
+// While the window lives, Ctrl+C and SIGTERM close it as its close button
+// does (the host's loop ends, an editor host autosaves); the handler goes as
+// it fires, so a second signal ends the process; without a window the
+// default is back. A handler the host installed is never replaced.
+TEST_F(Window, CtrlCAndSIGTERMCloseTheWindow)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        // A shell's background job starts with SIGINT ignored.
+        ::signal(signal, SIG_DFL);
+        Create(false);
+        EXPECT_TRUE(enOpen());
+        LogCapture log;
+        raise(signal);
+        enWindowPollEvents();
+        EXPECT_TRUE(enWindowShouldClose());
+        EXPECT_FALSE(enOpen());
+        EXPECT_TRUE(log.Contains(std::string(strsignal(signal)) + ": the window closes"));
+        EXPECT_EQ(Disposition(signal), SIG_DFL);
+        enWindowTerminate();
+        EXPECT_EQ(Disposition(signal), SIG_DFL);
+
+        // The next window takes them again.
+        Create(false);
+        EXPECT_NE(Disposition(signal), SIG_DFL);
+        enWindowTerminate();
+        EXPECT_EQ(Disposition(signal), SIG_DFL);
+    }
+
+    gHostSignals = 0;
+    ::signal(SIGTERM, HostSignalHandler);
+    Create(false);
+    raise(SIGTERM);
+    EXPECT_EQ(gHostSignals, 1);
+    EXPECT_FALSE(enWindowShouldClose());
+    enWindowTerminate();
+    EXPECT_EQ(Disposition(SIGTERM), HostSignalHandler);
+    ::signal(SIGTERM, SIG_DFL);
 }
 
 TEST_F(Window, HandlerAddedDuringDispatchRunsInThatDispatch)

@@ -4,7 +4,8 @@
 //
 //   sample_host [--editor] [--frames N]
 //
-// --editor starts the editor instead of the player; --frames N closes the
+// --editor starts the editor instead of the player, which saves the project
+// to data/demo-autosave.json when its window closes; --frames N closes the
 // window after N frames (used by the tests).
 
 #include <GL/gl.h>
@@ -304,5 +305,8 @@ int main(int argc, char** argv)
     enTimeStart();
     int code = enApplicationRun(editor);
     printf("enApplicationRun returned %d after %d frames\n", code, gFrame);
+    // The editor's work is kept, however the window was closed (File > Exit,
+    // the window's close button, Ctrl+C): data/demo-autosave.json.
+    if (editor) enExit();
     return code;
 }

@@ -465,7 +465,7 @@ void Cameras::Remove(Map::iterator camera)
 EN_API void enCameraRender(const char* name)
 {
     Cameras* cameras = EngineCameras();
-    if (!cameras || !name) return;
+    if (!cameras || !name || !GLContextFor(__func__)) return;
     Camera* camera = cameras->Get(name);
     camera->CalcAnimations();
     camera->Render();

@@ -103,7 +103,7 @@ EN_API int enApplicationRun(bool editor)
 
 EN_API bool enOpen(void)
 {
-    return gWindow && !glfwWindowShouldClose(gWindow);
+    return !enWindowShouldClose();
 }
 
 EN_API int enDelete(void)

@@ -295,6 +295,10 @@ void SDLVoice::Mix(float* out, int frames)
 
 std::unique_ptr<AudioDevice> AudioOpenSystemDevice(uint32_t freq)
 {
+    // Left to itself SDL turns Ctrl+C and SIGTERM into an event nobody here
+    // reads, and the program could no longer be stopped; the window layer
+    // handles them (platform/signals.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!gAudioKept && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         LOG_INFO("no sound output: %s", SDL_GetError());
         return nullptr;

@@ -196,7 +196,7 @@ void PostProcesses::GUI()
 EN_API void enPostProcessRender(const char* name)
 {
     PostProcesses* processes = EnginePostProcesses();
-    if (!processes || !name) return;
+    if (!processes || !name || !GLContextFor(__func__)) return;
     if (PostProcess* graph = processes->Find(name)) graph->Render();
 }
 

@@ -370,7 +370,7 @@ static Program* ProgramLoadExported(Program* program)
 
 EN_API Program* enProgramLoadFromShaders(const char* vertex, const char* geometry, const char* fragment)
 {
-    if (!GLContextLive()) return nullptr;
+    if (!GLContextFor(__func__)) return nullptr;
     Program* program = new Program;
     program->vertex = vertex ? vertex : "";
     program->geometry = geometry ? geometry : "";
@@ -380,7 +380,7 @@ EN_API Program* enProgramLoadFromShaders(const char* vertex, const char* geometr
 
 EN_API Program* enProgramLoadFromGLSL(const char* glsl)
 {
-    if (!GLContextLive()) return nullptr;
+    if (!GLContextFor(__func__)) return nullptr;
     Program* program = new Program;
     program->glsl = glsl ? glsl : "";
     return ProgramLoadExported(program);

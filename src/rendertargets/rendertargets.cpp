@@ -315,6 +315,7 @@ static RenderTarget* TargetAt(unsigned int index)
 // their timing is off).
 EN_API void enRenderTargetBind(unsigned int index)
 {
+    if (!GLContextFor(__func__)) return;
     RenderTarget* target = TargetAt(index);
     if (!target) return;
     target->fbo.Bind();
@@ -325,6 +326,7 @@ EN_API void enRenderTargetBind(unsigned int index)
 
 EN_API void enRenderTargetUnBind(unsigned int index)
 {
+    if (!GLContextFor(__func__)) return;
     RenderTarget* target = TargetAt(index);
     if (!target) return;
     const char* marker = MarkerName("RenderTarget", int(index));

@@ -140,7 +140,7 @@ static void SmallFontCreate()
 
 EN_API void enSmallFontBind(int width, int height)
 {
-    if (!GLContextLive()) return;
+    if (!GLContextFor(__func__)) return;
     if (!FontTexture().Live()) SmallFontCreate();
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
@@ -157,7 +157,7 @@ EN_API void enSmallFontBind(int width, int height)
 
 EN_API void enSmallFontPrint(const char* text, float x, float y, bool absolute)
 {
-    if (!text || !*text || !GLContextLive()) return;
+    if (!text || !*text || !GLContextFor(__func__)) return;
     // Kept between calls so that printing every frame allocates nothing.
     static std::vector<float> positions, texcoords;
     size_t count = strlen(text);
@@ -172,7 +172,7 @@ EN_API void enSmallFontPrint(const char* text, float x, float y, bool absolute)
 
 EN_API void enSmallFontUnBind(void)
 {
-    if (!GLContextLive()) return;
+    if (!GLContextFor(__func__)) return;
     glUseProgram(0);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -228,7 +228,7 @@ std::map<std::string, GLTexture*>& TextureCache()
 
 EN_API GLTexture* enTextureLoad(const char* file)
 {
-    if (!file || !*file || !GLContextLive()) return nullptr;
+    if (!file || !*file || !GLContextFor(__func__)) return nullptr;
     std::map<std::string, GLTexture*>& cache = TextureCache();
     auto found = cache.find(file);
     if (found != cache.end()) {
@@ -249,7 +249,7 @@ EN_API GLTexture* enTextureLoad(const char* file)
 EN_API GLTexture* enTextureCreate(int width, int height, int filter, int internalFormat, unsigned int format,
                                   unsigned int type)
 {
-    if (!GLContextLive()) return nullptr;
+    if (!GLContextFor(__func__)) return nullptr;
     GLTexture* texture = new GLTexture;
     std::string name = texture->Create(width, height, filter, internalFormat, format, type, nullptr);
     TextureCache()[name] = texture;
@@ -258,12 +258,12 @@ EN_API GLTexture* enTextureCreate(int width, int height, int filter, int interna
 
 EN_API void enTextureBind(GLTexture* texture, unsigned int unit)
 {
-    if (texture) texture->Bind(unit);
+    if (texture && GLContextFor(__func__)) texture->Bind(unit);
 }
 
 EN_API void enTextureUnBind(GLTexture* texture)
 {
-    if (texture) texture->UnBind();
+    if (texture && GLContextFor(__func__)) texture->UnBind();
 }
 
 static bool Usable(GLTexture* texture)
@@ -282,22 +282,22 @@ static void SetFilter(GLTexture* texture, GLint filter)
 
 EN_API void enTextureSetNearest(GLTexture* texture)
 {
-    SetFilter(texture, GL_NEAREST);
+    if (GLContextFor(__func__)) SetFilter(texture, GL_NEAREST);
 }
 
 EN_API void enTextureSetLinear(GLTexture* texture)
 {
-    SetFilter(texture, GL_LINEAR);
+    if (GLContextFor(__func__)) SetFilter(texture, GL_LINEAR);
 }
 
 EN_API void enTextureSetClampToEdge(GLTexture* texture)
 {
-    if (texture) texture->SetClampToEdge();
+    if (texture && GLContextFor(__func__)) texture->SetClampToEdge();
 }
 
 EN_API void enTextureSetShadow(GLTexture* texture)
 {
-    if (!Usable(texture)) return;
+    if (!GLContextFor(__func__) || !Usable(texture)) return;
     texture->Bind(GL_TEXTURE0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -310,7 +310,7 @@ EN_API void enTextureSetShadow(GLTexture* texture)
 
 EN_API void enTextureSetAnsio(GLTexture* texture, int level)
 {
-    if (!Usable(texture) || !GLEW_EXT_texture_filter_anisotropic) return;
+    if (!GLContextFor(__func__) || !Usable(texture) || !GLEW_EXT_texture_filter_anisotropic) return;
     GLfloat maximum = 1.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
     // Below 1 is an error for GL.
@@ -322,12 +322,12 @@ EN_API void enTextureSetAnsio(GLTexture* texture, int level)
 
 EN_API void enTextureGenerateMipmap(GLTexture* texture)
 {
-    if (texture) texture->GenerateMipmap();
+    if (texture && GLContextFor(__func__)) texture->GenerateMipmap();
 }
 
 EN_API void enTextureCopyFromFramebuffer(GLTexture* texture)
 {
-    if (!Usable(texture)) return;
+    if (!GLContextFor(__func__) || !Usable(texture)) return;
     texture->Bind(GL_TEXTURE0);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, texture->width, texture->height, 0);
     texture->UnBind();

@@ -4,6 +4,10 @@
 
 #include <GL/glew.h>
 #include <GL/glxew.h>
+#include <set>
+#include <string>
+
+#include "log/log.h"
 
 static unsigned int gLastGeneration = 0;
 static unsigned int gGeneration = 0;
@@ -19,6 +23,15 @@ bool GLContextLive()
 unsigned int GLContextGeneration()
 {
     return gGeneration;
+}
+
+bool GLContextFor(const char* call)
+{
+    if (GLContextLive()) return true;
+    // Once per call: a host's frame loop without a window would repeat it.
+    static std::set<std::string> told;
+    if (told.insert(call).second) LOG_ERROR("%s: there is no window (no GL context); nothing done", call);
+    return false;
 }
 
 bool GLContextOwns(unsigned int generation)

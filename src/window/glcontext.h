@@ -13,6 +13,11 @@ bool GLContextLive();
 // The live context's generation; 0 when there is none. A generation is never
 // used twice.
 unsigned int GLContextGeneration();
+// For an exported call that draws or makes GL objects: true while the
+// window's context is live; otherwise false, and one line per call says that
+// it did nothing for want of a window (before any window, GL's entry points are
+// not even loaded).
+bool GLContextFor(const char* call);
 // True when objects made in generation belong to the live context.
 bool GLContextOwns(unsigned int generation);
 // What a driver reports of its video memory, in bytes; 0 for a report it does

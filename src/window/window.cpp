@@ -11,12 +11,14 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "platform/signals.h"
 #include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
@@ -137,11 +139,23 @@ EN_API bool enWindowCreate(const char* title, int width, int height, bool center
     glfwSetMouseButtonCallback(gWindow, WindowOnMouseButton);
     glfwSetScrollCallback(gWindow, WindowOnScroll);
     glfwSetCharCallback(gWindow, WindowOnChar);
+    PlatformCatchCloseSignals();
     return true;
+}
+
+// A caught Ctrl+C or SIGTERM closes the window as its close button would.
+static void TakeCloseSignal()
+{
+    if (!gWindow) return;
+    const int signal = PlatformTakeCloseSignal();
+    if (!signal) return;
+    LOG_INFO("%s: the window closes", strsignal(signal));
+    glfwSetWindowShouldClose(gWindow, GLFW_TRUE);
 }
 
 EN_API bool enWindowShouldClose(void)
 {
+    TakeCloseSignal();
     return !gWindow || glfwWindowShouldClose(gWindow);
 }
 
@@ -168,11 +182,13 @@ EN_API void enWindowProcess(void)
 {
     if (gWindow) glfwSwapBuffers(gWindow);
     glfwPollEvents();
+    TakeCloseSignal();
 }
 
 EN_API void enWindowPollEvents(void)
 {
     glfwPollEvents();
+    TakeCloseSignal();
 }
 
 EN_API void enWindowSwapBuffers(void)
@@ -184,6 +200,7 @@ EN_API void enWindowSwapBuffers(void)
 void WindowDestroy()
 {
     if (!gWindow) return;
+    PlatformReleaseCloseSignals();
     GLContextGone();
     glfwDestroyWindow(gWindow);
     gWindow = nullptr;

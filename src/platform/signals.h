@@ -1,0 +1,17 @@
+// Ctrl+C and SIGTERM as a request to close the window.
+//
+// While the engine's window lives, the first SIGINT or SIGTERM only marks a
+// request, which the window layer turns into the window's close flag: the
+// host's loop ends as if the window had been closed, and a host that calls
+// enExit then gets its autosave. The handler is taken back when it fires, so
+// a second signal ends the process as it always would (a host that never
+// looks at the close flag is still stopped). A handler the host installed is
+// left alone.
+#pragma once
+
+// Takes the signals whose handling is the default; gives back what it took.
+void PlatformCatchCloseSignals();
+void PlatformReleaseCloseSignals();
+
+// The signal caught since the last call, or 0.
+int PlatformTakeCloseSignal();
