@@ -22,6 +22,7 @@
 #include "platform/dialog.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
+#include "rendertargets/rendertargets.h"
 #include "gl_fixture.h"
 #include "test_support.h"
 
@@ -498,6 +499,111 @@ std::string SaveText(PostProcess& graph)
     jsonxx::Object saved;
     graph.Save(saved);
     return saved.json();
+}
+
+// ---------------------------------------------------------------------------
+// Framebuffer budget
+// ---------------------------------------------------------------------------
+
+// A graph file: "Screen", then "R2T", then layers of the types given, each
+// reading the one before it, the last read by the screen.
+jsonxx::Object ChainDocument(const std::vector<std::string>& middle)
+{
+    jsonxx::Array layers, connects;
+    std::vector<std::string> types = {"Screen", "R2T"};
+    types.insert(types.end(), middle.begin(), middle.end());
+    for (const std::string& type : types) {
+        jsonxx::Object layer;
+        layer << "type" << type;
+        layers << layer;
+    }
+    const auto link = [&connects](size_t in, size_t out) {
+        jsonxx::Object c;
+        c << "iL" << double(in) << "iS" << 0.0 << "oL" << double(out) << "oS" << 0.0;
+        connects << c;
+    };
+    for (size_t i = 2; i < layers.size(); i++) link(i, i - 1);
+    link(0, layers.size() - 1);
+    jsonxx::Object document;
+    document << "layers" << layers << "connects" << connects;
+    return document;
+}
+
+// Layers' framebuffers share the render targets' budget: the pipeline's
+// layers take it in render order, the rest are kept and saved as read but
+// hold nothing, render nothing and are named in one line.
+TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
+{
+    const uint64_t layerBytes = FBOBytes(kSize, kSize, false, 0, false);  // 16 KiB
+    const uint64_t targetBytes = FBOBytes(kSize, kSize, true, 0, false);  // 32 KiB
+    const struct {
+        const char* name;
+        std::vector<std::string> middle;
+        uint64_t budget;
+        std::vector<bool> made;  // of the middle layers
+        const char* line;
+    } cases[] = {
+        {"a chain past the budget", std::vector<std::string>(64, "Inverse"), 1 << 20,
+         [] {
+             std::vector<bool> made(64, true);
+             made[62] = made[63] = false;
+             return made;
+         }(),
+         "graph g: layers 64-65 are over the framebuffer budget of 1 MiB: kept in the document, not rendered"},
+        // Room for one of its two passes: it keeps neither.
+        {"a two-pass layer", {"Inverse", "BlurGauss"}, targetBytes + 2 * layerBytes, {true, false},
+         "graph g: layer 3 is over the framebuffer budget of "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->renderTargets.targets.clear();
+        AddTarget(1, 0, 0);
+        // The graph as a document holds it (it is made before it joins the
+        // collection).
+        jsonxx::Object element = ChainDocument(c.middle);
+        element << "name" << "g";
+        jsonxx::Array map;
+        map << element;
+        jsonxx::Object document;
+        document << "map" << map;
+        // What the graph saves when every layer has its framebuffers.
+        PostProcesses& graphs = engine->postProcesses;
+        graphs.Load(document);
+        ASSERT_NE(graphs.Find("g"), nullptr);
+        const std::string ample = SaveText(*graphs.Find("g"));
+        graphs.Delete("g");
+
+        engine->renderTargets.budget = {kRenderTargetCountCeiling, c.budget};
+        LogCapture log;
+        graphs.Load(document);
+        PostProcess& graph = *graphs.Find("g");
+        ASSERT_EQ(graph.layers.size(), c.middle.size() + 2);
+        EXPECT_EQ(graph.pipeline.size(), graph.layers.size());
+        EXPECT_EQ(log.Errors(), 1);
+        EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_LE(LayersFramebufferBytes() + targetBytes, c.budget);
+
+        Frames(graph, int(graph.layers.size()) + 1);
+        for (size_t i = 0; i < c.middle.size(); i++) {
+            const Layer* layer = graph.layers[i + 2];
+            EXPECT_EQ(layer->Refused(), !c.made[i]) << i;
+            EXPECT_EQ(layer->FramebufferBytes() > 0, c.made[i]) << i;
+            EXPECT_EQ(layer->outputs[0].texture != nullptr, c.made[i]) << i;
+        }
+        EXPECT_TRUE(Near(Frames(graph, 1), {0, 0, 0, 255})) << "nothing reaches the screen";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(SaveText(graph), ample);
+
+        // Said once: a rebuild leaves the refused layers refused, silently.
+        graph.BuildPipeLine();
+        EXPECT_EQ(log.Errors(), 1);
+        // A new render target meets the layers' framebuffers: the room
+        // left is less than a target takes.
+        EXPECT_FALSE(engine->renderTargets.Append());
+        EXPECT_TRUE(log.Contains("render target 1 is over the budget of 64 targets"));
+        graphs.Delete("g");
+        engine->renderTargets.budget = {};
+    }
 }
 
 TEST_F(PostProcessTest, SaveLoadKeepsEverythingAndExportImportIsByteForByte)

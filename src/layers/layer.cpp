@@ -13,6 +13,7 @@
 #include "measurements/measurements.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "rendertargets/rendertargets.h"
 #include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
@@ -165,6 +166,36 @@ float* Layer::Value(const char* parameter) const
     return gParameterDummy;
 }
 
+bool Layer::Refused() const
+{
+    return GLContextOwns(refusedIn);
+}
+
+uint64_t LayersFramebufferBytes()
+{
+    // Every live layer is a deploy source.
+    uint64_t bytes = 0;
+    for (const DeploySource* source : DeploySources())
+        if (const Layer* layer = dynamic_cast<const Layer*>(source)) bytes += layer->FramebufferBytes();
+    return bytes;
+}
+
+void LayersReportRefused(const std::string& graph, const std::vector<Layer*>& layers)
+{
+    std::vector<size_t> refused;
+    for (size_t i = 0; i < layers.size(); i++) {
+        if (!layers[i]->Refused() || layers[i]->refusalReported) continue;
+        layers[i]->refusalReported = true;
+        refused.push_back(i);
+    }
+    if (refused.empty()) return;
+    RenderTargets* targets = EngineRenderTargets();
+    const uint64_t budget = targets ? targets->Limit().bytes : 0;
+    LOG_ERROR("graph %s: %s %s %s over the framebuffer budget of %llu MiB: kept in the document, not rendered",
+              graph.c_str(), refused.size() > 1 ? "layers" : "layer", StringIndexRanges(refused).c_str(),
+              refused.size() > 1 ? "are" : "is", static_cast<unsigned long long>(budget >> 20));
+}
+
 float LayerClamp(float value, float minimum, float maximum)
 {
     if (!(value >= minimum)) return minimum;
@@ -181,11 +212,37 @@ EffectLayer::EffectLayer(const LayerDecl& decl) : Layer(decl)
 
 EffectLayer::~EffectLayer()
 {
+    // The objects themselves go with their records.
+    TexturesGone();
+}
+
+void EffectLayer::TexturesGone() const
+{
     // Names the host or the deployed list still hold must not outlive the
-    // textures; the objects themselves go with their records.
+    // textures.
     DeployTextures* list = DeployedList();
     if (!list) return;
     for (const auto& owned : fbos) list->TextureGone(owned->color.id);
+}
+
+bool EffectLayer::Afford(int width, int height)
+{
+    if (Refused()) return false;
+    RenderTargets* targets = EngineRenderTargets();
+    if (!GLContextLive() || !targets || targets->LayerFits(FBOBytes(width, height, false, 0, false))) return true;
+    // Half a layer renders nothing either: what it made goes back too.
+    refusedIn = GLContextGeneration();
+    refusalReported = false;
+    TexturesGone();
+    for (const auto& owned : fbos) owned->Release();
+    return false;
+}
+
+uint64_t EffectLayer::FramebufferBytes() const
+{
+    uint64_t bytes = 0;
+    for (const auto& owned : fbos) bytes += owned->Bytes();
+    return bytes;
 }
 
 FBO* EffectLayer::CreateFBO()
@@ -194,6 +251,7 @@ FBO* EffectLayer::CreateFBO()
         LOG_ERROR("%s: no engine to size a framebuffer by", name.c_str());
         return nullptr;
     }
+    if (!Afford(EngineWidth(), EngineHeight())) return nullptr;
     auto made = std::make_unique<FBO>();
     if (!made->Create(EngineWidth(), EngineHeight(), false, 0, false)) return nullptr;
     fbos.push_back(std::move(made));
@@ -289,6 +347,7 @@ void EffectLayer::Revive()
     for (const auto& owned : fbos) {
         if (owned->Live()) continue;
         const int width = owned->width, height = owned->height;
+        if (!Afford(width, height)) break;
         owned->Create(width, height, false, 0, false);
     }
     for (OwnedProgram& owned : programs) {

@@ -252,6 +252,7 @@ void PostProcess::BuildPipeLine()
     // check of a file) initialises on its first rebuild with one.
     if (!GLContextLive()) return;
     for (Layer* layer : pipeline) layer->Init();
+    LayersReportRefused(name, layers);
 }
 
 // ---------------------------------------------------------------------------
