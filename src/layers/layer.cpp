@@ -99,6 +99,12 @@ void Layer::Save(jsonxx::Object& o)
     Parameters::Save(o);
 }
 
+void Layer::SavePosition(jsonxx::Object& o) const
+{
+    o << "px" << x;
+    o << "py" << y;
+}
+
 void Layer::DeployColorTexture()
 {
     FBO* deployed = DeployedFBO();
@@ -469,6 +475,11 @@ Layer* LayerCreate(const LayerDecl& decl)
     return decl.create ? decl.create(decl) : new EffectLayer(decl);
 }
 
+void LayerReportUnknown(const std::string& type)
+{
+    LOG_BOX("%s layer creator not found!", type.c_str());
+}
+
 static bool NameFits(const char* text)
 {
     return text && strlen(text) < kLayerNameSize;
@@ -515,7 +526,7 @@ Layer* LayerRegistry::Create(const std::string& type) const
 {
     const LayerDecl* decl = Find(type);
     if (!decl) {
-        LOG_ERROR("%s layer creator not found!", type.c_str());
+        LayerReportUnknown(type);
         return nullptr;
     }
     return LayerCreate(*decl);

@@ -129,6 +129,13 @@ struct LayerDecl {
 
 // A new layer of the declared type.
 Layer* LayerCreate(const LayerDecl& decl);
+// A layer for a document's element of a type the registry lacks (a file of a
+// newer build, a type since renamed): it keeps the element as it was read and
+// saves it back unchanged, has pins for the links that name it, makes no GL
+// object and renders nothing.
+Layer* LayerKeepUnknown(const std::string& type);
+// The error box for a type the registry lacks: "%s layer creator not found!".
+void LayerReportUnknown(const std::string& type);
 
 // What flows through a pin this frame; the layer never owns it.
 struct LayerPin {
@@ -158,6 +165,14 @@ public:
     void Render() override = 0;
     // Controls drawn under the layer's node in the graph editor.
     virtual void NodeGUI() {}
+    // "px" and "py", where its node is.
+    virtual void SavePosition(jsonxx::Object& o) const;
+    // Of a type the registry lacks (LayerKeepUnknown).
+    virtual bool Unknown() const { return false; }
+    // A document's link names pin slot of this layer (an input or an
+    // output): a layer of an unknown type grows its pins to show the link;
+    // the others have theirs declared.
+    virtual void PinLinked(bool /*input*/, int /*slot*/) {}
     // Hands DeployedFBO()'s colour texture to the engine's deployed list.
     void DeployColorTexture() override;
     // Parameters back to their declared values.
@@ -319,8 +334,8 @@ public:
     bool Register(const LayerDecl& decl);
     // The declaration of a type, null when there is none.
     const LayerDecl* Find(const std::string& type) const;
-    // A new layer of the type; null and "%s layer creator not found!" when
-    // there is none.
+    // A new layer of the type; null and LayerReportUnknown when there is
+    // none.
     Layer* Create(const std::string& type) const;
     const std::map<std::string, const LayerDecl*>& Types() const { return types; }
 
