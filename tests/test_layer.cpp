@@ -92,10 +92,10 @@ TEST(LayerRegistry, LooksUpByNameInByteOrderAndNeverThrows)
                    {"", nullptr}, {"Dummy ", nullptr}};
     for (const auto& lookup : lookups) EXPECT_EQ(registry.Find(lookup.name), lookup.found) << lookup.name;
 
-    LogCapture log;
+    BoxCapture boxes;
     EXPECT_EQ(registry.Create("Bogus"), nullptr);
-    EXPECT_TRUE(log.Contains("Bogus layer creator not found!"));
-    EXPECT_EQ(log.Errors(), 1);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Bogus layer creator not found!");
 }
 
 TEST(LayerRegistry, RejectsNamesAndPinListsTheEditorCannotHold)

@@ -22,6 +22,7 @@
 #include "platform/dialog.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
+#include "rendertargets/rendertargets.h"
 #include "gl_fixture.h"
 #include "test_support.h"
 
@@ -615,6 +616,193 @@ std::string SaveText(PostProcess& graph)
     return saved.json();
 }
 
+// A graph between known layers holding layers of types this build lacks:
+// links in and out, keyed parameters, keys of its own, odd positions.
+const char* kUnknownTypes = R"({"layers": [
+    {"type": "Screen", "px": 400, "py": 0},
+    {"type": "R2T", "px": 0, "py": 0},
+    {"type": "Glow2", "name": "glow", "px": 123.456, "py": -7.25, "deployTexture": "glowing", "enable": false,
+     "strength": [3, "x"], "gui": {"open": 1}, "filter": "", "keyFramerFrom": 0, "keyFramerWidth": -1,
+     "map": [{"input": "", "name": "radius", "size": 1, "type": 0, "values": [2.5], "min": [0], "max": [9],
+              "animation": {"gui": {"open": 0}, "mode": 0, "type": 4, "keys": [
+                  {"bias": [0], "tension": [0], "time": 8000, "value": [0.2]},
+                  {"bias": [0], "tension": [0], "time": 16000, "value": [7]}]}}]},
+    {"type": "Inverse", "px": 250, "py": 0},
+    {"type": "Glow2", "px": 1e-7, "py": 33.3},
+    {"type": "Warp9"}],
+  "connects": [{"iL": 2, "iS": 0, "oL": 1, "oS": 0}, {"iL": 2, "iS": 2, "oL": 1, "oS": 1},
+               {"iL": 3, "iS": 0, "oL": 2, "oS": 0}, {"iL": 0, "iS": 0, "oL": 3, "oS": 0},
+               {"iL": 5, "iS": 40, "oL": 4, "oS": 1}]})";
+
+TEST_F(PostProcessTest, LayersOfUnknownTypesAreKeptAsReadAndRenderNothing)
+{
+    AddTarget(1, 0, 0);
+    const jsonxx::Object read = Parse(kUnknownTypes);
+    BoxCapture boxes;
+    LogCapture log;
+    PostProcess graph("g");
+    graph.Load(read);
+
+    // One box per type, whatever the number of its layers.
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Glow2 layer creator not found!");
+    EXPECT_EQ(boxes.Boxes()[1].text, "Warp9 layer creator not found!");
+    EXPECT_EQ(log.Errors(), 0);
+    ASSERT_EQ(Types(graph.layers), (std::vector<std::string>{"Screen", "R2T", "Glow2", "Inverse", "Glow2", "Warp9"}));
+    EXPECT_TRUE(graph.layers[2]->Unknown());
+    EXPECT_FALSE(graph.layers[3]->Unknown());
+    EXPECT_EQ(graph.connects.size(), 5u);
+    EXPECT_EQ(Types(graph.pipeline), (std::vector<std::string>{"R2T", "Glow2", "Inverse", "Screen"}));
+    // Pins for the links that name them; a slot beyond what a node holds is
+    // kept as a link without a pin.
+    EXPECT_EQ(graph.layers[2]->inputs.size(), 3u);
+    EXPECT_EQ(graph.layers[2]->outputs.size(), 1u);
+    EXPECT_EQ(graph.layers[4]->outputs.size(), 2u);
+    EXPECT_TRUE(graph.layers[5]->inputs.empty());
+    // Nothing of the element is taken for the layer's own.
+    EXPECT_TRUE(graph.layers[2]->records.empty());
+    EXPECT_TRUE(graph.layers[2]->deployTexture.empty());
+
+    // Rendered without them: nothing reaches the screen, no GL error.
+    EXPECT_TRUE(Near(Frames(graph, 4), {0, 0, 0, 255}));
+    EXPECT_EQ(graph.layers[2]->outputs[0].texture, nullptr);
+    EXPECT_EQ(graph.layers[3]->outputs[0].texture, nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // Saved back as read: every kept element, every link.
+    jsonxx::Object saved;
+    graph.Save(saved);
+    const jsonxx::Array& written = saved.get<jsonxx::Array>("layers");
+    const jsonxx::Array& original = read.get<jsonxx::Array>("layers");
+    ASSERT_EQ(written.size(), original.size());
+    for (size_t i : {2, 4, 5})
+        EXPECT_EQ(written.get<jsonxx::Object>(i).json(), original.get<jsonxx::Object>(i).json()) << i;
+    const auto links = [](const jsonxx::Object& graph) {
+        jsonxx::Object only;
+        only << "connects" << graph.get<jsonxx::Array>("connects");
+        return only.json();
+    };
+    EXPECT_EQ(links(saved), links(read));
+    // And again after a round trip through the file.
+    PostProcess again("g");
+    again.Load(saved);
+    EXPECT_EQ(SaveText(again), saved.json());
+
+    // A kept layer that was moved saves where it is now.
+    graph.layers[2]->x = 200;
+    jsonxx::Object moved;
+    graph.Save(moved);
+    const jsonxx::Object& glow = moved.get<jsonxx::Array>("layers").get<jsonxx::Object>(2);
+    EXPECT_EQ(glow.get<jsonxx::Number>("px"), 200);
+    EXPECT_EQ(glow.get<jsonxx::Number>("py"), -7.25);
+    EXPECT_TRUE(glow.has<jsonxx::Array>("map"));
+}
+
+// ---------------------------------------------------------------------------
+// Framebuffer budget
+// ---------------------------------------------------------------------------
+
+// A graph file: "Screen", then "R2T", then layers of the types given, each
+// reading the one before it, the last read by the screen.
+jsonxx::Object ChainDocument(const std::vector<std::string>& middle)
+{
+    jsonxx::Array layers, connects;
+    std::vector<std::string> types = {"Screen", "R2T"};
+    types.insert(types.end(), middle.begin(), middle.end());
+    for (const std::string& type : types) {
+        jsonxx::Object layer;
+        layer << "type" << type;
+        layers << layer;
+    }
+    const auto link = [&connects](size_t in, size_t out) {
+        jsonxx::Object c;
+        c << "iL" << double(in) << "iS" << 0.0 << "oL" << double(out) << "oS" << 0.0;
+        connects << c;
+    };
+    for (size_t i = 2; i < layers.size(); i++) link(i, i - 1);
+    link(0, layers.size() - 1);
+    jsonxx::Object document;
+    document << "layers" << layers << "connects" << connects;
+    return document;
+}
+
+// Layers' framebuffers share the render targets' budget: the pipeline's
+// layers take it in render order, the rest are kept and saved as read but
+// hold nothing, render nothing and are named in one line.
+TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
+{
+    const uint64_t layerBytes = FBOBytes(kSize, kSize, false, 0, false);  // 16 KiB
+    const uint64_t targetBytes = FBOBytes(kSize, kSize, true, 0, false);  // 32 KiB
+    const struct {
+        const char* name;
+        std::vector<std::string> middle;
+        uint64_t budget;
+        std::vector<bool> made;  // of the middle layers
+        const char* line;
+    } cases[] = {
+        {"a chain past the budget", std::vector<std::string>(64, "Inverse"), 1 << 20,
+         [] {
+             std::vector<bool> made(64, true);
+             made[62] = made[63] = false;
+             return made;
+         }(),
+         "graph g: layers 64-65 are over the framebuffer budget of 1 MiB: kept in the document, not rendered"},
+        // Room for one of its two passes: it keeps neither.
+        {"a two-pass layer", {"Inverse", "BlurGauss"}, targetBytes + 2 * layerBytes, {true, false},
+         "graph g: layer 3 is over the framebuffer budget of "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->renderTargets.targets.clear();
+        AddTarget(1, 0, 0);
+        // The graph as a document holds it (it is made before it joins the
+        // collection).
+        jsonxx::Object element = ChainDocument(c.middle);
+        element << "name" << "g";
+        jsonxx::Array map;
+        map << element;
+        jsonxx::Object document;
+        document << "map" << map;
+        // What the graph saves when every layer has its framebuffers.
+        PostProcesses& graphs = engine->postProcesses;
+        graphs.Load(document);
+        ASSERT_NE(graphs.Find("g"), nullptr);
+        const std::string ample = SaveText(*graphs.Find("g"));
+        graphs.Delete("g");
+
+        engine->renderTargets.budget = {kRenderTargetCountCeiling, c.budget};
+        LogCapture log;
+        graphs.Load(document);
+        PostProcess& graph = *graphs.Find("g");
+        ASSERT_EQ(graph.layers.size(), c.middle.size() + 2);
+        EXPECT_EQ(graph.pipeline.size(), graph.layers.size());
+        EXPECT_EQ(log.Errors(), 1);
+        EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_LE(LayersFramebufferBytes() + targetBytes, c.budget);
+
+        Frames(graph, int(graph.layers.size()) + 1);
+        for (size_t i = 0; i < c.middle.size(); i++) {
+            const Layer* layer = graph.layers[i + 2];
+            EXPECT_EQ(layer->Refused(), !c.made[i]) << i;
+            EXPECT_EQ(layer->FramebufferBytes() > 0, c.made[i]) << i;
+            EXPECT_EQ(layer->outputs[0].texture != nullptr, c.made[i]) << i;
+        }
+        EXPECT_TRUE(Near(Frames(graph, 1), {0, 0, 0, 255})) << "nothing reaches the screen";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(SaveText(graph), ample);
+
+        // Said once: a rebuild leaves the refused layers refused, silently.
+        graph.BuildPipeLine();
+        EXPECT_EQ(log.Errors(), 1);
+        // A new render target meets the layers' framebuffers: the room
+        // left is less than a target takes.
+        EXPECT_FALSE(engine->renderTargets.Append());
+        EXPECT_TRUE(log.Contains("render target 1 is over the budget of 64 targets"));
+        graphs.Delete("g");
+        engine->renderTargets.budget = {};
+    }
+}
+
 TEST_F(PostProcessTest, SaveLoadKeepsEverythingAndExportImportIsByteForByte)
 {
     PostProcess graph("g");
@@ -649,31 +837,34 @@ TEST_F(PostProcessTest, SaveLoadKeepsEverythingAndExportImportIsByteForByte)
 
 TEST_F(PostProcessTest, LoadValidatesEveryNumberItReads)
 {
+    // The layer of an unknown type keeps its place: indices are the file's.
     const char* layers = R"("layers": [{"type": "Screen"}, {"type": "Bogus"}, {"type": "R2T"}])";
     const struct {
         const char* rest;
         size_t connects;
-        int select;  // index of the selected layer in the loaded list, -1 for none
+        int out;     // the layer the first link reads
+        int select;  // index of the selected layer, -1 for none
         float scale;
     } cases[] = {
-        {R"("connects": [{"iL": 0, "iS": 0, "oL": 2, "oS": 0}], "select": 1, "scale": 1.5)", 1, -1, 1.5f},
-        {R"("connects": [{"iL": 0.5, "iS": 0, "oL": 2, "oS": 0}], "select": 2, "scale": 0)", 0, 1, 1.0f},
-        {R"("connects": [{"iL": -1, "iS": 0, "oL": 2, "oS": 0}], "select": -5, "scale": -3)", 0, -1, 1.0f},
-        {R"("connects": [{"iL": 1e300, "iS": 0, "oL": 2, "oS": 0}], "select": 7, "scale": 1e30)", 0, -1, 3.0f},
-        {R"("connects": [{"iL": 0, "iS": 1e300, "oL": 2, "oS": "x"}], "select": "x", "scale": 1e-30)", 1, -1, 0.3f},
-        {R"("connects": [{"iL": 0, "iS": 0, "oL": 1, "oS": 0}, 5], "scale": "big")", 0, -1, 1.0f},
+        {R"("connects": [{"iL": 0, "iS": 0, "oL": 2, "oS": 0}], "select": 1, "scale": 1.5)", 1, 2, 1, 1.5f},
+        {R"("connects": [{"iL": 0.5, "iS": 0, "oL": 2, "oS": 0}], "select": 2, "scale": 0)", 0, 0, 2, 1.0f},
+        {R"("connects": [{"iL": -1, "iS": 0, "oL": 2, "oS": 0}], "select": -5, "scale": -3)", 0, 0, -1, 1.0f},
+        {R"("connects": [{"iL": 1e300, "iS": 0, "oL": 2, "oS": 0}], "select": 7, "scale": 1e30)", 0, 0, -1, 3.0f},
+        {R"("connects": [{"iL": 0, "iS": 1e300, "oL": 2, "oS": "x"}], "select": "x", "scale": 1e-30)", 1, 2, -1, 0.3f},
+        {R"("connects": [{"iL": 0, "iS": 0, "oL": 1, "oS": 0}, 5], "scale": "big")", 1, 1, -1, 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rest);
-        LogCapture log;
+        BoxCapture boxes;
         PostProcess graph("g");
         graph.Load(Parse(std::string("{") + layers + ", " + c.rest + "}"));
-        EXPECT_TRUE(log.Contains("Bogus layer creator not found!"));
-        ASSERT_EQ(Types(graph.layers), (std::vector<std::string>{"Screen", "R2T"}));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Bogus layer creator not found!");
+        ASSERT_EQ(Types(graph.layers), (std::vector<std::string>{"Screen", "Bogus", "R2T"}));
         ASSERT_EQ(graph.connects.size(), c.connects);
         if (c.connects) {
             EXPECT_EQ(graph.connects[0].in, graph.layers[0]);
-            EXPECT_EQ(graph.connects[0].out, graph.layers[1]);
+            EXPECT_EQ(graph.connects[0].out, graph.layers[size_t(c.out)]);
         }
         for (const Connect& link : graph.connects) {
             EXPECT_GE(link.inSlot, -1);

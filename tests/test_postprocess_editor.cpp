@@ -379,6 +379,51 @@ TEST_F(PostProcessEditorTest, DebugListsNameEachLinkEndWithOnePrefix)
     EXPECT_EQ(gClipboard.find("0x0x"), std::string::npos) << gClipboard;
 }
 
+// A layer of a type this build lacks gets a node with its type's name, the
+// pins its links need and a mark that it is unknown; being shown moves
+// nothing that is saved.
+TEST_F(PostProcessEditorTest, ALayerOfAnUnknownTypeHasAMarkedNodeWithItsLinks)
+{
+    processes().Create("fx");
+    PostProcess& graph = *processes().Find("fx");
+    BoxCapture boxes;
+    graph.Load(Parse(R"({"layers": [{"type": "GradRot", "px": 0, "py": 0},
+                                     {"type": "Glow2", "px": 150.1, "py": 0.1, "map": [], "strength": 3},
+                                     {"type": "Screen", "px": 300, "py": 0}],
+                         "connects": [{"iL": 1, "iS": 1, "oL": 0, "oS": 0}, {"iL": 2, "iS": 0, "oL": 1, "oS": 0}],
+                         "scale": 1, "scrollx": 100, "scrolly": 100, "select": -1})"));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    processes().selected = &graph;
+    graph.window.open = true;
+    graph.window.rect = std::array<float, 4>{0, 0, 800, 600};
+    processes().window.open = false;
+    jsonxx::Object before;
+    graph.Save(before);
+    for (int i = 0; i < 3; i++) Step(ImVec2(900, 650));
+
+    ASSERT_EQ(graph.nodes.nodes.Size, 3);
+    const ImGuiNodesNode* kept = graph.nodes.nodes[1];
+    EXPECT_EQ(kept->element, graph.layers[1]);
+    EXPECT_STREQ(kept->name, "Glow2");
+    ASSERT_EQ(kept->inputs.Size, 2);
+    ASSERT_EQ(kept->outputs.Size, 1);
+    EXPECT_EQ(kept->inputs[1]->source, graph.nodes.nodes[0]->outputs[0]);
+    EXPECT_EQ(graph.nodes.nodes[2]->inputs[0]->source, kept->outputs[0]);
+    EXPECT_EQ(Links(graph), 2);
+    // Its node is filled in the colour of an unknown type.
+    const ImU32 unknownFill = ImColor(0.5f, 0.125f, 0.125f, 0.5f);
+    bool marked = false;
+    for (ImGuiWindow* window : GetCurrentContext()->Windows) {
+        if (std::string(window->Name).find("##nodes") == std::string::npos) continue;
+        for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) marked = marked || vertex.col == unknownFill;
+    }
+    EXPECT_TRUE(marked);
+
+    jsonxx::Object after;
+    graph.Save(after);
+    EXPECT_EQ(after.json(), before.json());
+}
+
 // The file dialog answers a cancel to an open dialog.
 int gCancelled = 0;
 bool Cancel(const char*, const std::vector<std::string>&, bool open, std::string*)

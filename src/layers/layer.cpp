@@ -13,6 +13,7 @@
 #include "measurements/measurements.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "rendertargets/rendertargets.h"
 #include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
@@ -98,6 +99,12 @@ void Layer::Save(jsonxx::Object& o)
     Parameters::Save(o);
 }
 
+void Layer::SavePosition(jsonxx::Object& o) const
+{
+    o << "px" << x;
+    o << "py" << y;
+}
+
 void Layer::DeployColorTexture()
 {
     FBO* deployed = DeployedFBO();
@@ -165,6 +172,36 @@ float* Layer::Value(const char* parameter) const
     return gParameterDummy;
 }
 
+bool Layer::Refused() const
+{
+    return GLContextOwns(refusedIn);
+}
+
+uint64_t LayersFramebufferBytes()
+{
+    // Every live layer is a deploy source.
+    uint64_t bytes = 0;
+    for (const DeploySource* source : DeploySources())
+        if (const Layer* layer = dynamic_cast<const Layer*>(source)) bytes += layer->FramebufferBytes();
+    return bytes;
+}
+
+void LayersReportRefused(const std::string& graph, const std::vector<Layer*>& layers)
+{
+    std::vector<size_t> refused;
+    for (size_t i = 0; i < layers.size(); i++) {
+        if (!layers[i]->Refused() || layers[i]->refusalReported) continue;
+        layers[i]->refusalReported = true;
+        refused.push_back(i);
+    }
+    if (refused.empty()) return;
+    RenderTargets* targets = EngineRenderTargets();
+    const uint64_t budget = targets ? targets->Limit().bytes : 0;
+    LOG_ERROR("graph %s: %s %s %s over the framebuffer budget of %llu MiB: kept in the document, not rendered",
+              graph.c_str(), refused.size() > 1 ? "layers" : "layer", StringIndexRanges(refused).c_str(),
+              refused.size() > 1 ? "are" : "is", static_cast<unsigned long long>(budget >> 20));
+}
+
 float LayerClamp(float value, float minimum, float maximum)
 {
     if (!(value >= minimum)) return minimum;
@@ -181,11 +218,37 @@ EffectLayer::EffectLayer(const LayerDecl& decl) : Layer(decl)
 
 EffectLayer::~EffectLayer()
 {
+    // The objects themselves go with their records.
+    TexturesGone();
+}
+
+void EffectLayer::TexturesGone() const
+{
     // Names the host or the deployed list still hold must not outlive the
-    // textures; the objects themselves go with their records.
+    // textures.
     DeployTextures* list = DeployedList();
     if (!list) return;
     for (const auto& owned : fbos) list->TextureGone(owned->color.id);
+}
+
+bool EffectLayer::Afford(int width, int height)
+{
+    if (Refused()) return false;
+    RenderTargets* targets = EngineRenderTargets();
+    if (!GLContextLive() || !targets || targets->LayerFits(FBOBytes(width, height, false, 0, false))) return true;
+    // Half a layer renders nothing either: what it made goes back too.
+    refusedIn = GLContextGeneration();
+    refusalReported = false;
+    TexturesGone();
+    for (const auto& owned : fbos) owned->Release();
+    return false;
+}
+
+uint64_t EffectLayer::FramebufferBytes() const
+{
+    uint64_t bytes = 0;
+    for (const auto& owned : fbos) bytes += owned->Bytes();
+    return bytes;
 }
 
 FBO* EffectLayer::CreateFBO()
@@ -194,6 +257,7 @@ FBO* EffectLayer::CreateFBO()
         LOG_ERROR("%s: no engine to size a framebuffer by", name.c_str());
         return nullptr;
     }
+    if (!Afford(EngineWidth(), EngineHeight())) return nullptr;
     auto made = std::make_unique<FBO>();
     if (!made->Create(EngineWidth(), EngineHeight(), false, 0, false)) return nullptr;
     fbos.push_back(std::move(made));
@@ -289,6 +353,7 @@ void EffectLayer::Revive()
     for (const auto& owned : fbos) {
         if (owned->Live()) continue;
         const int width = owned->width, height = owned->height;
+        if (!Afford(width, height)) break;
         owned->Create(width, height, false, 0, false);
     }
     for (OwnedProgram& owned : programs) {
@@ -410,6 +475,11 @@ Layer* LayerCreate(const LayerDecl& decl)
     return decl.create ? decl.create(decl) : new EffectLayer(decl);
 }
 
+void LayerReportUnknown(const std::string& type)
+{
+    LOG_BOX("%s layer creator not found!", type.c_str());
+}
+
 static bool NameFits(const char* text)
 {
     return text && strlen(text) < kLayerNameSize;
@@ -456,7 +526,7 @@ Layer* LayerRegistry::Create(const std::string& type) const
 {
     const LayerDecl* decl = Find(type);
     if (!decl) {
-        LOG_ERROR("%s layer creator not found!", type.c_str());
+        LayerReportUnknown(type);
         return nullptr;
     }
     return LayerCreate(*decl);

@@ -2,6 +2,7 @@
 // registry of layer types.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,8 +93,9 @@ Layer* LayerNew(const LayerDecl& decl)
 // pins, parameter table (declaration order is the order of the parameter
 // window and of the node's pins) and fragment shader, a .glsl file beside the
 // layer compiled in as text (layer_glsl::<file stem>). EffectLayer does the
-// rest: Init makes a framebuffer at the engine's size and the program from
-// the standard vertex stage and the fragment, with input i's sampler on unit
+// rest: Init makes a framebuffer at the engine's size (within the memory
+// budget the render targets keep, which every layer's framebuffers share) and
+// the program from the standard vertex stage and the fragment, with input i's sampler on unit
 // i and each parameter's uniform location cached; Render binds, sets the
 // uniforms, draws the quad, releases and publishes the colour texture on
 // output 0; the destructor releases what Init made, and Init makes again
@@ -127,6 +129,13 @@ struct LayerDecl {
 
 // A new layer of the declared type.
 Layer* LayerCreate(const LayerDecl& decl);
+// A layer for a document's element of a type the registry lacks (a file of a
+// newer build, a type since renamed): it keeps the element as it was read and
+// saves it back unchanged, has pins for the links that name it, makes no GL
+// object and renders nothing.
+Layer* LayerKeepUnknown(const std::string& type);
+// The error box for a type the registry lacks: "%s layer creator not found!".
+void LayerReportUnknown(const std::string& type);
 
 // What flows through a pin this frame; the layer never owns it.
 struct LayerPin {
@@ -156,6 +165,14 @@ public:
     void Render() override = 0;
     // Controls drawn under the layer's node in the graph editor.
     virtual void NodeGUI() {}
+    // "px" and "py", where its node is.
+    virtual void SavePosition(jsonxx::Object& o) const;
+    // Of a type the registry lacks (LayerKeepUnknown).
+    virtual bool Unknown() const { return false; }
+    // A document's link names pin slot of this layer (an input or an
+    // output): a layer of an unknown type grows its pins to show the link;
+    // the others have theirs declared.
+    virtual void PinLinked(bool /*input*/, int /*slot*/) {}
     // Hands DeployedFBO()'s colour texture to the engine's deployed list.
     void DeployColorTexture() override;
     // Parameters back to their declared values.
@@ -169,6 +186,14 @@ public:
     // The value array of a declared parameter; gParameterDummy for a name
     // that is not declared.
     float* Value(const char* parameter) const;
+
+    // What its framebuffers hold in the live context.
+    virtual uint64_t FramebufferBytes() const { return 0; }
+    // The framebuffer budget refused the layer in the live context: it holds
+    // no framebuffer there and renders nothing.
+    bool Refused() const;
+    // A line has said so (LayersReportRefused).
+    bool refusalReported = false;
 
     const LayerDecl& decl;
     std::string type;
@@ -184,7 +209,16 @@ protected:
 
     // One value array per row of decl.parameters.
     std::vector<float*> values;
+    unsigned int refusedIn = 0;  // the GL context the budget refused the layer in
 };
+
+// What the framebuffers of every live layer hold in the live context: a
+// graph's layers count from their making, before the graph joins its
+// collection.
+uint64_t LayersFramebufferBytes();
+// One line naming the layers of a graph (by their index in layers) that the
+// framebuffer budget refused and that no line has named yet.
+void LayersReportRefused(const std::string& graph, const std::vector<Layer*>& layers);
 
 // The common single-pass effect; see the pattern above.
 class EffectLayer : public Layer {
@@ -194,6 +228,7 @@ public:
 
     void Init() override;
     void Render() override;
+    uint64_t FramebufferBytes() const override;
 
 protected:
     FBO* DeployedFBO() override { return fbo; }
@@ -206,7 +241,8 @@ protected:
     virtual void Draw() { DrawQuad(); }
 
     // A framebuffer at the engine's size, colour only, owned by the layer;
-    // null (logged) when it cannot be made.
+    // null (logged) when it cannot be made, and null when it does not fit the
+    // framebuffer budget: the layer is then refused (Afford).
     FBO* CreateFBO();
     // A program from the standard vertex stage (or vertex) and fragment, both
     // text, with the declared samplers on their units; owned by the layer;
@@ -262,6 +298,13 @@ private:
     };
     // Samplers on their units, then the program's own setup, with it in use.
     static void SetUp(const OwnedProgram& owned);
+    // A framebuffer of that size fits the budget beside everything made. When
+    // it does not, the layer is refused in the live context: its framebuffers
+    // are released (the records stay), and it asks for none until a new
+    // context.
+    bool Afford(int width, int height);
+    // The deployed list must not keep the names of the layer's textures.
+    void TexturesGone() const;
     // The main program's parameter uniforms, then InitUniforms.
     void PrepareProgram();
 
@@ -291,8 +334,8 @@ public:
     bool Register(const LayerDecl& decl);
     // The declaration of a type, null when there is none.
     const LayerDecl* Find(const std::string& type) const;
-    // A new layer of the type; null and "%s layer creator not found!" when
-    // there is none.
+    // A new layer of the type; null and LayerReportUnknown when there is
+    // none.
     Layer* Create(const std::string& type) const;
     const std::map<std::string, const LayerDecl*>& Types() const { return types; }
 

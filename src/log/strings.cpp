@@ -75,6 +75,19 @@ bool StringStartsWith(const std::string& text, const std::string& prefix)
     return text.find(prefix) == 0;
 }
 
+std::string StringIndexRanges(const std::vector<size_t>& indices)
+{
+    std::string list;
+    for (size_t i = 0; i < indices.size(); i++) {
+        size_t last = i;
+        while (last + 1 < indices.size() && indices[last + 1] == indices[last] + 1) last++;
+        if (i > 0) list += ", ";
+        list += last > i ? StringFormat("%zu-%zu", indices[i], indices[last]) : StringFormat("%zu", indices[i]);
+        i = last;
+    }
+    return list;
+}
+
 StringList* StringListCreate(const std::vector<std::string>& strings)
 {
     StringList* list = static_cast<StringList*>(calloc(1, sizeof(StringList)));

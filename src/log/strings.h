@@ -31,5 +31,9 @@ std::string StringPointer(const void* pointer);
 // True when prefix occurs first at position 0 (an empty prefix gives true).
 bool StringStartsWith(const std::string& text, const std::string& prefix);
 
+// Ascending indices as "0, 3-5, 9": a thousand of them in a row still make a
+// short line.
+std::string StringIndexRanges(const std::vector<size_t>& indices);
+
 // The host's copy of strings (malloc'd; freed by enStringListFree).
 StringList* StringListCreate(const std::vector<std::string>& strings);

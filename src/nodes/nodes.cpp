@@ -69,6 +69,22 @@ ImGuiNodesNodeDesc NodesDescFromLayer(const LayerDecl& decl)
     return desc;
 }
 
+static std::vector<std::string> PinNames(const std::vector<LayerPin>& pins)
+{
+    std::vector<std::string> names;
+    for (const LayerPin& pin : pins) names.push_back(pin.name);
+    return names;
+}
+
+ImGuiNodesNodeDesc NodesDescFromLayer(const Layer& layer)
+{
+    ImGuiNodesNodeDesc desc = NodesDescFromLayer(layer.decl);
+    CopyName(desc.name, layer.type.c_str());
+    DescribePins(desc.inputs, PinNames(layer.inputs));
+    DescribePins(desc.outputs, PinNames(layer.outputs));
+    return desc;
+}
+
 // ---------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------
@@ -186,7 +202,8 @@ void ImGuiNodesNode::Render(ImDrawList* draw_list, ImVec2 offset, float scale)
     ImColor fill(0.25f, 0.25f, 0.25f, 0.25f);
     if (element) {
         const bool deployed = !element->deployTexture.empty();
-        if (deployed) fill = element->enable ? ImColor(0.25f, 0.5f, 0.25f, 0.5f) : ImColor(0.125f, 0.25f, 0.125f, 0.5f);
+        if (element->Unknown()) fill = ImColor(0.5f, 0.125f, 0.125f, 0.5f);
+        else if (deployed) fill = element->enable ? ImColor(0.25f, 0.5f, 0.25f, 0.5f) : ImColor(0.125f, 0.25f, 0.125f, 0.5f);
         else if (element->enable) fill = ImColor(0.5f, 0.5f, 0.5f, 0.5f);
     }
     draw_list->AddRectFilled(node.Min, node.Max, fill, rounding, corners);

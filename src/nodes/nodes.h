@@ -193,5 +193,8 @@ ImVec2 NodesTextSize(const char* text);
 // The node descriptor of a layer type: names cut to fit with their zero,
 // pins of type 6, the end marker where there is room.
 ImGuiNodesNodeDesc NodesDescFromLayer(const LayerDecl& decl);
+// The same for one layer: its own type name and pins (a layer of an unknown
+// type has the pins its links need).
+ImGuiNodesNodeDesc NodesDescFromLayer(const Layer& layer);
 
 }  // namespace ImGui

@@ -303,6 +303,7 @@ void PostProcess::BuildPipeLine()
     // check of a file) initialises on its first rebuild with one.
     if (!GLContextLive()) return;
     for (Layer* layer : pipeline) layer->Init();
+    LayersReportRefused(name, layers);
 }
 
 // ---------------------------------------------------------------------------
@@ -401,6 +402,7 @@ void PostProcess::Load(const jsonxx::Object& in)
 
     // The layer made from each position of "layers", null where none was.
     std::vector<Layer*> made;
+    std::set<std::string> unknown;
     if (in.has<jsonxx::Array>("layers")) {
         const jsonxx::Array& list = in.get<jsonxx::Array>("layers");
         for (size_t i = 0; i < list.size(); i++) {
@@ -411,12 +413,14 @@ void PostProcess::Load(const jsonxx::Object& in)
             }
             const jsonxx::Object& element = list.get<jsonxx::Object>(i);
             const std::string type = element.has<jsonxx::String>("type") ? element.get<jsonxx::String>("type") : "";
-            Layer* layer = Layers().Create(type);
-            if (!layer) continue;
+            // A type this build lacks is kept as read; one box per type.
+            const LayerDecl* decl = Layers().Find(type);
+            if (!decl && unknown.insert(type).second) LayerReportUnknown(type);
+            Layer* layer = decl ? LayerCreate(*decl) : LayerKeepUnknown(type);
             layer->name = name + " " + layer->name;
-            layer->Load(element);
             layer->x = FloatNumber(element, "px", 0);
             layer->y = FloatNumber(element, "py", 0);
+            layer->Load(element);
             layers.push_back(layer);
             pending_nodes.push_back({layer, type, layer->x, layer->y});
             made.back() = layer;
@@ -438,6 +442,9 @@ void PostProcess::Load(const jsonxx::Object& in)
             // A slot that is no index is kept as "not found".
             const int inSlot = std::max(WholeIndex(element, "iS"), -1);
             const int outSlot = std::max(WholeIndex(element, "oS"), -1);
+            // A kept layer of an unknown type grows the pins its links name.
+            inLayer->PinLinked(true, inSlot);
+            outLayer->PinLinked(false, outSlot);
             read.push_back({inLayer, inSlot, outLayer, outSlot});
         }
     }
@@ -474,8 +481,7 @@ void PostProcess::Save(jsonxx::Object& out)
     for (Layer* layer : layers) {
         jsonxx::Object element;
         layer->Save(element);
-        element << "px" << layer->x;
-        element << "py" << layer->y;
+        layer->SavePosition(element);
         list << element;
     }
     out << "layers" << list;
@@ -551,13 +557,11 @@ static ImGui::ImGuiNodesNode* NodeOf(ImGui::ImGuiNodes& nodes, const Layer* laye
 void PostProcess::ApplyPending()
 {
     for (const PendingNode& pending : pending_nodes) {
-        for (const ImGui::ImGuiNodesNodeDesc& desc : nodes.nodes_desc) {
-            if (pending.type != desc.name) continue;
-            ImGui::ImGuiNodesNode* node = nodes.CreateNodeFromDesc(desc, ImVec2(pending.x, pending.y));
-            node->element = pending.layer;
-            nodes.nodes.push_back(node);
-            break;
-        }
+        // A layer of an unknown type has no entry in the node menu.
+        const ImGui::ImGuiNodesNodeDesc desc = ImGui::NodesDescFromLayer(*pending.layer);
+        ImGui::ImGuiNodesNode* node = nodes.CreateNodeFromDesc(desc, ImVec2(pending.x, pending.y));
+        node->element = pending.layer;
+        nodes.nodes.push_back(node);
     }
     pending_nodes.clear();
     for (const Connect& c : pending_connects) {

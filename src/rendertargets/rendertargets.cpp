@@ -12,6 +12,7 @@
 
 #include <engine.h>
 #include "engine/context.h"
+#include "layers/layer.h"
 #include "log/log.h"
 #include "log/strings.h"
 #include "measurements/measurements.h"
@@ -171,6 +172,7 @@ RenderTargetBudget RenderTargets::Limit() const
 RenderTargetBudget RenderTargets::Used(size_t skip) const
 {
     RenderTargetBudget used;
+    used.bytes = LayersFramebufferBytes();
     for (size_t i = 0; i < targets.size(); i++) {
         if (i == skip || !targets[i]->fbo.Live()) continue;
         used.count++;
@@ -179,24 +181,25 @@ RenderTargetBudget RenderTargets::Used(size_t skip) const
     return used;
 }
 
-static bool Fits(const RenderTargetBudget& used, const RenderTargetBudget& limit, uint64_t bytes)
+static bool BytesFit(uint64_t used, uint64_t limit, uint64_t bytes)
 {
-    return used.count < limit.count && used.bytes <= limit.bytes && bytes <= limit.bytes - used.bytes;
+    return used <= limit && bytes <= limit - used;
 }
 
-// "render target 2", "render targets 0, 3-5, 9": a thousand refused targets
-// still make one short line.
+static bool Fits(const RenderTargetBudget& used, const RenderTargetBudget& limit, uint64_t bytes)
+{
+    return used.count < limit.count && BytesFit(used.bytes, limit.bytes, bytes);
+}
+
+bool RenderTargets::LayerFits(uint64_t bytes) const
+{
+    return BytesFit(Used(targets.size()).bytes, Limit().bytes, bytes);
+}
+
+// "render target 2", "render targets 0, 3-5, 9".
 static std::string TargetList(const std::vector<size_t>& indices)
 {
-    std::string list = indices.size() > 1 ? "render targets " : "render target ";
-    for (size_t i = 0; i < indices.size(); i++) {
-        size_t last = i;
-        while (last + 1 < indices.size() && indices[last + 1] == indices[last] + 1) last++;
-        if (i > 0) list += ", ";
-        list += last > i ? StringFormat("%zu-%zu", indices[i], indices[last]) : StringFormat("%zu", indices[i]);
-        i = last;
-    }
-    return list;
+    return (indices.size() > 1 ? "render targets " : "render target ") + StringIndexRanges(indices);
 }
 
 static void ReportOverBudget(const std::vector<size_t>& indices, const RenderTargetBudget& limit)

@@ -106,15 +106,21 @@ public:
     bool SetMipmap(unsigned int index, bool mipmap);
     void OpenViewer(unsigned int index);
 
-    // A count of 0 takes the budget from the driver (RenderTargetBudgetFromGL).
+    // The budget: a count of 0 takes it from the driver (RenderTargetBudgetFromGL).
+    RenderTargetBudget Limit() const;
+    // A layer's framebuffer of bytes fits beside what the targets and every
+    // layer hold in the live context (the count is the targets' alone).
+    bool LayerFits(uint64_t bytes) const;
+
+    // Settable for tests; see Limit.
     RenderTargetBudget budget;
     std::vector<std::unique_ptr<RenderTarget>> targets;
     std::map<std::string, TextureViewer> viewers;  // by window title, never saved
 
 private:
     void ViewerGUI(const std::string& key, TextureViewer& viewer);
-    RenderTargetBudget Limit() const;
-    // What the targets with a framebuffer take, leaving out the one at skip.
+    // What the targets with a framebuffer take, leaving out the one at skip,
+    // with the bytes of the layers' framebuffers.
     RenderTargetBudget Used(size_t skip) const;
     // Creates the target at index when it fits beside the others.
     bool CreateWithinBudget(unsigned int index);
