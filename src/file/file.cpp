@@ -342,7 +342,9 @@ EN_API void enFileClearPath(void)
 
 EN_API void enFileAddRes(const char* module)
 {
-    if (module) ResourceModules().push_back(module);
+    if (!module) return;
+    if (!PlatformFindModule(module)) LOG_ERROR("resource module %s is not known: nothing is found in it", module);
+    ResourceModules().push_back(module);
 }
 
 EN_API void enFileClearRes(void)

@@ -382,8 +382,11 @@ float* Parameters::Output(const char* recordName)
     if (!recordName) return gParameterDummy;
     auto it = records.find(std::string_view(recordName));
     if (it != records.end()) return it->second->value;
-    if (std::find(missing.begin(), missing.end(), std::string_view(recordName)) == missing.end())
+    if (std::find(missing.begin(), missing.end(), std::string_view(recordName)) == missing.end()) {
         missing.emplace_back(recordName);
+        LOG_ERROR("%s: \"%s\" is not a parameter of the project, it reads 0 (the editor's schema window can make it)",
+                  name.c_str(), recordName);
+    }
     return gParameterDummy;
 }
 

@@ -24,7 +24,12 @@
 std::string ProgramReadSource(const std::string& source, bool& fromFile)
 {
     fromFile = false;
-    File* file = enFileLoad(source.c_str(), false);
+    // A text of more than one line is GLSL, never a file name: no lookup (and
+    // none of its log lines). A line without GLSL's punctuation is a name,
+    // and a name that is not found is named.
+    if (source.find('\n') != std::string::npos) return source;
+    const bool name = source.find_first_of(";{}()") == std::string::npos;
+    File* file = enFileLoad(source.c_str(), name);
     if (!file) return source;
     // The file's bytes carry no terminating zero: take exactly size bytes.
     std::string text(static_cast<const char*>(static_cast<const void*>(enFileData(file))), enFileSize(file));

@@ -10,6 +10,7 @@
 
 #include "data/data.h"
 #include "fbo/fbo.h"
+#include "log/log.h"
 
 // What the targets' framebuffers may take together, so that a small document
 // cannot ask for all memory.
@@ -105,6 +106,8 @@ public:
     RenderTargetBudget budget;
     std::vector<std::unique_ptr<RenderTarget>> targets;
     std::map<std::string, TextureViewer> viewers;  // by window title, never saved
+    // What the host's calls got wrong, once per index.
+    LogOnce hostErrors;
 
 private:
     void ViewerGUI(const std::string& key, TextureViewer& viewer);
