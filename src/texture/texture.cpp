@@ -32,7 +32,7 @@ void GLTexture::Release()
 {
     // The name of a context that is gone may be another object's now.
     const bool owned = GLContextOwns(generation);
-    if (owned || !id) LOG_INFO("delete %s:%u %dx%d", name.c_str(), id, width, height);
+    if (owned && id) LOG_INFO("delete %s:%u %dx%d", name.c_str(), id, width, height);
     if (id && owned) glDeleteTextures(1, &id);
     id = 0;
     width = 0;

@@ -32,9 +32,9 @@ struct GLTexture {
     // none was made).
     std::string Create(int width, int height, int filter, int internalFormat, unsigned int format, unsigned int type,
                        const void* pixels);
-    // Logs "delete", deletes the GL texture and zeroes the record; the
-    // destructor does the same. A texture of a context that is gone is only
-    // forgotten.
+    // Deletes the GL texture with a "delete" line (when there is one) and
+    // zeroes the record; the destructor does the same. A texture of a context
+    // that is gone is only forgotten.
     void Release();
     // True when the record holds a texture of the live context.
     bool Live() const;
