@@ -110,6 +110,12 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
          1, "bad_after.frag:4(22): error: `w' undeclared", true},
         {"an error in a section", "", [] { enProgramLoadFromGLSL("effect.glsl"); }, 1,
          "effect.glsl:7(22): error: `z' undeclared", true},
+        {"a folder that is missing", "",
+         [] {
+             StringList* list = enFileGetFiles("nofolder", "*.json");
+             enStringListFree(&list);
+         },
+         1, "nofolder: no such folder", true},
         {"an unknown resource module", "",
          [] {
              enFileAddRes("nope.dll");
