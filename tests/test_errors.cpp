@@ -110,6 +110,13 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
          1, "bad_after.frag:4(22): error: `w' undeclared", true},
         {"an error in a section", "", [] { enProgramLoadFromGLSL("effect.glsl"); }, 1,
          "effect.glsl:7(22): error: `z' undeclared", true},
+        {"a misspelt marker name", "",
+         [] {
+             gEngine->measurements.cpuEnabled = true;
+             enCPUMarkerBegin("scene");
+             enCPUMarkerEnd("scnee");
+         },
+         3, "marker \"scnee\" ends with no begin of that name", true},
         {"a folder that is missing", "",
          [] {
              StringList* list = enFileGetFiles("nofolder", "*.json");
