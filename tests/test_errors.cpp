@@ -267,8 +267,10 @@ TEST(ProgramSources, DriverMessagesNameTheFileAndLineOfTheirText)
         {"main.frag", "0(6) : error C0000: syntax error", "main.frag(3) : error C0000: syntax error"},
         {"", "0:6(2): error: d", "0:3(2): error: d"},
         {"", "0:4(2): error: d", "inc.glsl:2(2): error: d"},
+        // The end of the text, after its last line.
+        {"main.frag", "0:7(1): error: unexpected end\n", "main.frag:4(1): error: unexpected end\n"},
         // No place, or one the text does not have: as it came.
-        {"main.frag", "0:7(1): error: past the end\n", "0:7(1): error: past the end\n"},
+        {"main.frag", "0:8(1): error: past the end\n", "0:8(1): error: past the end\n"},
         {"main.frag", "0:0(1): error: line 0", "0:0(1): error: line 0"},
         {"main.frag", "error: no place\n12 lines\n3:x", "error: no place\n12 lines\n3:x"},
         {"main.frag", "", ""},

@@ -82,16 +82,19 @@ std::string ProgramNameSources(const std::string& log, const ProgramLineMap& map
         // The source number is left aside (this driver gives 0 where it means
         // another): the line of the spliced text says where it was written.
         const bool mesa = digits < end && log[digits] == ':';
+        // The end of the text (a missing brace) is the line after the last.
         int line = 0;
         size_t rest = 0;
-        const ProgramLineMap::Origin* origin = nullptr;
-        if (digits > start && ReadLine(log, digits, end, mesa, line, rest) && size_t(line) <= map.lines.size())
-            origin = &map.lines[size_t(line) - 1];
-        if (origin && !map.files[size_t(origin->file)].empty())
-            named += StringFormat(mesa ? "%s:%d" : "%s(%d", map.files[size_t(origin->file)].c_str(), origin->line) +
-                     log.substr(rest, end - rest);
-        else if (origin)
-            named += StringFormat(mesa ? "%.*s:%d" : "%.*s(%d", int(digits - start), log.c_str() + start, origin->line) +
+        const bool placed = digits > start && ReadLine(log, digits, end, mesa, line, rest) && !map.lines.empty() &&
+                            size_t(line) <= map.lines.size() + 1;
+        ProgramLineMap::Origin origin = {0, 0};
+        if (placed && size_t(line) <= map.lines.size()) origin = map.lines[size_t(line) - 1];
+        else if (placed) origin = {map.lines.back().file, map.lines.back().line + 1};
+        const std::string& file = placed ? map.files[size_t(origin.file)] : std::string();
+        if (placed && !file.empty())
+            named += StringFormat(mesa ? "%s:%d" : "%s(%d", file.c_str(), origin.line) + log.substr(rest, end - rest);
+        else if (placed)
+            named += StringFormat(mesa ? "%.*s:%d" : "%.*s(%d", int(digits - start), log.c_str() + start, origin.line) +
                      log.substr(rest, end - rest);
         else
             named += log.substr(start, end - start);
