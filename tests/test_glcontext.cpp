@@ -140,6 +140,7 @@ TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
         const char* name;
         bool says;
         std::function<bool()> call;  // true when the result is the neutral one
+        int otherErrors = 0;         // lines the call gives with or without a window
     } calls[] = {
         {"enTextureLoad", true, [&] { return enTextureLoad(image.c_str()) == nullptr; }},
         {"enTextureCreate", true,
@@ -173,10 +174,12 @@ TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
         {"FBO::Create", false, [] { return !FBO().Create(8, 8, true, 4, true); }},
         {"FBO::Bind", false, [&] { return framebuffer.Bind(), framebuffer.UnBind(), true; }},
         {"enGPUMarkerBegin", false, [] { return enGPUMarkerBegin("gpu"), gEngine->measurements.gpu.empty(); }},
-        {"enGPUMarkerEnd", false, [] { return enGPUMarkerEnd("gpu"), true; }},
+        // Its begin did nothing, so the end names a marker never begun.
+        {"enGPUMarkerEnd", false, [] { return enGPUMarkerEnd("gpu"), true; }, 1},
         {"enPostProcessAddTexture", false, [] { return enPostProcessAddTexture("title", 5), true; }},
         {"enPostProcessRender", true, [] { return enPostProcessRender("graph"), true; }},
-        {"enPostProcessGetTexture", false, [] { return enPostProcessGetTexture("deployed") == 0; }},
+        // No graph deploys it: named as missing, as with a window.
+        {"enPostProcessGetTexture", false, [] { return enPostProcessGetTexture("deployed") == 0; }, 1},
         {"enPostProcess", false, [] { return enPostProcess(), true; }},
         {"enImGuiInit", false, [] { return enImGuiInit(nullptr), true; }},
         {"enImGuiNewFrame", false, [] { return enImGuiNewFrame(), true; }},
@@ -192,7 +195,7 @@ TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
         EXPECT_TRUE(c.call());
         const std::string line = std::string(c.name) + ": there is no window (no GL context); nothing done";
         EXPECT_EQ(log.Contains(line), c.says);
-        EXPECT_EQ(log.Errors(), c.says ? 1 : 0);
+        EXPECT_EQ(log.Errors(), (c.says ? 1 : 0) + c.otherErrors);
     }
     // Once: a host's loop that draws without a window is not a flood.
     LogCapture again;

@@ -439,38 +439,50 @@ TEST_F(ParameterSets, ABindingFallsBackToTheTrackWhenItsInputGoes)
 {
     gEngine->inputs.Load(Parse(R"({"values": ["loaded"]})"));
     enInput2("sent", 8, 9);
+    LogCapture log;
     LoadDocument(R"({"Parameters": {"map": [
         {"name": "a", "type": 0, "size": 1, "values": [0], "input": "loaded",
          "animation": {"type": 0, "mode": 0, "keys": [{"time": 0, "value": [7]}]}},
         {"name": "b", "type": 0, "size": 2, "values": [0, 0], "input": "sent"},
-        {"name": "c", "type": 0, "size": 1, "values": [0], "input": "missing"}]}})");
+        {"name": "c", "type": 0, "size": 1, "values": [5], "input": "missing"}]}})");
     Parameter* a = Record(engineSet(), "a");
     Parameter* b = Record(engineSet(), "b");
     Parameter* c = Record(engineSet(), "c");
     EXPECT_EQ(a->inputName, "loaded");
-    EXPECT_EQ(c->inputName, "");  // no such input: the binding is dropped
-    EXPECT_FALSE(c->IsBound());
+    // No such input: the binding is named and kept, and acts as none.
+    EXPECT_EQ(c->inputName, "missing");
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_TRUE(log.Contains("parameter c: input \"missing\" is not declared in \"Inputs\""));
 
     enPreProcess(0);
     EXPECT_EQ(a->value[0], 0.0f);  // the input wins over the keys
     EXPECT_EQ(Values(b->value, 2), (std::vector<float>{8, 9}));
+    EXPECT_EQ(c->value[0], 5.0f);
 
     gEngine->inputs.ClearNotUsed();  // frees "loaded"
     enInput2("sent", 10, 11);
     enPreProcess(0);
     EXPECT_EQ(a->value[0], 7.0f);
-    EXPECT_FALSE(a->IsBound());
     EXPECT_EQ(Values(b->value, 2), (std::vector<float>{10, 11}));
 
     gEngine->inputs.Clear();  // frees "sent" too
     b->value[0] = 3;
     enPreProcess(0);
-    EXPECT_FALSE(b->IsBound());
     EXPECT_EQ(b->value[0], 3.0f);
 
+    // Once the host sends an input, the records bound to it follow it.
+    enInput1("missing", 4);
+    enPreProcess(0);
+    EXPECT_EQ(c->value[0], 4.0f);
+    EXPECT_EQ(b->value[0], 3.0f);
+
+    // The bindings are the document's: every one is saved as it was read.
     Object saved;
     engineSet().Save(saved);
-    for (size_t i = 0; i < 3; i++) EXPECT_EQ(saved.get<Array>("map").get<Object>(i).get<jsonxx::String>("input"), "");
+    const std::vector<std::string> inputs = {"loaded", "sent", "missing"};
+    for (size_t i = 0; i < 3; i++)
+        EXPECT_EQ(saved.get<Array>("map").get<Object>(i).get<jsonxx::String>("input"), inputs[i]);
+    EXPECT_EQ(log.Errors(), 1);
 }
 
 // ---------------------------------------------------------------------------

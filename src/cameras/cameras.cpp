@@ -466,6 +466,8 @@ EN_API void enCameraRender(const char* name)
 {
     Cameras* cameras = EngineCameras();
     if (!cameras || !name || !GLContextFor(__func__)) return;
+    if (!cameras->cameras.count(name))
+        LOG_INFO("camera \"%s\" is not in the project: a new one is made, with its grid on", name);
     Camera* camera = cameras->Get(name);
     camera->CalcAnimations();
     camera->Render();

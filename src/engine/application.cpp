@@ -10,6 +10,7 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <cstdio>
+#include <filesystem>
 
 #include <engine.h>
 #include "engine/editor.h"
@@ -83,6 +84,10 @@ EN_API int enApplicationRun(bool editor)
             gEngine->hideCursor = false;
         }
         enFileClose(&document);
+    } else {
+        std::error_code error;
+        LOG_INFO("demo.json is neither in %s nor under ./data/ there: the project starts empty",
+                 std::filesystem::current_path(error).c_str());
     }
     if (!gLoadCallBack()) return 5;
     if (gPlayMusic) enMusicPlay();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <set>
 
 #include <engine.h>
 
@@ -147,6 +148,28 @@ private:
 // Document
 // ---------------------------------------------------------------------------
 
+// A key of the document that no part reads is most often a part's name
+// misspelt: it is named, and kept for the next save.
+void Engine::KeepUnknownParts(const jsonxx::Object& document, const char* name)
+{
+    jsonxx::Object measured;
+    measurements.Save(measured);
+    std::set<std::string> known = {"time"};
+    for (const auto& member : measured.members()) known.insert(member.first);
+    std::string names;
+    for (Data* part : parts) {
+        known.insert(part->GetName());
+        names += (names.empty() ? "" : ", ") + part->GetName();
+    }
+    unknownParts.clear();
+    for (const auto& member : document.members()) {
+        if (known.count(member.first)) continue;
+        LOG_ERROR("%s: \"%s\" is not a part of a project (%s), kept as it is", name, member.first.c_str(),
+                  names.c_str());
+        unknownParts.set(member.first, member.second);
+    }
+}
+
 void Engine::Load(const char* text, int size, bool active, const char* name)
 {
     this->active = active;
@@ -160,6 +183,7 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
                   jsonxx::describe(error, place).c_str(), size);
         return;
     }
+    KeepUnknownParts(document, name);
     LoadingScope scope(this);
     DataLoadAll(parts, document);
     measurements.Load(document);
@@ -205,6 +229,7 @@ std::string EngineHistoryFolder()
 jsonxx::Object Engine::Document()
 {
     jsonxx::Object document;
+    document.merge(unknownParts);
     document << "time" << sync.CurrentTime();
     DataSaveAll(parts, document);
     measurements.Save(document);

@@ -54,6 +54,11 @@ public:
 
     // The parts in load order: inputs first, so parameters find their inputs.
     std::vector<Data*> parts;
+    // What the last document held beyond the parts, saved back as it came.
+    jsonxx::Object unknownParts;
+
+private:
+    void KeepUnknownParts(const jsonxx::Object& document, const char* name);
 };
 
 extern Engine* gEngine;

@@ -222,7 +222,8 @@ void FBO::Clear()
 void FBO::ReleaseMultisample()
 {
     const bool owned = GLContextOwns(generation);
-    if (owned || !mfbo) LOG_INFO("delete mfbo %u %dx%d", mfbo, width, height);
+    // Only what was made is named: a line for nothing is noise.
+    if (owned && mfbo) LOG_INFO("delete mfbo %u %dx%d", mfbo, width, height);
     if (owned) {
         if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
         if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
@@ -236,7 +237,7 @@ void FBO::ReleaseMultisample()
 void FBO::Release()
 {
     const bool owned = GLContextOwns(generation);
-    if (owned || !fbo) LOG_INFO("delete  fbo %u %dx%d", fbo, width, height);
+    if (owned && fbo) LOG_INFO("delete  fbo %u %dx%d", fbo, width, height);
     depth.Release();
     color.Release();
     if (fbo && owned) glDeleteFramebuffers(1, &fbo);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -342,7 +343,9 @@ EN_API void enFileClearPath(void)
 
 EN_API void enFileAddRes(const char* module)
 {
-    if (module) ResourceModules().push_back(module);
+    if (!module) return;
+    if (!PlatformFindModule(module)) LOG_ERROR("resource module %s is not known: nothing is found in it", module);
+    ResourceModules().push_back(module);
 }
 
 EN_API void enFileClearRes(void)
@@ -425,7 +428,13 @@ EN_API StringList* enFileGetFiles(const char* folder, const char* pattern)
     if (!folder || !pattern) return nullptr;
     std::string full = FileSystemPath(std::string(folder) + "/" + pattern);
     size_t cut = full.rfind('/');
-    std::vector<std::string> names = PlatformListFiles(full.substr(0, cut), full.substr(cut + 1));
+    const std::string inside = full.substr(0, cut);
+    std::error_code error;
+    if (!std::filesystem::is_directory(inside.empty() ? "." : inside, error)) {
+        LOG_ERROR("%s: no such folder, no files listed", inside.c_str());
+        return nullptr;
+    }
+    std::vector<std::string> names = PlatformListFiles(inside, full.substr(cut + 1));
     if (names.empty()) return nullptr;
     return StringListCreate(names);
 }

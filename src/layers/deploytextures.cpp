@@ -143,6 +143,7 @@ void DeployTextures::Load(const jsonxx::Object& document)
     if (!document.has<jsonxx::Array>("deployTextureList")) return;
     const jsonxx::Array& names = document.get<jsonxx::Array>("deployTextureList");
     textures.clear();
+    hostErrors.Clear();
     for (size_t i = 0; i < names.size(); i++) {
         // Anything but a string would become an entry named "".
         if (!names.has<jsonxx::String>(i)) continue;
@@ -166,5 +167,9 @@ EN_API unsigned int enPostProcessGetTexture(const char* name)
 {
     Measurements* measurements = EngineMeasurements();
     if (!measurements || !name) return 0;
-    return measurements->deployTextures->Lookup(name);
+    DeployTextures& list = *measurements->deployTextures;
+    if (!list.textures.count(name))
+        LOG_ERROR_ONCE(list.hostErrors, "no layer deploys a texture named \"%s\" (\"deployTexture\" of a layer), it reads 0",
+                       name);
+    return list.Lookup(name);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/data.h"
+#include "log/log.h"
 
 // Something that can deploy a texture under a name: an effect layer. Every
 // live source is in DeploySources(), which is how the list checks that a
@@ -74,6 +75,8 @@ public:
     bool loading = false;
     GUIWindow window;
     std::map<std::string, unsigned int> textures;
+    // Names the host asked for that no layer deploys, once each.
+    LogOnce hostErrors;
 
     static constexpr size_t kNameSize = 512;
     static constexpr const char* kListTitle = "DeployTextureList";

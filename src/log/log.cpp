@@ -1,6 +1,6 @@
 // Log lines, error boxes, the log store and the version strings.
 //
-//   Log lines       LogWrite, enLogAddCallBack
+//   Log lines       LogWrite, LogOnce, enLogAddCallBack
 //   Error boxes     LogError, LogErrorOnce, enErrBox
 //   Log store       the lines engine.log is written from
 //   Version         enGetVersion*
@@ -47,6 +47,16 @@ void LogWrite(bool error, const char* file, int line, const char* format, ...)
     std::string text = LogLine(error, file, line, message);
     LogStoreAppend(text);
     if (gLogCallBack) gLogCallBack(text.c_str());
+}
+
+void LogOnce::Write(bool error, const char* file, int line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string message = StringFormatV(format, args);
+    va_end(args);
+    if (!logged.insert(message).second) return;
+    LogWrite(error, file, line, "%s", message.c_str());
 }
 
 EN_API void enLogAddCallBack(LogCallBack callback)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,17 @@ void LogError(const char* file, int line, const char* format, ...) EN_PRINTF(3, 
 // As LogError, once per caption for the life of the process.
 void LogErrorOnce(const char* file, int line, const char* format, ...) EN_PRINTF(3, 4);
 
+// The lines of one owner that fails from a frame loop: each distinct message
+// is logged once until Clear (the owner's next load).
+class LogOnce {
+public:
+    void Write(bool error, const char* file, int line, const char* format, ...) EN_PRINTF(5, 6);
+    void Clear() { logged.clear(); }
+
+private:
+    std::set<std::string> logged;
+};
+
 // The store behind engine.log: every logged line, newest kept.
 constexpr size_t kLogStoreLimit = 10000;
 void LogStoreAppend(const std::string& line);
@@ -29,3 +41,5 @@ void LogStoreClear();
 #define LOG_ERROR(...) LogWrite(true, __FILE__, __LINE__, __VA_ARGS__)
 #define LOG_BOX(...) LogError(__FILE__, __LINE__, __VA_ARGS__)
 #define LOG_BOX_ONCE(...) LogErrorOnce(__FILE__, __LINE__, __VA_ARGS__)
+#define LOG_INFO_ONCE(once, ...) (once).Write(false, __FILE__, __LINE__, __VA_ARGS__)
+#define LOG_ERROR_ONCE(once, ...) (once).Write(true, __FILE__, __LINE__, __VA_ARGS__)

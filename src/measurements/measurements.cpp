@@ -262,6 +262,7 @@ void Measurements::EndGPU(const char* name)
     if (!gpuEnabled || !name) return;
     auto timer = gpu.find(name);
     if (timer != gpu.end()) timer->second->End();
+    else LOG_ERROR_ONCE(hostErrors, "marker \"%s\" ends with no begin of that name, not timed", name);
 }
 
 void Measurements::EndCPU(const char* name)
@@ -269,6 +270,7 @@ void Measurements::EndCPU(const char* name)
     if (!cpuEnabled || !name) return;
     auto timer = cpu.find(name);
     if (timer != cpu.end()) timer->second->End();
+    else LOG_ERROR_ONCE(hostErrors, "marker \"%s\" ends with no begin of that name, not timed", name);
 }
 
 void Measurements::Load(const jsonxx::Object& document)
@@ -276,6 +278,7 @@ void Measurements::Load(const jsonxx::Object& document)
     cpuWindow.Load(document, "CPU");
     gpuWindow.Load(document, "GPU");
     deployTextures->Load(document);
+    hostErrors.Clear();
 }
 
 void Measurements::Save(jsonxx::Object& document) const

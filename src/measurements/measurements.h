@@ -9,6 +9,7 @@
 
 #include "data/data.h"
 #include "layers/deploytextures.h"
+#include "log/log.h"
 
 // One named timer. Minimum and maximum follow the result only when they are
 // read (by the table every frame it is shown, and by Export).
@@ -146,6 +147,8 @@ public:
     bool gpuEnabled = false;
     bool cpuEnabled = false;
     std::unique_ptr<DeployTextures> deployTextures;
+    // Ends of names never begun, once each.
+    LogOnce hostErrors;
 
 private:
     void Window(GUIWindow& window, const char* title, const char* enable, bool* enabled, MeasurementMap& map,

@@ -100,12 +100,13 @@ void Parameter::Unbind()
 const Input* Parameter::BoundInput(Inputs* inputs)
 {
     if (inputName.empty() || !inputs) return nullptr;
-    if (inputOwner != inputs || inputGeneration != inputs->Generation()) {
-        // Entries were removed since the cache was filled: ours may be one.
+    // Entries were removed since the cache was filled (ours may be one), or
+    // ours is not there yet: the binding is the document's and stays, and the
+    // record follows its input from the frame the host sends it.
+    if (!input || inputOwner != inputs || inputGeneration != inputs->Generation()) {
         input = inputs->Bind(inputName);
         inputOwner = inputs;
         inputGeneration = inputs->Generation();
-        if (!input) Unbind();
     }
     return input;
 }
@@ -144,8 +145,16 @@ void Parameter::Load(const jsonxx::Object& o, const std::string& name)
         for (size_t i = 0; i < list.size() && i < 4; i++)
             if (list.has<jsonxx::Number>(i)) value[i] = jsonxx::ToFloat(list.get<jsonxx::Number>(i));
     }
-    // An input the document's Inputs part does not hold is dropped.
-    if (o.has<jsonxx::String>("input")) Bind(o.get<jsonxx::String>("input"));
+    if (o.has<jsonxx::String>("input")) {
+        // An input the document's Inputs part does not hold is named, and the
+        // binding kept for the save: the record acts unbound until it comes.
+        const std::string& bound = o.get<jsonxx::String>("input");
+        if (!Bind(bound)) {
+            inputName = bound;
+            LOG_ERROR("parameter %s: input \"%s\" is not declared in \"Inputs\", unbound until the host sends it",
+                      name.c_str(), bound.c_str());
+        }
+    }
     if (o.has<jsonxx::Array>("min")) min = ReadBounds(o.get<jsonxx::Array>("min"));
     if (o.has<jsonxx::Array>("max")) max = ReadBounds(o.get<jsonxx::Array>("max"));
     if (o.has<jsonxx::Object>("animation")) {
@@ -263,6 +272,7 @@ Parameter* Parameters::Add(const std::string& recordName, int type, int size, co
     record->size = std::clamp(size, 1, 4);
     for (int i = 0; i < record->size && values; i++) record->value[i] = values[i];
     record->declared = true;
+    declares = true;
     for (int i = 0; i < 4; i++) record->defaults[i] = record->value[i];
     records[recordName] = record;
     order.push_back(record);
@@ -382,8 +392,11 @@ float* Parameters::Output(const char* recordName)
     if (!recordName) return gParameterDummy;
     auto it = records.find(std::string_view(recordName));
     if (it != records.end()) return it->second->value;
-    if (std::find(missing.begin(), missing.end(), std::string_view(recordName)) == missing.end())
+    if (std::find(missing.begin(), missing.end(), std::string_view(recordName)) == missing.end()) {
         missing.emplace_back(recordName);
+        LOG_ERROR("%s: \"%s\" is not a parameter of the project, it reads 0 (the editor's schema window can make it)",
+                  name.c_str(), recordName);
+    }
     return gParameterDummy;
 }
 
@@ -400,7 +413,23 @@ void Parameters::Load(const jsonxx::Object& o)
         }
         const std::string& recordName = entry.get<jsonxx::String>("name");
         auto it = records.find(recordName);
-        Parameter* record = it != records.end() ? it->second : (records[recordName] = NewRecord(recordName));
+        if (it != records.end()) {
+            it->second->Load(entry, recordName);
+            return;
+        }
+        Parameter* record = records[recordName] = NewRecord(recordName);
+        if (declares) {
+            // A set declared in code (a layer's, a camera's) reads only its
+            // own names; another is most often one misspelt. It is kept for
+            // the save, sized by its values when it says nothing of its size.
+            std::string known;
+            for (const auto& [declaredName, declared] : records)
+                if (declared->declared) known += (known.empty() ? "" : ", ") + declaredName;
+            LOG_ERROR("%s: \"%s\" is not one of its parameters (%s), kept unused", name.c_str(), recordName.c_str(),
+                      known.c_str());
+            if (!entry.has<jsonxx::Number>("size") && entry.has<jsonxx::Array>("values"))
+                record->size = int32_t(std::clamp<size_t>(entry.get<jsonxx::Array>("values").size(), 1, 4));
+        }
         record->Load(entry, recordName);
     });
     if (o.has<jsonxx::String>("filter")) filter = o.get<jsonxx::String>("filter");

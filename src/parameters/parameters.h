@@ -219,6 +219,9 @@ public:
     std::unique_ptr<KeyFramer> keyFramer;
     std::vector<bool> selected;
     std::string filter;
+    // Records are declared in code (the typed adders): a document's other
+    // names are unknown to the set.
+    bool declares = false;
 
 private:
     // A record for the name: the one a Clear set aside, else a new one.

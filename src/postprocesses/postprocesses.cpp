@@ -81,6 +81,7 @@ void PostProcesses::Clear()
 {
     selected = nullptr;
     graphs.clear();
+    hostErrors.Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -90,6 +91,7 @@ void PostProcesses::Clear()
 void PostProcesses::Load(const jsonxx::Object& object)
 {
     if (!object.has<jsonxx::Array>("map")) return;
+    hostErrors.Clear();
     DataForEachObject(object, "map", GetName(), [this](size_t, const jsonxx::Object& element) {
         const std::string name = element.has<jsonxx::String>("name") ? element.get<jsonxx::String>("name") : "";
         // A graph loaded under a name already taken replaces that graph
@@ -197,7 +199,19 @@ EN_API void enPostProcessRender(const char* name)
 {
     PostProcesses* processes = EnginePostProcesses();
     if (!processes || !name || !GLContextFor(__func__)) return;
-    if (PostProcess* graph = processes->Find(name)) graph->Render();
+    PostProcess* graph = processes->Find(name);
+    if (!graph) {
+        std::string names;
+        for (const auto& entry : processes->graphs) names += (names.empty() ? "" : ", ") + entry.first;
+        LOG_ERROR_ONCE(processes->hostErrors, "graph \"%s\" is not in the project (%s), nothing drawn", name,
+                       names.empty() ? "it has no graphs" : names.c_str());
+        return;
+    }
+    // Also what a graph being edited goes through: a line, not an error.
+    if (graph->pipeline.empty())
+        LOG_INFO_ONCE(processes->hostErrors,
+                       "graph \"%s\" draws nothing: it needs a Screen or Split layer with its input linked", name);
+    graph->Render();
 }
 
 EN_API void enPostProcessAddTexture(const char* name, unsigned int texture)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "log/log.h"
 #include "texture/texture.h"
 
 class PostProcess;
@@ -42,4 +43,6 @@ public:
     // The host's textures: records that never delete the GL name.
     std::vector<std::unique_ptr<GLTexture>> textures;
     PostProcess* selected = nullptr;  // a graph of the map, or null
+    // What the host's calls got wrong, once per graph name and cause.
+    LogOnce hostErrors;
 };

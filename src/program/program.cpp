@@ -1,6 +1,6 @@
 // GLSL programs.
 //
-//   Sources      file-or-text reading, include splicing
+//   Sources      file-or-text reading, include splicing and its line map
 //   Compiling    one stage, a sectioned source
 //   Program      load, delete, uniform setters
 //   Exports      enProgram*
@@ -8,6 +8,9 @@
 #include "program/program.h"
 
 #include <GL/glew.h>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <strings.h>
 #include <utility>
@@ -24,13 +27,81 @@
 std::string ProgramReadSource(const std::string& source, bool& fromFile)
 {
     fromFile = false;
-    File* file = enFileLoad(source.c_str(), false);
+    // A text of more than one line is GLSL, never a file name: no lookup (and
+    // none of its log lines). A line without GLSL's punctuation is a name,
+    // and a name that is not found is named.
+    if (source.find('\n') != std::string::npos) return source;
+    const bool name = source.find_first_of(";{}()") == std::string::npos;
+    File* file = enFileLoad(source.c_str(), name);
     if (!file) return source;
     // The file's bytes carry no terminating zero: take exactly size bytes.
     std::string text(static_cast<const char*>(static_cast<const void*>(enFileData(file))), enFileSize(file));
     enFileClose(&file);
     fromFile = true;
     return text;
+}
+
+void ProgramLineMap::Append(const std::string& text, size_t from, size_t to, const std::string& file, int& line,
+                            std::string& out)
+{
+    if (to == std::string::npos) to = text.size();
+    if (from >= to) return;
+    int number = int(std::find(files.begin(), files.end(), file) - files.begin());
+    if (size_t(number) == files.size()) files.push_back(file);
+    // A line is the file's where it begins.
+    if (out.empty() || out.back() == '\n') lines.push_back({number, line});
+    for (size_t i = from; i < to; i++) {
+        if (text[i] != '\n') continue;
+        line++;
+        if (i + 1 < to) lines.push_back({number, line});
+    }
+    out.append(text, from, to - from);
+}
+
+// "12(5): error" after a source number: the line, and where the rest begins.
+static bool ReadLine(const std::string& log, size_t at, size_t end, bool mesa, int& line, size_t& rest)
+{
+    if (at >= end || log[at] != (mesa ? ':' : '(')) return false;
+    char* stop = nullptr;
+    const long read = strtol(log.c_str() + at + 1, &stop, 10);
+    rest = size_t(stop - log.c_str());
+    if (rest == at + 1 || rest >= end || log[rest] != (mesa ? '(' : ')') || read < 1 || read > INT_MAX) return false;
+    line = int(read);
+    return true;
+}
+
+std::string ProgramNameSources(const std::string& log, const ProgramLineMap& map)
+{
+    std::string named;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        size_t digits = start;
+        while (digits < end && log[digits] >= '0' && log[digits] <= '9') digits++;
+        // The source number is left aside (this driver gives 0 where it means
+        // another): the line of the spliced text says where it was written.
+        const bool mesa = digits < end && log[digits] == ':';
+        // The end of the text (a missing brace) is the line after the last.
+        int line = 0;
+        size_t rest = 0;
+        const bool placed = digits > start && ReadLine(log, digits, end, mesa, line, rest) && !map.lines.empty() &&
+                            size_t(line) <= map.lines.size() + 1;
+        ProgramLineMap::Origin origin = {0, 0};
+        if (placed && size_t(line) <= map.lines.size()) origin = map.lines[size_t(line) - 1];
+        else if (placed) origin = {map.lines.back().file, map.lines.back().line + 1};
+        const std::string& file = placed ? map.files[size_t(origin.file)] : std::string();
+        if (placed && !file.empty())
+            named += StringFormat(mesa ? "%s:%d" : "%s(%d", file.c_str(), origin.line) + log.substr(rest, end - rest);
+        else if (placed)
+            named += StringFormat(mesa ? "%.*s:%d" : "%.*s(%d", int(digits - start), log.c_str() + start, origin.line) +
+                     log.substr(rest, end - rest);
+        else
+            named += log.substr(start, end - start);
+        if (end < log.size()) named += '\n';
+        start = end + 1;
+    }
+    return named;
 }
 
 static bool LoadIncludeFile(const std::string& name, std::string& text)
@@ -43,7 +114,7 @@ static bool LoadIncludeFile(const std::string& name, std::string& text)
 }
 
 bool ProgramSpliceIncludes(const std::string& source, const std::string& fileName, ProgramIncludeLoader loadFile,
-                           std::string& out)
+                           std::string& out, ProgramLineMap* map)
 {
     // The texts being scanned, outermost first: a spliced file is scanned
     // right after its directive, then the text around it goes on. A name
@@ -52,8 +123,12 @@ bool ProgramSpliceIncludes(const std::string& source, const std::string& fileNam
         const std::string* text;
         size_t position;
         std::string name;
+        int line;  // the line of the text at position
     };
-    std::vector<Frame> frames = {{&source, 0, fileName}};
+    std::vector<Frame> frames = {{&source, 0, fileName, 1}};
+    ProgramLineMap scratch;
+    if (!map) map = &scratch;
+    *map = ProgramLineMap();
     // Each file is read once per splice, however often it is included.
     std::map<std::string, std::string> loaded;
     std::set<std::string> missing;
@@ -68,12 +143,12 @@ bool ProgramSpliceIncludes(const std::string& source, const std::string& fileNam
         size_t open = include == std::string::npos ? include : text.find('"', include + 1);
         size_t close = open == std::string::npos ? open : text.find('"', open + 1);
         if (close == std::string::npos) {
-            out.append(text, frame.position, std::string::npos);
+            map->Append(text, frame.position, std::string::npos, frame.name, frame.line, out);
             frames.pop_back();
             continue;
         }
         std::string name = text.substr(open + 1, close - open - 1);
-        out.append(text, frame.position, close + 1 - frame.position);
+        map->Append(text, frame.position, close + 1, frame.name, frame.line, out);
         frame.position = close + 1;
 
         bool cycle = false;
@@ -107,18 +182,19 @@ bool ProgramSpliceIncludes(const std::string& source, const std::string& fileNam
             return false;
         }
         out += '\n';
-        frames.push_back({&content, 0, name});
+        frames.push_back({&content, 0, name, 1});
     }
     return true;
 }
 
-bool ProgramStageText(const std::string& source, const std::string& baseFile, std::string& text, bool textOnly)
+bool ProgramStageText(const std::string& source, const std::string& baseFile, std::string& text, bool textOnly,
+                      ProgramLineMap* map)
 {
     if (source.empty()) return false;
     bool fromFile = false;
     std::string read = textOnly ? source : ProgramReadSource(source, fromFile);
     if (read.empty()) return false;
-    return ProgramSpliceIncludes(read, fromFile ? source : baseFile, LoadIncludeFile, text);
+    return ProgramSpliceIncludes(read, fromFile ? source : baseFile, LoadIncludeFile, text, map);
 }
 
 bool ProgramSplitSections(const std::string& source, std::string& vertexText, std::string& fragmentText,
@@ -143,9 +219,13 @@ bool ProgramSplitSections(const std::string& source, std::string& vertexText, st
         return false;
     }
 
-    std::string header = text.substr(0, vertex);
+    // The vertex section goes on at its marker's line; the fragment section
+    // gets empty lines up to its own, so each line of a stage is the line of
+    // the source it was written on.
+    const std::string header = text.substr(0, vertex);
+    const size_t between = size_t(std::count(text.begin() + long(vertex), text.begin() + long(fragment), '\n'));
     vertexText = header + text.substr(vertexStart, fragment - vertexStart);
-    fragmentText = header + text.substr(fragment + fragmentMarker.size());
+    fragmentText = header + std::string(between, '\n') + text.substr(fragment + fragmentMarker.size());
     baseFile = fromFile ? source : std::string();
     return true;
 }
@@ -160,7 +240,8 @@ static GLuint CompileShader(GLuint program, const std::string& source, GLenum st
                             bool textOnly = false)
 {
     std::string text;
-    if (!ProgramStageText(source, baseFile, text, textOnly)) return 0;
+    ProgramLineMap map;
+    if (!ProgramStageText(source, baseFile, text, textOnly, &map)) return 0;
     GLuint shader = glCreateShader(stage);
     if (!shader) return 0;
 
@@ -181,6 +262,11 @@ static GLuint CompileShader(GLuint program, const std::string& source, GLenum st
     std::string info(logLength > 0 ? size_t(logLength) : 0, '\0');
     if (logLength > 0) glGetShaderInfoLog(shader, logLength, nullptr, &info[0]);
     info.resize(info.find('\0') == std::string::npos ? info.size() : info.find('\0'));
+    // The messages name the file and line they were written at, in the box
+    // and, one line each, in the log.
+    info = ProgramNameSources(info, map);
+    for (const std::string& line : StringSplit(info, '\n'))
+        if (!StringTrim(line).empty()) LOG_ERROR("%s", line.c_str());
     LOG_BOX("SAHDER COMPILE ERROR : %s\n\n%s\n%s", source.c_str(), info.c_str(), text.c_str());
     glDeleteShader(shader);
     return 0;
@@ -261,7 +347,7 @@ void Program::Release()
     // Names of a context that is gone are only forgotten: the live context
     // may have given them to other objects.
     const bool owned = GLContextOwns(generation);
-    if (owned || !program) LOG_INFO("delete %u (%u,%u,%u)", program, vertexShader, geometryShader, fragmentShader);
+    if (owned && program) LOG_INFO("delete %u (%u,%u,%u)", program, vertexShader, geometryShader, fragmentShader);
     for (GLuint* shader : {&vertexShader, &geometryShader, &fragmentShader}) {
         if (*shader && owned) {
             glDetachShader(program, *shader);

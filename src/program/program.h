@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <engine.h>
 
@@ -72,23 +73,49 @@ bool ProgramCompileGLSL(unsigned int program, const std::string& source, unsigne
 // the string itself. fromFile tells which.
 std::string ProgramReadSource(const std::string& source, bool& fromFile);
 
+// Where each line of a stage's spliced text was written: its file ("" for
+// inline text) and its line there.
+struct ProgramLineMap {
+    struct Origin {
+        int file;  // index in files
+        int line;
+    };
+    std::vector<std::string> files;
+    std::vector<Origin> lines;  // line n of the text is lines[n - 1]
+
+    // Appends text[from, to) of file to out, its first character at `line`
+    // of the file (counted on over the newlines).
+    void Append(const std::string& text, size_t from, size_t to, const std::string& file, int& line,
+                std::string& out);
+};
+
 // Splices every #pragma include "file" of text right after its directive
 // (a directive lies within one file). fileName names the file text came from
 // ("" for inline text), so that it counts as the first link of the include
 // chain. loadFile returns false for a missing file. False, with a line naming
-// the file, when the spliced text would pass kProgramIncludeBytes.
+// the file, when the spliced text would pass kProgramIncludeBytes. map, when
+// given, gets where each line of out was written.
 typedef bool (*ProgramIncludeLoader)(const std::string& name, std::string& text);
 bool ProgramSpliceIncludes(const std::string& text, const std::string& fileName, ProgramIncludeLoader loadFile,
-                           std::string& out);
+                           std::string& out, ProgramLineMap* map = nullptr);
 
 // The text a stage compiles: the source string read (or taken as the text
-// itself when textOnly) and its includes spliced (through the file loader).
-// baseFile heads the include chain when the source is text. False when there
-// is nothing to compile or the splice failed.
-bool ProgramStageText(const std::string& source, const std::string& baseFile, std::string& text, bool textOnly = false);
+// itself when textOnly) and its includes spliced (through the file loader),
+// with its line map when map is given. baseFile heads the include chain when
+// the source is text. False when there is nothing to compile or the splice
+// failed.
+bool ProgramStageText(const std::string& source, const std::string& baseFile, std::string& text, bool textOnly = false,
+                      ProgramLineMap* map = nullptr);
+
+// A driver's info log with the place that opens each message ("0:12(5):
+// error" as Mesa writes it, "0(12) : error" as others do) made the file and
+// line the map gives that line of the text; the number stays for inline
+// text, and a message with no place or one past the text stays as it is.
+std::string ProgramNameSources(const std::string& log, const ProgramLineMap& map);
 
 // A sectioned source (a file name or the text) split into its two stages,
-// each the shared header and its section; baseFile gets the file's name when
-// it came from one. False, with a box, when a marker is missing.
+// each the shared header and its section, the section on the lines it has
+// in the source (empty lines between); baseFile gets the file's name when it
+// came from one. False, with a box, when a marker is missing.
 bool ProgramSplitSections(const std::string& source, std::string& vertexText, std::string& fragmentText,
                           std::string& baseFile);

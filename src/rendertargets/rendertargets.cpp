@@ -132,6 +132,7 @@ void RenderTargets::Load(const jsonxx::Object& object)
         target->Load(entry);
         targets.push_back(std::move(target));
     });
+    hostErrors.Clear();
     CreateAll();
 }
 
@@ -150,6 +151,7 @@ void RenderTargets::Clear()
 {
     targets.clear();
     viewers.clear();
+    hostErrors.Clear();
 }
 
 RenderTarget* RenderTargets::Get(unsigned int index) const
@@ -310,7 +312,12 @@ void RenderTargets::OpenViewer(unsigned int index)
 static RenderTarget* TargetAt(unsigned int index)
 {
     RenderTargets* targets = EngineRenderTargets();
-    return targets ? targets->Ready(index) : nullptr;
+    if (!targets) return nullptr;
+    if (index >= targets->Count())
+        LOG_ERROR_ONCE(targets->hostErrors,
+                       "render target %u is not in the project, which has %zu (\"RenderTargets\"); the call does nothing",
+                       index, targets->Count());
+    return targets->Ready(index);
 }
 
 // Each target is timed as "RenderTarget<index>": its CPU time nested inside

@@ -10,6 +10,7 @@
 
 #include "data/data.h"
 #include "fbo/fbo.h"
+#include "log/log.h"
 
 struct GLVideoMemory;
 
@@ -116,6 +117,8 @@ public:
     RenderTargetBudget budget;
     std::vector<std::unique_ptr<RenderTarget>> targets;
     std::map<std::string, TextureViewer> viewers;  // by window title, never saved
+    // What the host's calls got wrong, once per index.
+    LogOnce hostErrors;
 
 private:
     void ViewerGUI(const std::string& key, TextureViewer& viewer);

@@ -12,6 +12,7 @@
 #include <stb/stb_image.h>
 #include <algorithm>
 #include <climits>
+#include <set>
 
 #include "log/log.h"
 #include "log/strings.h"
@@ -31,7 +32,7 @@ void GLTexture::Release()
 {
     // The name of a context that is gone may be another object's now.
     const bool owned = GLContextOwns(generation);
-    if (owned || !id) LOG_INFO("delete %s:%u %dx%d", name.c_str(), id, width, height);
+    if (owned && id) LOG_INFO("delete %s:%u %dx%d", name.c_str(), id, width, height);
     if (id && owned) glDeleteTextures(1, &id);
     id = 0;
     width = 0;
@@ -45,10 +46,10 @@ bool GLTexture::Live() const
     return id && GLContextOwns(generation);
 }
 
-unsigned char* TextureDecodeFile(const std::string& file, int& width, int& height, int& channels)
+unsigned char* TextureDecodeFile(const std::string& file, int& width, int& height, int& channels, bool report)
 {
     width = height = channels = 0;
-    File* data = enFileLoad(file.c_str(), false);
+    File* data = enFileLoad(file.c_str(), report);
     if (!data) return nullptr;
     unsigned int size = enFileSize(data);
     const unsigned char* bytes = static_cast<const unsigned char*>(static_cast<const void*>(enFileData(data)));
@@ -64,6 +65,7 @@ unsigned char* TextureDecodeFile(const std::string& file, int& width, int& heigh
                   (long long)kTextureMaxPixels);
     } else {
         pixels = SOIL_load_image_from_memory(bytes, int(size), &width, &height, &channels, SOIL_LOAD_AUTO);
+        if (!pixels && report) LOG_ERROR("%s: not an image the decoder reads (%s)", file.c_str(), SOIL_last_result());
         // Some headers decode to a buffer for an image of no pixels.
         if (pixels && (width <= 0 || height <= 0 || channels < 1 || channels > 4)) {
             LOG_ERROR("%s: a %dx%d image with %d channel(s) is not an image", file.c_str(), width, height, channels);
@@ -76,12 +78,12 @@ unsigned char* TextureDecodeFile(const std::string& file, int& width, int& heigh
     return pixels;
 }
 
-bool GLTexture::Load(const std::string& file, bool dxt)
+bool GLTexture::Load(const std::string& file, bool dxt, bool report)
 {
     if (id) Release();
     if (!GLContextLive()) return false;
     int imageWidth = 0, imageHeight = 0, channels = 0;
-    unsigned char* pixels = TextureDecodeFile(file, imageWidth, imageHeight, channels);
+    unsigned char* pixels = TextureDecodeFile(file, imageWidth, imageHeight, channels, report);
 
     if (pixels) {
         // SOIL uploads tightly packed rows but leaves the unpack alignment as it
@@ -229,21 +231,24 @@ std::map<std::string, GLTexture*>& TextureCache()
 EN_API GLTexture* enTextureLoad(const char* file)
 {
     if (!file || !*file || !GLContextFor(__func__)) return nullptr;
+    // A host may ask every frame: a file that fails is named once, until it
+    // has loaded.
+    static std::set<std::string>* failed = new std::set<std::string>;
+    const bool report = !failed->count(file);
     std::map<std::string, GLTexture*>& cache = TextureCache();
     auto found = cache.find(file);
-    if (found != cache.end()) {
-        // The host may still hold the record: it is loaded again in place.
-        GLTexture* texture = found->second;
-        if (texture->Live() || texture->Load(file, true)) return texture;
+    GLTexture* texture = found != cache.end() ? found->second : nullptr;
+    // The host may still hold the record: it is loaded again in place.
+    if (texture && texture->Live()) return texture;
+    GLTexture* loading = texture ? texture : new GLTexture;
+    if (!loading->Load(file, true, report)) {
+        if (!texture) delete loading;
+        failed->insert(file);
         return nullptr;
     }
-    GLTexture* texture = new GLTexture;
-    if (!texture->Load(file, true)) {
-        delete texture;
-        return nullptr;
-    }
-    cache[file] = texture;
-    return texture;
+    failed->erase(file);
+    cache[file] = loading;
+    return loading;
 }
 
 EN_API GLTexture* enTextureCreate(int width, int height, int filter, int internalFormat, unsigned int format,

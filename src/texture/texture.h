@@ -25,15 +25,16 @@ struct GLTexture {
     // Both makers release what the record holds first, and make nothing
     // without a GL context.
     // Decodes an image file (flipped so row 0 is the bottom), DXT-compressed
-    // when dxt. False when the file is missing or undecodable.
-    bool Load(const std::string& file, bool dxt);
+    // when dxt. False when the file is missing or undecodable (with report,
+    // with a line that says which).
+    bool Load(const std::string& file, bool dxt, bool report = false);
     // An empty (or filled, with pixels) texture; returns its name ("" when
     // none was made).
     std::string Create(int width, int height, int filter, int internalFormat, unsigned int format, unsigned int type,
                        const void* pixels);
-    // Logs "delete", deletes the GL texture and zeroes the record; the
-    // destructor does the same. A texture of a context that is gone is only
-    // forgotten.
+    // Deletes the GL texture with a "delete" line (when there is one) and
+    // zeroes the record; the destructor does the same. A texture of a context
+    // that is gone is only forgotten.
     void Release();
     // True when the record holds a texture of the live context.
     bool Live() const;
@@ -54,9 +55,11 @@ constexpr long long kTextureMaxPixels = 1ll << 26;
 
 // The pixels of an image file as the texture loader decodes them (row 0 at
 // the top, channels as stored), or null when the file is missing, cannot be
-// decoded, or claims more than kTextureMaxPixels (with a line). Made without
-// GL; free them with SOIL_free_image_data.
-unsigned char* TextureDecodeFile(const std::string& file, int& width, int& height, int& channels);
+// decoded, or claims more than kTextureMaxPixels (with a line; with report
+// also for the other two). Made without GL; free them with
+// SOIL_free_image_data.
+unsigned char* TextureDecodeFile(const std::string& file, int& width, int& height, int& channels,
+                                 bool report = false);
 
 // The host's textures by name; entries live until the process ends (the host
 // keeps the pointers), and one whose context is gone is loaded again when its
