@@ -159,7 +159,7 @@ void Engine::KeepUnknownParts(const jsonxx::Object& document, const char* name)
     std::string names;
     for (Data* part : parts) {
         known.insert(part->GetName());
-        names += (names.empty() ? "" : ", ") + part->GetName();
+        StringAppendListed(names, part->GetName());
     }
     unknownParts.clear();
     for (const auto& member : document.members()) {

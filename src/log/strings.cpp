@@ -41,6 +41,12 @@ std::vector<std::string> StringSplit(const std::string& text, char delimiter)
     return pieces;
 }
 
+void StringAppendListed(std::string& list, const std::string& item)
+{
+    if (!list.empty()) list += ", ";
+    list += item;
+}
+
 std::string StringTrim(const std::string& text)
 {
     size_t first = text.find_first_not_of(' ');

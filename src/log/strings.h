@@ -16,6 +16,9 @@ std::string StringFormat(const char* format, ...) EN_PRINTF(1, 2);
 // a, "" and b; a final delimiter adds no empty piece; "" gives none.
 std::vector<std::string> StringSplit(const std::string& text, char delimiter);
 
+// Appends item to a list read by people: "a, b, c".
+void StringAppendListed(std::string& list, const std::string& item);
+
 // Without leading and trailing blanks (0x20 only); an all-blank text is
 // returned unchanged.
 std::string StringTrim(const std::string& text);

@@ -424,7 +424,7 @@ void Parameters::Load(const jsonxx::Object& o)
             // the save, sized by its values when it says nothing of its size.
             std::string known;
             for (const auto& [declaredName, declared] : records)
-                if (declared->declared) known += (known.empty() ? "" : ", ") + declaredName;
+                if (declared->declared) StringAppendListed(known, declaredName);
             LOG_ERROR("%s: \"%s\" is not one of its parameters (%s), kept unused", name.c_str(), recordName.c_str(),
                       known.c_str());
             if (!entry.has<jsonxx::Number>("size") && entry.has<jsonxx::Array>("values"))

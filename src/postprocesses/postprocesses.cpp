@@ -15,6 +15,7 @@
 #include "engine/context.h"
 #include "layers/layer.h"
 #include "log/log.h"
+#include "log/strings.h"
 #include "postprocesses/postprocess.h"
 #include "window/glcontext.h"
 
@@ -202,7 +203,7 @@ EN_API void enPostProcessRender(const char* name)
     PostProcess* graph = processes->Find(name);
     if (!graph) {
         std::string names;
-        for (const auto& entry : processes->graphs) names += (names.empty() ? "" : ", ") + entry.first;
+        for (const auto& entry : processes->graphs) StringAppendListed(names, entry.first);
         LOG_ERROR_ONCE(processes->hostErrors, "graph \"%s\" is not in the project (%s), nothing drawn", name,
                        names.empty() ? "it has no graphs" : names.c_str());
         return;

@@ -266,7 +266,7 @@ static GLuint CompileShader(GLuint program, const std::string& source, GLenum st
     // and, one line each, in the log.
     info = ProgramNameSources(info, map);
     for (const std::string& line : StringSplit(info, '\n'))
-        if (!StringTrim(line).empty()) LOG_ERROR("%s", line.c_str());
+        if (line.find_first_not_of(" \t\r") != std::string::npos) LOG_ERROR("%s", line.c_str());
     LOG_BOX("SAHDER COMPILE ERROR : %s\n\n%s\n%s", source.c_str(), info.c_str(), text.c_str());
     glDeleteShader(shader);
     return 0;
