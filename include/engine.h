@@ -171,7 +171,10 @@ EN_API int enApplicationRun(bool editor);
 EN_API void enPreProcess(int timeMs);
 /* Per-frame step after the host draws (GUI, swap, poll, 1 ms sleep, fps). */
 EN_API void enPostProcess(void);
-/* True while the window exists and has not been asked to close. */
+/* True while the window exists and has not been asked to close. While it
+ * exists, the first Ctrl+C (SIGINT) or SIGTERM asks it to close, as its close
+ * button does, unless the host handles that signal itself; a second one ends
+ * the process. */
 EN_API bool enOpen(void);
 /* Destroys the window and shuts the window system down; returns 0. */
 EN_API int enDelete(void);
@@ -182,7 +185,8 @@ EN_API bool enNew(int width, int height);
 EN_API void enLoad(const char* text, int size, bool active, bool hideCursor);
 /* Starts without a document. */
 EN_API void enEmpty(bool active);
-/* Saves "demo-autosave.json" when the project is active. */
+/* Saves "demo-autosave.json" beside the document (in the first search path)
+ * when the project is active. An editor host calls it after enApplicationRun. */
 EN_API void enExit(void);
 /* Installs the host's time source (the table must outlive the engine); null is
  * ignored. Call it in load: an active project has no other time. */
@@ -200,7 +204,8 @@ EN_API void enInput4(const char* name, float x, float y, float z, float w);
 /* Output: the four values of the project's parameter of that name, animated
  * every frame. The pointer may be kept; it stays valid until the next enNew,
  * across reloads of the project. An unknown or null name gives one shared
- * dummy array (the name is listed for the editor's schema window). */
+ * dummy array (an unknown name is logged once and listed for the editor's
+ * schema window). */
 EN_API float* enOutput(const char* name);
 
 /* ---------------------------------------------------------------------------
@@ -210,7 +215,8 @@ EN_API float* enOutput(const char* name);
 /* Creates the one window with its GL context and loads GL entry points. */
 EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y, int refreshRate,
                            bool fullscreen, bool vsync, bool escapeCloses);
-/* The close flag; true when there is no window. */
+/* The close flag (set too by Ctrl+C or SIGTERM, see enOpen); true when there
+ * is no window. */
 EN_API bool enWindowShouldClose(void);
 EN_API void enWindowTitle(const char* title);
 /* Sets the title to the renderer, fps and time line. */
@@ -343,7 +349,8 @@ EN_API StringList* enFileGetFiles(const char* folder, const char* pattern);
 
 /* Loads an image file (DXT-compressed when the driver can), cached by name:
  * the same name gives the same record, loaded again when the window was
- * re-created since. Null when empty, missing or undecodable. */
+ * re-created since. Null when empty, missing or undecodable, or without a
+ * window; a file that fails is logged once until it loads. */
 EN_API GLTexture* enTextureLoad(const char* file);
 /* A new empty texture, cached under its id. */
 EN_API GLTexture* enTextureCreate(int width, int height, int filter, int internalFormat, unsigned int format,
@@ -400,15 +407,18 @@ EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index);
  * PostProcess
  * ------------------------------------------------------------------------- */
 
-/* Renders the named graph into the framebuffer that is bound; an unknown or
- * null name does nothing. A chain of N layers shows its result from the N-th
+/* Renders the named graph into the framebuffer and viewport that are bound.
+ * A null name does nothing; an unknown name draws nothing and is logged once
+ * (with the project's graph names), as is a graph that has no linked output
+ * layer (Screen or Split). A chain of N layers shows its result from the N-th
  * frame after it was built. */
 EN_API void enPostProcessRender(const char* name);
 /* Hands a texture of the host's to the graphs' "Texture" layers under name.
  * The engine never deletes it; a null name does nothing. */
 EN_API void enPostProcessAddTexture(const char* name, unsigned int texture);
 /* The GL name of the texture deployed under that name in the editor; 0 for a
- * null or unknown name, or one whose layer has not deployed since the load. */
+ * null or unknown name (an unknown one is logged once), or one whose layer has
+ * not deployed since the load. */
 EN_API unsigned int enPostProcessGetTexture(const char* name);
 
 /* ---------------------------------------------------------------------------
