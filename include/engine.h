@@ -21,7 +21,9 @@
  *      working folder, then each search path: so ./data/demo.json relative to
  *      the working folder, not to the program) and loaded as the active
  *      project. Without it the project starts empty and inactive. The
- *      editor's Save writes the document to the file it was read from.
+ *      editor's Save writes "demo.json" into the first search path
+ *      ("./data/" unless init added a path before it), wherever the
+ *      document was read from, with a dated copy in "history/" there.
  *   5. load runs, with the window and the document there: make textures and
  *      programs, call enTimeControl, load the music. The player then starts
  *      the music; the editor leaves it paused until Space.
@@ -185,8 +187,8 @@ EN_API bool enNew(int width, int height);
 EN_API void enLoad(const char* text, int size, bool active, bool hideCursor);
 /* Starts without a document. */
 EN_API void enEmpty(bool active);
-/* Saves "demo-autosave.json" beside the document (in the first search path)
- * when the project is active. An editor host calls it after enApplicationRun. */
+/* Saves "demo-autosave.json" into the first search path (where the editor's
+ * Save writes "demo.json") when the project is active. An editor host calls it after enApplicationRun. */
 EN_API void enExit(void);
 /* Installs the host's time source (the table must outlive the engine); null is
  * ignored. Call it in load: an active project has no other time. */

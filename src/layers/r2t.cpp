@@ -6,6 +6,7 @@
 
 #include "engine/context.h"
 #include "layers/layers.h"
+#include "log/log.h"
 #include "log/strings.h"
 #include "rendertargets/rendertargets.h"
 
@@ -65,11 +66,20 @@ private:
         return v > 1e9f ? 1000000000 : int(v);
     }
 
+    // A target the project does not have is named once per load of the
+    // targets: the graph shows nothing of it.
     RenderTarget* Target() const
     {
         float v = Value("texture")[0];
         RenderTargets* targets = EngineRenderTargets();
-        if (!targets || !(v >= 0) || v >= float(targets->Count())) return nullptr;
+        if (!targets) return nullptr;
+        if (!(v >= 0) || v >= float(targets->Count())) {
+            LOG_ERROR_ONCE(targets->hostErrors,
+                           "R2T layer: render target %g is not in the project, which has %zu (\"RenderTargets\"); "
+                           "its outputs are empty",
+                           double(v), targets->Count());
+            return nullptr;
+        }
         return targets->Get(unsigned(v));
     }
 };

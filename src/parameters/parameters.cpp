@@ -134,10 +134,12 @@ void Parameter::Load(const jsonxx::Object& o, const std::string& name)
         if (code >= 0 && code < kParameterTypeCount) type = code;
         else LOG_ERROR("parameter %s: type %d is unknown, kept %s", name.c_str(), code, ParameterTypeNames[type]);
     }
-    if (o.has<jsonxx::Number>("size")) size = jsonxx::ToInt(o.get<jsonxx::Number>("size"));
+    const bool sized = o.has<jsonxx::Number>("size");
+    if (sized) size = jsonxx::ToInt(o.get<jsonxx::Number>("size"));
     if (size < 1 || size > 4) {
         const int32_t used = size < 1 ? 1 : 4;
-        LOG_ERROR("parameter %s: size %d is outside 1..4, used %d", name.c_str(), size, used);
+        if (sized) LOG_ERROR("parameter %s: size %d is outside 1..4, used %d", name.c_str(), size, used);
+        else LOG_ERROR("parameter %s: no \"size\" and no \"values\", used size %d", name.c_str(), used);
         size = used;
     }
     if (o.has<jsonxx::Array>("values")) {
@@ -421,15 +423,16 @@ void Parameters::Load(const jsonxx::Object& o)
         if (declares) {
             // A set declared in code (a layer's, a camera's) reads only its
             // own names; another is most often one misspelt. It is kept for
-            // the save, sized by its values when it says nothing of its size.
+            // the save.
             std::string known;
             for (const auto& [declaredName, declared] : records)
                 if (declared->declared) StringAppendListed(known, declaredName);
             LOG_ERROR("%s: \"%s\" is not one of its parameters (%s), kept unused", name.c_str(), recordName.c_str(),
                       known.c_str());
-            if (!entry.has<jsonxx::Number>("size") && entry.has<jsonxx::Array>("values"))
-                record->size = int32_t(std::clamp<size_t>(entry.get<jsonxx::Array>("values").size(), 1, 4));
         }
+        // A new record that says nothing of its size is sized by its values.
+        if (!entry.has<jsonxx::Number>("size") && entry.has<jsonxx::Array>("values"))
+            record->size = int32_t(std::clamp<size_t>(entry.get<jsonxx::Array>("values").size(), 1, 4));
         record->Load(entry, recordName);
     });
     if (o.has<jsonxx::String>("filter")) filter = o.get<jsonxx::String>("filter");

@@ -434,18 +434,35 @@ void PostProcess::Load(const jsonxx::Object& in)
     if (in.has<jsonxx::Array>("connects")) {
         const jsonxx::Array& list = in.get<jsonxx::Array>("connects");
         for (size_t i = 0; i < list.size(); i++) {
-            if (!list.has<jsonxx::Object>(i)) continue;
+            if (!list.has<jsonxx::Object>(i)) {
+                LOG_ERROR("graph %s: link %zu is not an object, skipped", name.c_str(), i);
+                continue;
+            }
             const jsonxx::Object& element = list.get<jsonxx::Object>(i);
             Layer* inLayer = madeAt(WholeIndex(element, "iL"));
             Layer* outLayer = madeAt(WholeIndex(element, "oL"));
-            if (!inLayer || !outLayer) continue;
+            if (!inLayer || !outLayer) {
+                LOG_ERROR("graph %s: link %zu dropped, its \"%s\" is no position in \"layers\" (0..%d)", name.c_str(),
+                          i, outLayer ? "iL" : "oL", int(made.size()) - 1);
+                continue;
+            }
             // A slot that is no index is kept as "not found".
             const int inSlot = std::max(WholeIndex(element, "iS"), -1);
             const int outSlot = std::max(WholeIndex(element, "oS"), -1);
             // A kept layer of an unknown type grows the pins its links name.
             inLayer->PinLinked(true, inSlot);
             outLayer->PinLinked(false, outSlot);
-            read.push_back({inLayer, inSlot, outLayer, outSlot});
+            // A layer of a type this build lacks may have any pin: its box
+            // said so. A known type's pin that is not there is named.
+            const Connect link{inLayer, inSlot, outLayer, outSlot};
+            const bool noInput = !inLayer->Unknown() && !IntoInput(link);
+            const bool noOutput = !outLayer->Unknown() && (outSlot < 0 || size_t(outSlot) >= outLayer->outputs.size());
+            if (noInput || noOutput)
+                LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] names a pin its layer type does not have, kept "
+                          "unwired",
+                          name.c_str(), outLayer->type.c_str(), WholeIndex(element, "oL"), outSlot,
+                          inLayer->type.c_str(), WholeIndex(element, "iL"), inSlot);
+            read.push_back(link);
         }
     }
     // A file may list two links into one input (an editor that replaced a

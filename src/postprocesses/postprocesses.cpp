@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <imgui.h>
+#include <set>
 
 #include <engine.h>
 
@@ -93,10 +94,15 @@ void PostProcesses::Load(const jsonxx::Object& object)
 {
     if (!object.has<jsonxx::Array>("map")) return;
     hostErrors.Clear();
-    DataForEachObject(object, "map", GetName(), [this](size_t, const jsonxx::Object& element) {
+    std::set<std::string> read;
+    DataForEachObject(object, "map", GetName(), [this, &read](size_t i, const jsonxx::Object& element) {
         const std::string name = element.has<jsonxx::String>("name") ? element.get<jsonxx::String>("name") : "";
         // A graph loaded under a name already taken replaces that graph
-        // whole: nothing of the old one stays alive.
+        // whole: nothing of the old one stays alive. Twice in one document,
+        // the earlier one is lost with the next save: that is said.
+        if (!read.insert(name).second)
+            LOG_ERROR("%s: graph %zu is named \"%s\" as an earlier one is, and replaces it", GetName().c_str(), i,
+                      name.c_str());
         auto graph = std::make_unique<PostProcess>(name);
         graph->Load(element);
         std::unique_ptr<PostProcess>& slot = graphs[name];
