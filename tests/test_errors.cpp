@@ -37,9 +37,11 @@ const char* kProject = R"({
 void WriteShaders(const TempDir& dir)
 {
     dir.Write("common.glsl", "// shared helpers\nfloat f() {\n  return y;\n}\n");
-    dir.Write("bad_include.frag", "#version 120\n#pragma include \"common.glsl\"\nvoid main() { gl_FragColor = vec4(f()); }\n");
+    dir.Write("bad_include.frag",
+              "#version 120\n#pragma include \"common.glsl\"\nvoid main() { gl_FragColor = vec4(f()); }\n");
     dir.Write("good.glsl", "// three\n// lines\nfloat g() { return 1.0; }\n");
-    dir.Write("bad_after.frag", "#version 120\n#pragma include \"good.glsl\"\nvoid main() {\n  gl_FragColor = vec4(w);\n}\n");
+    dir.Write("bad_after.frag",
+              "#version 120\n#pragma include \"good.glsl\"\nvoid main() {\n  gl_FragColor = vec4(w);\n}\n");
     dir.Write("effect.glsl", "#version 120\n// shared\nvertex:\nvoid main() { gl_Position = gl_Vertex; }\nfragment:\n"
                              "void main() {\n  gl_FragColor = vec4(z);\n}\n");
     dir.Write("notanimage.png", "plain text");
@@ -101,13 +103,13 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
          "no layer deploys a texture named \"nope\"", true},
         {"a camera the project does not have", "", [] { enCameraRender("mian"); }, 3,
          "camera \"mian\" is not in the project: a new one is made", false},
-        {"a shader file that is missing", "", [] { enProgramLoadFromShaders(kPassVertex, nullptr, "missing.frag"); },
-         1, "missing.frag not found!", true},
+        {"a shader file that is missing", "", [] { enProgramLoadFromShaders(kPassVertex, nullptr, "missing.frag"); }, 1,
+         "missing.frag not found!", true},
         {"an error in an included shader file", "",
          [] { enProgramLoadFromShaders(kPassVertex, nullptr, "bad_include.frag"); }, 1,
          "common.glsl:3(9): error: `y' undeclared", true},
-        {"an error after an include", "", [] { enProgramLoadFromShaders(kPassVertex, nullptr, "bad_after.frag"); },
-         1, "bad_after.frag:4(22): error: `w' undeclared", true},
+        {"an error after an include", "", [] { enProgramLoadFromShaders(kPassVertex, nullptr, "bad_after.frag"); }, 1,
+         "bad_after.frag:4(22): error: `w' undeclared", true},
         {"an error in a section", "", [] { enProgramLoadFromGLSL("effect.glsl"); }, 1,
          "effect.glsl:7(22): error: `z' undeclared", true},
         {"a misspelt marker name", "",
@@ -139,18 +141,28 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
         {"a misspelt layer parameter",
          R"({"PostProcesses": {"map": [{"name": "g", "layers": [
              {"type": "C64", "px": 0, "py": 0, "map": [{"name": "sise", "values": [2]}]}], "connects": []}]}})",
-         nullptr, 1, "\"sise\" is not one of its parameters (size), kept unused", true, "outside 1..4"},
+         nullptr, 1, "graph g, layer 0 (C64): \"sise\" is not one of its parameters (size), kept unused", true,
+         "outside 1..4"},
+        {"a layer parameter bound to an undeclared input",
+         R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "Noise"},
+             {"type": "Ripple", "map": [{"name": "phase", "input": "beet"}]}], "connects": []}]}})",
+         nullptr, 1, "parameter phase of graph g, layer 1 (Ripple): input \"beet\" is not declared in \"Inputs\"",
+         true},
+        {"a misspelt camera parameter",
+         R"({"Cameras": {"map": [{"name": "main", "map": [{"name": "fov", "values": [40]}]}]}})", nullptr, 1,
+         "camera main: \"fov\" is not one of its parameters (center, cutting, eye, fovy, up), kept unused", true},
         {"a link to a layer that is not there",
          R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "GradRot"}, {"type": "Screen"}],
              "connects": [{"oL": 0, "oS": 0, "iL": 4, "iS": 0}]}]}})",
          nullptr, 1, "graph g: link 0 dropped, its \"iL\" is no position in \"layers\" (0..1)", true},
         {"a graph reading a render target the project lacks",
-         R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "R2T", "map": [{"name": "texture", "values": [2]}]},
-             {"type": "Screen"}], "connects": [{"oL": 0, "oS": 0, "iL": 1, "iS": 0}]}]}})",
+         R"({"PostProcesses": {"map": [{"name": "g", "layers": [
+             {"type": "R2T", "map": [{"name": "texture", "values": [2]}]}, {"type": "Screen"}],
+             "connects": [{"oL": 0, "oS": 0, "iL": 1, "iS": 0}]}]}})",
          [] { enPostProcessRender("g"); }, 3, "R2T layer: render target 2 is not in the project, which has 0", true},
         {"a link that is no object",
-         R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "GradRot"}], "connects": [3]}]}})", nullptr,
-         1, "graph g: link 0 is not an object, skipped", true},
+         R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "GradRot"}], "connects": [3]}]}})", nullptr, 1,
+         "graph g: link 0 is not an object, skipped", true},
         {"a link into a pin the layer does not have",
          R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "GradRot"}, {"type": "Screen"}],
              "connects": [{"oL": 0, "oS": 0, "iL": 1, "iS": 2}]}]}})",
@@ -162,8 +174,8 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
         {"two graphs of one name",
          R"({"PostProcesses": {"map": [{"name": "g", "layers": []}, {"name": "g", "layers": []}]}})", nullptr, 1,
          "PostProcesses: graph 1 is named \"g\" as an earlier one is, and replaces it", true},
-        {"a parameter without size or values", R"({"Parameters": {"map": [{"name": "glow", "type": 0}]}})", nullptr,
-         1, "parameter glow: no \"size\" and no \"values\", used size 1", true, "outside 1..4"},
+        {"a parameter without size or values", R"({"Parameters": {"map": [{"name": "glow", "type": 0}]}})", nullptr, 1,
+         "parameter glow: no \"size\" and no \"values\", used size 1", true, "outside 1..4"},
         {"a binding to an undeclared input",
          R"({"Parameters": {"map": [{"name": "glow", "type": 0, "size": 1, "values": [1], "input": "beat"}]}})",
          nullptr, 1, "parameter glow: input \"beat\" is not declared in \"Inputs\"", true},
@@ -201,7 +213,8 @@ TEST_F(Errors, WhatADocumentGetsWrongIsSavedBack)
     ASSERT_TRUE(saved.has<jsonxx::Object>("PostProcess"));
     EXPECT_EQ(saved.get<jsonxx::Object>("PostProcess").json(), Parse(R"({"map": [{"name": "kept"}]})").json());
 
-    const jsonxx::Object& glow = saved.get<jsonxx::Object>("Parameters").get<jsonxx::Array>("map").get<jsonxx::Object>(0);
+    const jsonxx::Object& glow =
+        saved.get<jsonxx::Object>("Parameters").get<jsonxx::Array>("map").get<jsonxx::Object>(0);
     EXPECT_EQ(glow.get<jsonxx::String>("input"), "beat");
 
     const jsonxx::Object& layer = saved.get<jsonxx::Object>("PostProcesses")
@@ -252,11 +265,17 @@ TEST_F(Errors, WhatWorksGetsNoLine)
          "delete  fbo 0 0x0"},
         {"a framebuffer made and deleted", [] { FBO target; }, "delete"},
         {"a program from a sectioned text",
-         [] { enProgramLoadFromGLSL("#version 120\nvertex:\nvoid main() { gl_Position = gl_Vertex; }\n"
-                                    "fragment:\nvoid main() { gl_FragColor = vec4(1.0); }\n"); },
+         [] {
+             enProgramLoadFromGLSL("#version 120\nvertex:\nvoid main() { gl_Position = gl_Vertex; }\n"
+                                   "fragment:\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+         },
          "resource: engine.dll"},
-        {"a program that includes a file", [] { enProgramLoadFromShaders(kPassVertex, nullptr, "#version 120\n"
-                                                 "#pragma include \"good.glsl\"\nvoid main() { gl_FragColor = vec4(g()); }\n"); },
+        {"a program that includes a file",
+         [] {
+             enProgramLoadFromShaders(kPassVertex, nullptr,
+                                      "#version 120\n"
+                                      "#pragma include \"good.glsl\"\nvoid main() { gl_FragColor = vec4(g()); }\n");
+         },
          "*** "},
     };
     for (const auto& c : cases) {
@@ -305,7 +324,8 @@ TEST(ProgramSources, DriverMessagesNameTheFileAndLineOfTheirText)
         SCOPED_TRACE(c.log);
         std::string out;
         ProgramLineMap map;
-        ASSERT_TRUE(ProgramSpliceIncludes("line1\n#pragma include \"inc.glsl\"\nline3\n", c.file, LoadInclude, out, &map));
+        ASSERT_TRUE(
+            ProgramSpliceIncludes("line1\n#pragma include \"inc.glsl\"\nline3\n", c.file, LoadInclude, out, &map));
         ASSERT_EQ(out, "line1\n#pragma include \"inc.glsl\"\ni1\ni2\n\nline3\n");
         EXPECT_EQ(ProgramNameSources(c.log, map), c.named);
     }

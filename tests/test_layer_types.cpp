@@ -1,5 +1,5 @@
 // Every registered layer type, whatever it does: it initialises once, renders
-// without an error line, keeps its parameters through a document and leaves
+// without an error line in a project of one render target (R2T's source), keeps its parameters through a document and leaves
 // no GL object behind (GL tests need a display).
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <engine.h>
 #include "layers/layer.h"
 #include "log/log.h"
 #include "gl_fixture.h"
@@ -33,6 +34,10 @@ int CreatedObjects()
 TEST_F(LayerTypesTest, EveryTypeInitialisesOnceRendersRoundTripsAndReleases)
 {
     ASSERT_FALSE(Layers().Types().empty());
+    const std::string project =
+        R"({"RenderTargets": {"vector": [{"width": 8, "height": 8, "depth": true, "samples": 0, "mipmap": false}]}})";
+    enLoad(project.data(), int(project.size()), true, false);
+    ASSERT_NE(enRenderTargetGetTextureColor(0), 0u);
     std::vector<unsigned char> grey(8 * 8 * 4, 128);
     GLTexture input;
     input.Create(8, 8, GL_NEAREST, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());

@@ -35,6 +35,7 @@ static const char* const kCameraValues[5] = {"fovy", "cutting", "eye", "center",
 
 Camera::Camera(const std::string& name) : Parameters(name, false)
 {
+    where = "camera " + name;
     fovy = AddFloatRange("fovy", 60.0f, 0.0f, 180.0f);
     cutting = AddFloat2("cutting", 0.1f, 1000.0f);
     eye = AddFloat3("eye", 10.0f, 10.0f, 10.0f);

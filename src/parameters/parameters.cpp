@@ -408,15 +408,18 @@ void Parameters::Load(const jsonxx::Object& o)
     window.Load(o, "");
     // The tracks read here keep their keys in the order the frame loop reads them.
     AnimationPoolScope pool;
-    DataForEachObject(o, "map", name, [this](size_t i, const jsonxx::Object& entry) {
+    const std::string& place = where.empty() ? name : where;
+    DataForEachObject(o, "map", place, [this, &place](size_t i, const jsonxx::Object& entry) {
         if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
-            LOG_ERROR("%s: entry %zu of \"map\" has no name, skipped", name.c_str(), i);
+            LOG_ERROR("%s: entry %zu of \"map\" has no name, skipped", place.c_str(), i);
             return;
         }
         const std::string& recordName = entry.get<jsonxx::String>("name");
+        // A record's own lines name its set when the set says where it is.
+        const std::string named = where.empty() ? recordName : recordName + " of " + where;
         auto it = records.find(recordName);
         if (it != records.end()) {
-            it->second->Load(entry, recordName);
+            it->second->Load(entry, named);
             return;
         }
         Parameter* record = records[recordName] = NewRecord(recordName);
@@ -427,13 +430,13 @@ void Parameters::Load(const jsonxx::Object& o)
             std::string known;
             for (const auto& [declaredName, declared] : records)
                 if (declared->declared) StringAppendListed(known, declaredName);
-            LOG_ERROR("%s: \"%s\" is not one of its parameters (%s), kept unused", name.c_str(), recordName.c_str(),
+            LOG_ERROR("%s: \"%s\" is not one of its parameters (%s), kept unused", place.c_str(), recordName.c_str(),
                       known.c_str());
         }
         // A new record that says nothing of its size is sized by its values.
         if (!entry.has<jsonxx::Number>("size") && entry.has<jsonxx::Array>("values"))
             record->size = int32_t(std::clamp<size_t>(entry.get<jsonxx::Array>("values").size(), 1, 4));
-        record->Load(entry, recordName);
+        record->Load(entry, named);
     });
     if (o.has<jsonxx::String>("filter")) filter = o.get<jsonxx::String>("filter");
     if (keyFramer) keyFramer->Load(o);

@@ -222,6 +222,9 @@ public:
     // Records are declared in code (the typed adders): a document's other
     // names are unknown to the set.
     bool declares = false;
+    // How the document's mistakes are placed in log lines ("graph intro,
+    // layer 2 (Ripple)"); the name when empty.
+    std::string where;
 
 private:
     // A record for the name: the one a Clear set aside, else a new one.

@@ -418,6 +418,7 @@ void PostProcess::Load(const jsonxx::Object& in)
             if (!decl && unknown.insert(type).second) LayerReportUnknown(type);
             Layer* layer = decl ? LayerCreate(*decl) : LayerKeepUnknown(type);
             layer->name = name + " " + layer->name;
+            layer->where = StringFormat("graph %s, layer %zu (%s)", name.c_str(), i, type.c_str());
             layer->x = FloatNumber(element, "px", 0);
             layer->y = FloatNumber(element, "py", 0);
             layer->Load(element);
