@@ -188,7 +188,8 @@ EN_API void enLoad(const char* text, int size, bool active, bool hideCursor);
 /* Starts without a document. */
 EN_API void enEmpty(bool active);
 /* Saves "demo-autosave.json" into the first search path (where the editor's
- * Save writes "demo.json") when the project is active. An editor host calls it after enApplicationRun. */
+ * Save writes "demo.json") when the project is active. An editor host calls
+ * it after enApplicationRun. */
 EN_API void enExit(void);
 /* Installs the host's time source (the table must outlive the engine); null is
  * ignored. Call it in load: an active project has no other time. */
