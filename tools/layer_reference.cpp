@@ -9,6 +9,8 @@
 // The test layer_reference compares its output with docs/layers.md.
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -42,11 +44,16 @@ static const char* KindName(LayerParameter::Kind kind)
     return "?";
 }
 
-// Numbers as the document would show them, without trailing zeros.
+// Numbers as the document would show them, without trailing zeros; the
+// largest float, a bound that bounds nothing, as "no limit".
 static std::string Numbers(const float* values, size_t count)
 {
     std::string text;
-    for (size_t i = 0; i < count; i++) text += StringFormat(i ? ", %g" : "%g", double(values[i]));
+    for (size_t i = 0; i < count; i++) {
+        if (i) text += ", ";
+        text += std::fabs(values[i]) == FLT_MAX ? std::string(values[i] < 0 ? "-" : "") + "no limit"
+                                                : StringFormat("%g", double(values[i]));
+    }
     return text;
 }
 
