@@ -264,9 +264,10 @@ Launch Run(const Setup& s, const std::string& folder, const std::vector<std::str
 }
 
 // One launch per iteration, in the sample's folder unless another is given;
-// the check reads the child's output after the clock stopped.
+// the check reads the child's output after the clock stopped. An error line
+// fails the run, except where the project lacks what the host asks for.
 void Measure(benchmark::State& state, const std::vector<std::string>& argv, const char* expected,
-             std::string Setup::*folder = &Setup::folder)
+             std::string Setup::*folder = &Setup::folder, bool errorsExpected = false)
 {
     Setup& s = Shared();
     if (!s.ok) {
@@ -276,7 +277,7 @@ void Measure(benchmark::State& state, const std::vector<std::string>& argv, cons
     for (auto _ : state) {
         Launch launch = Run(s, s.*folder, argv);
         if (!launch.ok || launch.output.find(expected) == std::string::npos ||
-            launch.output.find("*** ") != std::string::npos) {
+            (!errorsExpected && launch.output.find("*** ") != std::string::npos)) {
             std::fprintf(stderr, "%s failed; its output:\n%s\n", argv[0].c_str(), launch.output.c_str());
             state.SkipWithError("the program failed or its first frame was not seen");
             return;
@@ -292,9 +293,11 @@ void BM_Sample(benchmark::State& state)
 }
 BENCHMARK(BM_Sample)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The host still asks for the sample's parameters and graphs, which this
+// project does not have: each is named once in an error line.
 void BM_SampleTargetsOnly(benchmark::State& state)
 {
-    Measure(state, {SAMPLE_HOST, "--frames", "1"}, "returned 0 after 1 frames", &Setup::targetsOnly);
+    Measure(state, {SAMPLE_HOST, "--frames", "1"}, "returned 0 after 1 frames", &Setup::targetsOnly, true);
 }
 BENCHMARK(BM_SampleTargetsOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
