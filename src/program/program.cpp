@@ -90,14 +90,14 @@ std::string ProgramNameSources(const std::string& log, const ProgramLineMap& map
         ProgramLineMap::Origin origin = {0, 0};
         if (placed && size_t(line) <= map.lines.size()) origin = map.lines[size_t(line) - 1];
         else if (placed) origin = {map.lines.back().file, map.lines.back().line + 1};
-        const std::string& file = placed ? map.files[size_t(origin.file)] : std::string();
-        if (placed && !file.empty())
-            named += StringFormat(mesa ? "%s:%d" : "%s(%d", file.c_str(), origin.line) + log.substr(rest, end - rest);
-        else if (placed)
-            named += StringFormat(mesa ? "%.*s:%d" : "%.*s(%d", int(digits - start), log.c_str() + start, origin.line) +
-                     log.substr(rest, end - rest);
-        else
+        if (placed) {
+            // Text that came from no file keeps the driver's source number.
+            std::string source = map.files[size_t(origin.file)];
+            if (source.empty()) source = log.substr(start, digits - start);
+            named += StringFormat(mesa ? "%s:%d" : "%s(%d", source.c_str(), origin.line) + log.substr(rest, end - rest);
+        } else {
             named += log.substr(start, end - start);
+        }
         if (end < log.size()) named += '\n';
         start = end + 1;
     }

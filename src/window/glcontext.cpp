@@ -4,9 +4,6 @@
 
 #include <GL/glew.h>
 #include <GL/glxew.h>
-#include <set>
-#include <string>
-
 #include "log/log.h"
 
 static unsigned int gLastGeneration = 0;
@@ -29,8 +26,8 @@ bool GLContextFor(const char* call)
 {
     if (GLContextLive()) return true;
     // Once per call: a host's frame loop without a window would repeat it.
-    static std::set<std::string> told;
-    if (told.insert(call).second) LOG_ERROR("%s: there is no window (no GL context); nothing done", call);
+    static LogOnce told;
+    LOG_ERROR_ONCE(told, "%s: there is no window (no GL context); nothing done", call);
     return false;
 }
 
