@@ -263,6 +263,8 @@ EN_API bool enTimeGetPlay(void);
 EN_API void enTimeSetTime(unsigned int ms);
 /* The demo time in milliseconds. */
 EN_API int enTimeGetTime(void);
+/* The end in milliseconds; with music, its length in whole milliseconds
+ * (rounded down), which enTimeGetTime never passes. */
 EN_API void enTimeSetEnd(int ms);
 EN_API int enTimeGetEnd(void);
 /* Counts one frame; returns the frames of the last whole second. */

@@ -141,17 +141,19 @@ protected:
 
     // A silent music, 3 s at 44.1 kHz unless told otherwise, loaded by
     // absolute path.
-    void LoadMusic(int rate = 44100, int seconds = 3)
+    void LoadMusic(int rate = 44100, int seconds = 3) { LoadFrames(rate, int64_t(seconds) * rate); }
+    // A silent music of that many frames, in a file of its own.
+    void LoadFrames(int rate, int64_t frames)
     {
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = 2;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        std::string path = dir.File("music" + std::to_string(rate) + ".wav");
+        std::string path = dir.File("music" + std::to_string(rate) + "-" + std::to_string(frames) + ".wav");
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         ASSERT_TRUE(file);
-        std::vector<short> silence(size_t(seconds) * rate * 2);
-        sf_writef_short(file, silence.data(), sf_count_t(seconds) * rate);
+        std::vector<short> silence(size_t(frames) * 2);
+        sf_writef_short(file, silence.data(), sf_count_t(frames));
         sf_close(file);
         ASSERT_TRUE(enMusicLoad(path.c_str()));
     }
@@ -245,6 +247,69 @@ TEST_F(ClockWithMusic, EveryRowStartReadsBackAsItsRow)
                 if (control.GetTime() != row * rowMs) wrong.push_back(row);
             }
             EXPECT_EQ(wrong, std::vector<int>{});
+        }
+    }
+}
+
+// The end is the music's length in whole milliseconds, rounded down from its
+// frames, whatever the rate; played to its last frame the time reads the end,
+// and the row key walks every row start up to it and never steps back.
+TEST_F(ClockWithMusic, TheEndIsTheExactMillisecondsOfTheMusic)
+{
+    ScopedEngine engine(64, 64);
+    TimeControl control = {enTimeGetEnd, enTimeGetTime, [](int ms) { enTimeSetTime(unsigned(ms)); }, [] {}};
+    engine->sync.timeControl = &control;
+    const struct {
+        int rate;
+        int64_t frames;
+        int end;
+    } cases[] = {
+        {48000, 12048, 251},     // whole ms
+        {44100, 354123, 8030},   // whole ms
+        {48000, 385200, 8025},   // whole ms, a row start at 140 bpm
+        {96000, 770400, 8025},   // whole ms
+        {96000, 24096, 251},     // whole ms
+        {22050, 264600, 12000},  // whole seconds
+        {44100, 441, 10},        // whole ms
+        {22050, 177061, 8029},   // 8029.98 ms
+        {96000, 770399, 8024},   // 8024.99 ms
+        {44100, 353902, 8024},   // 8024.99 ms
+        {44100, 353903, 8025},   // 8025.01 ms
+        {44100, 11069, 250},     // 250.998 ms
+        {22050, 5535, 251},      // 251.02 ms
+        {48000, 47, 0},          // under 1 ms
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames at " + std::to_string(c.rate) + " Hz");
+        MusicReset();
+        LoadFrames(c.rate, c.frames);
+        EXPECT_EQ(enTimeGetEnd(), c.end);
+        // The length in seconds stays the float it was.
+        EXPECT_FLOAT_EQ(enMusicEnd(), float(double(c.frames) / c.rate));
+
+        // Played to the last frame: the time is the end, never past it.
+        enTimeSetTime(0);
+        enMusicPlay();
+        AdvanceMs(20000);
+        const int atEnd = enTimeGetTime();
+        EXPECT_EQ(atEnd, c.end);
+        enMusicStop();
+
+        for (int bpm : {120, 125, 140, 150}) {
+            SCOPED_TRACE(std::to_string(bpm) + " bpm");
+            engine->sync.bpm = bpm;
+            const int rowMs = 15000 / bpm;
+            EXPECT_GE(enTimeNextRow(atEnd), atEnd);
+            enTimeSetTime(0);
+            std::vector<int> walked = {0};
+            for (int step = 0; step <= c.end / rowMs + 1; step++) {
+                control.SetTime(enTimeNextRow(control.GetTime()));
+                walked.push_back(control.GetTime());
+            }
+            std::vector<int> expected;  // each row start, then the end held
+            for (int t = 0; t <= c.end; t += rowMs) expected.push_back(t);
+            while (expected.size() < walked.size()) expected.push_back(c.end);
+            EXPECT_EQ(walked, expected);
         }
     }
 }

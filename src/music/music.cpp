@@ -9,6 +9,9 @@
 
 #include "music/music.h"
 
+#include <climits>
+#include <cstdint>
+
 #include <engine.h>
 #include "log/log.h"
 #include "platform/audio.h"
@@ -22,7 +25,8 @@ static bool gReady = false;       // ... and its output opened and started
 static AudioHandle gStream = 0;
 static bool gStreamMade = false;
 static File* gMusicFile = nullptr;
-static float gLength = -1.0f;
+static float gLength = -1.0f;  // seconds, as enMusicEnd gives them
+static int gEndMs = -1000;     // the same length in whole ms, rounded down
 
 bool MusicStreamExists()
 {
@@ -49,6 +53,7 @@ void MusicReset()
     AudioSetMissing(false);
     gAudioFound = gReady = gStreamMade = false;
     gLength = -1.0f;
+    gEndMs = -1000;
 }
 
 // ---------------------------------------------------------------------------
@@ -169,7 +174,12 @@ EN_API bool enMusicLoad(const char* file)
     }
     gStreamMade = true;
 
-    gLength = float(AudioBytes2Seconds(gStream, AudioGetLength(gStream)));
+    const uint64_t bytes = AudioGetLength(gStream);
+    gLength = float(AudioBytes2Seconds(gStream, bytes));
+    // From the frames, not the float: a float of seconds holds no whole
+    // millisecond exactly, and its product with 1000 falls a millisecond short.
+    const uint64_t ms = AudioBytes2Milliseconds(gStream, bytes);
+    gEndMs = ms > uint64_t(INT_MAX) ? INT_MAX : int(ms);
     std::string error = MusicErrorText();
     if (!error.empty()) {
         LOG_BOX("%s", error.c_str());
@@ -226,6 +236,11 @@ EN_API void enMusicSetTime(float seconds)
 EN_API float enMusicEnd(void)
 {
     return gLength;
+}
+
+int MusicEndMs()
+{
+    return gEndMs;
 }
 
 EN_API void enMusicDelete(void)

@@ -18,6 +18,9 @@ bool MusicAudioFound();
 // without their float: the clock's milliseconds stay exact for hours of music.
 double MusicPosition();
 void MusicSeek(double seconds);
+// The music's length in whole milliseconds, rounded down from its frames: the
+// clock's end. The last length loaded, as enMusicEnd.
+int MusicEndMs();
 
 // For tests: closes the output, frees the music and forgets every state.
 void MusicReset();

@@ -189,6 +189,17 @@ uint64_t AudioSeconds2Bytes(AudioHandle handle, double seconds)
     return Result(kAudioOk, uint64_t(frames) * stream->frameBytes);
 }
 
+uint64_t AudioBytes2Milliseconds(AudioHandle handle, uint64_t bytes)
+{
+    State& audio = Audio();
+    std::lock_guard<std::mutex> lock(audio.mutex);
+    Stream* stream = Find(audio, handle);
+    if (!stream) return UINT64_MAX;
+    // Whole seconds and the rest apart: frames * 1000 itself could pass 64 bits.
+    const uint64_t frames = bytes / stream->frameBytes, rate = uint64_t(stream->source->Rate());
+    return Result(kAudioOk, frames / rate * 1000 + frames % rate * 1000 / rate);
+}
+
 bool AudioPlay(AudioHandle handle)
 {
     State& audio = Audio();

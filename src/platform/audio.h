@@ -57,6 +57,9 @@ bool AudioStreamFree(AudioHandle stream);
 // (kAudioErrorParameter) and gives UINT64_MAX, a position no seek accepts.
 double AudioBytes2Seconds(AudioHandle stream, uint64_t bytes);
 uint64_t AudioSeconds2Bytes(AudioHandle stream, double seconds);
+// Whole milliseconds of the frames in bytes, rounded down and exact at any
+// length (no float on the way); UINT64_MAX on failure.
+uint64_t AudioBytes2Milliseconds(AudioHandle stream, uint64_t bytes);
 
 // Plays on from the current position (a stream at its end starts over).
 bool AudioPlay(AudioHandle stream);

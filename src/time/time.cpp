@@ -7,6 +7,7 @@
 
 #include "time/time.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -89,7 +90,9 @@ EN_API void enTimeSetTime(unsigned int ms)
 EN_API int enTimeGetTime(void)
 {
     if (gClockRunning) gLast = PlatformCounter();
-    if (MusicStreamExists()) return ClampMs(MusicPosition() * 1000.0);
+    // The nearest millisecond of the last frame can lie past the end, which is
+    // rounded down: the time stops at the end, so a step from it never goes back.
+    if (MusicStreamExists()) return std::min(ClampMs(MusicPosition() * 1000.0), MusicEndMs());
     return ClampMs(double(gLast - gStart) / PlatformCounterFrequency() * 1000.0);
 }
 
@@ -101,7 +104,7 @@ EN_API void enTimeSetEnd(int ms)
 EN_API int enTimeGetEnd(void)
 {
     // Rounded down: the end never lies past the music's last sample.
-    if (MusicStreamExists()) gEnd = ClampMs(std::floor(enMusicEnd() * 1000.0f));
+    if (MusicStreamExists()) gEnd = MusicEndMs();
     return gEnd;
 }
 
