@@ -168,7 +168,7 @@ TEST(Interpolation, OutsideTheKeysAndOnThem)
     EXPECT_EQ(none.parameter.value[0], 42.0f);
 }
 
-TEST(Interpolation, KeysFromAFileAreTakenAsTheyStand)
+TEST(Interpolation, KeysFromAFileAreReadInTimeOrder)
 {
     // Equal times form no segment: the next pair takes over.
     Track equal(0, {{0, 0}, {1000, 5}, {1000, 10}, {2000, 20}});
@@ -176,11 +176,11 @@ TEST(Interpolation, KeysFromAFileAreTakenAsTheyStand)
     EXPECT_EQ(equal.At(1500), 15.0f);
     EXPECT_EQ(equal.At(500), 2.5f);
 
-    // Out of order: the first pair around t wins, walking from the first key.
+    // Out of order: sorted by time as they are read.
     Track unordered(0, {{0, 0}, {2000, 2}, {1000, 10}, {3000, 30}});
-    EXPECT_EQ(unordered.At(500), 0.5f);
-    EXPECT_EQ(unordered.At(1500), 1.5f);
-    EXPECT_EQ(unordered.At(2500), 25.0f);  // (1000, 3000) is the first pair around it
+    EXPECT_EQ(unordered.At(500), 5.0f);
+    EXPECT_EQ(unordered.At(1500), 6.0f);
+    EXPECT_EQ(unordered.At(2500), 16.0f);
     EXPECT_EQ(unordered.At(-1), 0.0f);
     EXPECT_EQ(unordered.At(3000), 30.0f);
 
@@ -207,9 +207,14 @@ TEST(Interpolation, ATrackThatHasPlayedAgreesWithOneThatNever)
         EXPECT_EQ(played.At(5000), 4.0f) << type;
         played.At(-100);
         played.animation.SetKeyTime(0, 1500);
-        const std::vector<Key> moved = {{1500, 0, 0.5f, 0.25f}, {1000, 1}, {1000, 6}, {2000, 4, -0.5f}};
+        // A new track given the same edit (a read would sort the keys).
+        const auto moved = [type](float t) {
+            Track track(type, {{0, 0, 0.5f, 0.25f}, {1000, 1}, {1000, 6}, {2000, 4, -0.5f}});
+            track.animation.SetKeyTime(0, 1500);
+            return track.At(t);
+        };
         for (float t : {-100.0f, 1250.0f, 1750.0f, 2500.0f, 1250.0f})
-            EXPECT_EQ(played.At(t), Track(type, moved).At(t)) << "type " << type << " at " << t;
+            EXPECT_EQ(played.At(t), moved(t)) << "type " << type << " at " << t;
         played.animation.ClearKeys();
         played.parameter.value[0] = 42;
         played.At(1500);
@@ -348,34 +353,37 @@ TEST(TrackDocument, ReadRules)
     Parameter parameter;
     parameter.size = 4;
     Animation animation(&parameter);
-    animation.Load(Parse(R"({"type": 3, "mode": 7, "keys": [
+    // Read in time order: the key without a time reads as 0 ms.
+    EXPECT_FALSE(animation.Load(Parse(R"({"type": 3, "mode": 7, "keys": [
         {"time": 1500.9, "value": [1, 2, 3, 4, 5, 6], "tension": [0.5]},
         {"time": -1500.9, "value": "no", "bias": [1, "x", 3]},
         {"value": [9]},
         7
-    ]})"));
+    ]})")));
     ASSERT_EQ(animation.Keys().size(), 3u);
     EXPECT_EQ(animation.type, 3);
     EXPECT_EQ(animation.mode, 7);
 
-    const AnimationKey& first = animation.Keys()[0];
+    const AnimationKey& first = animation.Keys()[2];
     EXPECT_EQ(first.time, 1500);
     EXPECT_EQ(std::vector<float>(first.value, first.value + 4), (std::vector<float>{1, 2, 3, 4}));
     ASSERT_EQ(animation.Shapes().size(), 3u);
-    const AnimationShape& firstShape = animation.Shapes()[0];
+    const AnimationShape& firstShape = animation.Shapes()[2];
     EXPECT_EQ(std::vector<float>(firstShape.bias, firstShape.bias + 4), (std::vector<float>{0, 0, 0, 0}));
     EXPECT_EQ(std::vector<float>(firstShape.tension, firstShape.tension + 4), (std::vector<float>{0.5f, 0, 0, 0}));
 
-    const AnimationKey& second = animation.Keys()[1];
+    const AnimationKey& second = animation.Keys()[0];
     EXPECT_EQ(second.time, -1500);
     EXPECT_EQ(second.value[0], 0.0f);
-    const AnimationShape& secondShape = animation.Shapes()[1];
+    const AnimationShape& secondShape = animation.Shapes()[0];
     EXPECT_EQ(std::vector<float>(secondShape.bias, secondShape.bias + 4), (std::vector<float>{1, 0, 3, 0}));
-    EXPECT_EQ(animation.Keys()[2].time, 0);
+    EXPECT_EQ(animation.Keys()[1].time, 0);
+    EXPECT_EQ(animation.Keys()[1].value[0], 9.0f);
 
-    // A second read appends.
-    animation.Load(Parse(R"({"keys": [{"time": 5}]})"));
+    // A second read appends, and the whole list is kept in order.
+    EXPECT_FALSE(animation.Load(Parse(R"({"keys": [{"time": 5}]})")));
     EXPECT_EQ(animation.Keys().size(), 4u);
+    EXPECT_EQ(animation.Keys()[2].time, 5);
     EXPECT_EQ(animation.type, 3);
 }
 

@@ -312,6 +312,111 @@ TEST_F(ParameterSets, LoadingTwiceDoesNotDoubleTheKeys)
     EXPECT_EQ(Record(engineSet(), "p")->animation->Keys().size(), 2u);
 }
 
+// Keys a document lists out of time order are sorted at load, stably, each
+// with its own shape; one line names the parameter; the save writes them in
+// order and reads back without a line.
+TEST_F(ParameterSets, KeysOutOfTimeOrderAreSortedWhenRead)
+{
+    struct Key {
+        int time;
+        float value;
+        float bias;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Key> listed;                     // as the document lists them
+        std::vector<Key> sorted;                     // as the track holds them
+        std::vector<std::pair<float, float>> reads;  // time, value
+        bool logged;
+    };
+    const Case cases[] = {
+        {"in order",
+         {{0, 0, 0.1f}, {1000, 10, 0.2f}, {2000, 20, 0.3f}},
+         {{0, 0, 0.1f}, {1000, 10, 0.2f}, {2000, 20, 0.3f}},
+         {{-5, 0}, {500, 5}, {1500, 15}, {2500, 20}},
+         false},
+        {"two reversed",
+         {{9000, 10, 0.1f}, {1000, 2, 0.2f}},
+         {{1000, 2, 0.2f}, {9000, 10, 0.1f}},
+         {{500, 2}, {5000, 6}, {9500, 10}},
+         true},
+        {"four reversed",
+         {{3000, 30, 0.1f}, {2000, 20, 0.2f}, {1000, 10, 0.3f}, {0, 0, 0.4f}},
+         {{0, 0, 0.4f}, {1000, 10, 0.3f}, {2000, 20, 0.2f}, {3000, 30, 0.1f}},
+         {{-1, 0}, {500, 5}, {1500, 15}, {2500, 25}, {3000, 30}},
+         true},
+        {"one out of place",
+         {{0, 0, 0.1f}, {2000, 20, 0.2f}, {1000, 10, 0.3f}, {3000, 30, 0.4f}},
+         {{0, 0, 0.1f}, {1000, 10, 0.3f}, {2000, 20, 0.2f}, {3000, 30, 0.4f}},
+         {{500, 5}, {1500, 15}, {2500, 25}, {4000, 30}},
+         true},
+        // Keys of one time keep the document's order: the first ends the
+        // segment before them, the last starts the one after.
+        {"equal times",
+         {{2000, 20, 0.1f}, {1000, 1, 0.2f}, {1000, 5, 0.3f}, {0, 0, 0.4f}},
+         {{0, 0, 0.4f}, {1000, 1, 0.2f}, {1000, 5, 0.3f}, {2000, 20, 0.1f}},
+         {{500, 0.5f}, {1000, 5}, {1500, 12.5f}},
+         true},
+        {"equal times in order",
+         {{0, 0, 0.1f}, {1000, 5, 0.2f}, {1000, 1, 0.3f}},
+         {{0, 0, 0.1f}, {1000, 5, 0.2f}, {1000, 1, 0.3f}},
+         {{500, 2.5f}, {1000, 1}, {1500, 1}},
+         false},
+    };
+    // Each key with its value and its shape's bias.
+    const auto Text = [](int time, float value, float bias) {
+        return std::to_string(time) + ": " + std::to_string(value) + " " + std::to_string(bias);
+    };
+    const auto Holds = [&Text](const Animation& track) {
+        std::vector<std::string> held;
+        for (size_t i = 0; i < track.Keys().size(); i++)
+            held.push_back(Text(track.Keys()[i].time, track.Keys()[i].value[0], track.Shapes()[i].bias[0]));
+        return held;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string keys;
+        for (const Key& k : c.listed)
+            keys += std::string(keys.empty() ? "" : ", ") + "{\"time\": " + std::to_string(k.time) + ", \"value\": [" +
+                    std::to_string(k.value) + "], \"bias\": [" + std::to_string(k.bias) + "]}";
+        LogCapture log;
+        Parameters set("layer");
+        set.where = "graph g, layer 0 (C64)";
+        set.Load(Parse(R"({"map": [{"name": "p", "size": 1, "values": [0], "animation": {"type": 0, "keys": [)" + keys +
+                       "]}}]}"));
+        Parameter* record = Record(set, "p");
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->animation, nullptr);
+        std::vector<std::string> expected;
+        for (const Key& k : c.sorted) expected.push_back(Text(k.time, k.value, k.bias));
+        EXPECT_EQ(Holds(*record->animation), expected);
+        EXPECT_EQ(log.Errors(), c.logged ? 1 : 0) << ::testing::PrintToString(log.Lines());
+        EXPECT_EQ(log.Contains("parameter p of graph g, layer 0 (C64): keys are not in time order, sorted by time"),
+                  c.logged);
+        for (const auto& [time, value] : c.reads) {
+            record->animation->Evaluate(time);
+            EXPECT_FLOAT_EQ(record->value[0], value) << "at " << time;
+        }
+
+        // Saved in time order, and read back as it was saved, without a line.
+        Object saved;
+        set.Save(saved);
+        std::vector<int> times;
+        const Array& savedKeys = saved.get<Array>("map").get<Object>(0).get<Object>("animation").get<Array>("keys");
+        for (size_t i = 0; i < savedKeys.size(); i++)
+            times.push_back(int(savedKeys.get<Object>(i).get<Number>("time")));
+        std::vector<int> sortedTimes;
+        for (const Key& k : c.sorted) sortedTimes.push_back(k.time);
+        EXPECT_EQ(times, sortedTimes);
+        log.Clear();
+        Parameters again("layer");
+        again.Load(saved);
+        ASSERT_NE(Record(again, "p"), nullptr);
+        EXPECT_EQ(Holds(*Record(again, "p")->animation), expected);
+        EXPECT_EQ(log.Errors(), 0) << ::testing::PrintToString(log.Lines());
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Lookups and enOutput
 // ---------------------------------------------------------------------------

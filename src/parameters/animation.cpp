@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define POOL_ASAN 1
@@ -480,7 +481,24 @@ static jsonxx::Array Components(const float* values, int size)
     return list;
 }
 
-void Animation::Load(const jsonxx::Object& o)
+// Stable, by time, each shape going with its key. Only a list that is out of
+// order comes here, so the copies cost nothing to a document in order; the
+// list keeps its storage (a document's chunk).
+void Animation::SortKeys()
+{
+    std::vector<std::pair<AnimationKey, AnimationShape>> both;
+    both.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); i++) both.emplace_back(keys[i], shapes[i]);
+    std::stable_sort(both.begin(), both.end(),
+                     [](const auto& a, const auto& b) { return a.first.time < b.first.time; });
+    for (size_t i = 0; i < keys.size(); i++) {
+        keys[i] = both[i].first;
+        shapes[i] = both[i].second;
+    }
+    KeysChanged();
+}
+
+bool Animation::Load(const jsonxx::Object& o)
 {
     if (o.has<jsonxx::Number>("type")) type = jsonxx::ToInt(o.get<jsonxx::Number>("type"));
     if (o.has<jsonxx::Array>("keys")) {
@@ -503,6 +521,9 @@ void Animation::Load(const jsonxx::Object& o)
     window.Load(o, "");
     if (o.has<jsonxx::Number>("mode")) mode = jsonxx::ToInt(o.get<jsonxx::Number>("mode"));
     KeysChanged();
+    if (ordered) return true;
+    SortKeys();
+    return false;
 }
 
 void Animation::Save(jsonxx::Object& o) const

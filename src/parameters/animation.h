@@ -98,14 +98,14 @@ float AnimationEase(int type, float a, float b, float u);
 // step reads of the track itself shares one cache line.
 class alignas(64) Animation {
 private:
-    // Keys in non-decreasing time order, as every edit keeps them; then the
-    // first matching segment is the only one. The cursor is how many keys
-    // lay at or before the last time (0 before the first key, the count from
-    // the last on): it is tried first on the keys themselves (time mostly
-    // moves by a frame, and those keys are read for their values anyway),
-    // else a binary search over the keys finds it. So a held value reads
-    // one key and a segment its own keys, nothing else. A file may hold any
-    // order: then the keys are walked from the first.
+    // Keys in non-decreasing time order, as every edit and every load keeps
+    // them; then the first matching segment is the only one. The cursor is
+    // how many keys lay at or before the last time (0 before the first key,
+    // the count from the last on): it is tried first on the keys themselves
+    // (time mostly moves by a frame, and those keys are read for their values
+    // anyway), else a binary search over the keys finds it. So a held value reads
+    // one key and a segment its own keys, nothing else. A list a caller put
+    // out of order (SetKeyTime) is walked from the first key.
     AnimationKeyList keys;
     int cursor = 0;  // 0..keys.size(); back to 0 whenever the list changes
     bool ordered = true;
@@ -139,8 +139,10 @@ public:
     // is added where a key already is (the evaluation stays written).
     void AddKey();
 
-    // Appends the keys of o to the list (a track is read right after it is made).
-    void Load(const jsonxx::Object& o);
+    // Appends the keys of o to the list (a track is read right after it is
+    // made). Keys out of time order are sorted by time, those of one time in
+    // the document's order; false when that was needed.
+    bool Load(const jsonxx::Object& o);
     void Save(jsonxx::Object& o) const;
 
     const AnimationKeyList& Keys() const { return keys; }
@@ -161,6 +163,7 @@ public:
 
 private:
     void KeysChanged();
+    void SortKeys();
     // Out of order: the key of the first segment with float(k1.time) <= t <
     // float(k2.time), or -1.
     int Segment(float t);

@@ -164,7 +164,8 @@ void Parameter::Load(const jsonxx::Object& o, const std::string& name)
         // double them.
         if (animation) animation->ClearKeys();
         else MakeTrack();
-        animation->Load(o.get<jsonxx::Object>("animation"));
+        if (!animation->Load(o.get<jsonxx::Object>("animation")))
+            LOG_ERROR("parameter %s: keys are not in time order, sorted by time", name.c_str());
     }
 }
 
