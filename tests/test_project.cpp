@@ -645,15 +645,19 @@ TEST_F(Project, FailedSaveKeepsThePreviousDocumentAndMakesNoCopy)
 
     EXPECT_EQ(dir.Read("demo.json"), previous);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, dir.Path() + "/demo.json write error!");
+    // The box says why (the failure the hook stands for).
+    EXPECT_EQ(boxes.Boxes()[0].text, dir.Path() + "/demo.json write error! Input/output error");
     EXPECT_TRUE(HistoryFiles(dir).empty());
     EXPECT_EQ(PlatformListFiles(dir.Path(), "*tmp*"), std::vector<std::string>{});  // no leftovers
 
-    // A folder that does not exist cannot be written either.
+    // A folder that cannot be made (a file has its name) cannot be written either.
+    dir.Write("blocker", "a file");
     enFileClearPath();
-    enFileAddPath(dir.File("missing/").c_str());
+    enFileAddPath(dir.File("blocker/data/").c_str());
     EXPECT_FALSE(gEngine->Save(""));
-    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, dir.Path() + "/blocker/data/demo.json write error! Not a directory");
+    EXPECT_EQ(dir.Read("blocker"), "a file");
 }
 
 TEST_F(Project, SavePathsFromSearchPaths)
