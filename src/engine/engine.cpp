@@ -311,14 +311,16 @@ bool Engine::KeepUnreadable(const std::string& path, const std::string& stamp)
     const std::string folder = HistoryFolder();
     File file;
     if (!file.LoadFromOS(path, true)) {
-        LOG_BOX("%s could not be read, so it cannot be kept in %s: it is not saved over", path.c_str(), folder.c_str());
+        LOG_BOX("%s is not saved: the file there, which could not be read, cannot be kept in %s first", path.c_str(),
+                folder.c_str());
         return false;
     }
     std::string copy = folder + "/" + gProjectName + "_unreadable_" + stamp + ".json";
     for (int n = 2; std::filesystem::exists(copy, error); n++)
         copy = folder + "/" + gProjectName + "_unreadable_" + stamp + "_" + std::to_string(n) + ".json";
     if (!PlatformCreateDirectory(folder) || !PlatformWriteFile(copy, std::string(file.data, file.size))) {
-        LOG_BOX("%s cannot be kept as %s (%s): it is not saved over", path.c_str(), copy.c_str(), strerror(errno));
+        LOG_BOX("%s is not saved: the file there, which could not be read, cannot be kept as %s first (%s)",
+                path.c_str(), copy.c_str(), strerror(errno));
         return false;
     }
     LOG_INFO("%s, which could not be read, is kept whole as %s; the save writes over it", path.c_str(), copy.c_str());
