@@ -20,10 +20,19 @@
  *      1280 x 720, and "demo.json" is read as enFileLoad reads it (from the
  *      working folder, then each search path: so ./data/demo.json relative to
  *      the working folder, not to the program) and loaded as the active
- *      project. Without it the project starts empty and inactive. The
- *      editor's Save writes "demo.json" into the first search path
- *      ("./data/" unless init added a path before it), wherever the
- *      document was read from, with a dated copy in "history/" there.
+ *      project. Without it the project starts empty: inactive in the player,
+ *      active in the editor (its GUI is there, and a line says where Save
+ *      writes the new document). The editor's Save writes back to the file
+ *      the document was read from, with a dated copy in "history/" beside
+ *      it; a document read from no disk file (none, or one in an archive)
+ *      goes into the first search path ("./data/" unless init added a path
+ *      before it). A save makes the folder it needs. A demo.json that does
+ *      not parse (or cannot be read) is kept whole as
+ *      "history/demo_unreadable_<stamp>.json" before the first save writes
+ *      over it, with a line naming the copy; without that copy the save is
+ *      refused with a box. When "demo-autosave.json" beside the document is
+ *      newer than it and holds other work, the editor says so in a line:
+ *      File > History loads it (autosaves are labelled there).
  *   5. load runs, with the window and the document there: make textures and
  *      programs, call enTimeControl, load the music. The player then starts
  *      the music; the editor leaves it paused until Space.
@@ -187,9 +196,9 @@ EN_API bool enNew(int width, int height);
 EN_API void enLoad(const char* text, int size, bool active, bool hideCursor);
 /* Starts without a document. */
 EN_API void enEmpty(bool active);
-/* Saves "demo-autosave.json" into the first search path (where the editor's
- * Save writes "demo.json") when the project is active. An editor host calls
- * it after enApplicationRun. */
+/* Saves "demo-autosave.json" beside the document (where the editor's Save
+ * writes "demo.json"), with a copy "history/demo_autosave_<stamp>.json", when
+ * the project is active. An editor host calls it after enApplicationRun. */
 EN_API void enExit(void);
 /* Installs the host's time source (the table must outlive the engine); null is
  * ignored. Call it in load: an active project has no other time. */

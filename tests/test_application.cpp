@@ -4,6 +4,7 @@
 
 #include <GLFW/glfw3.h>
 #include <cstdlib>
+#include <filesystem>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <engine.h>
@@ -11,6 +12,8 @@
 
 #include "engine/application.h"
 #include "engine/engine.h"
+#include "file/file.h"
+#include "platform/files.h"
 #include "test_support.h"
 #include "window/window.h"
 
@@ -178,6 +181,151 @@ TEST_F(Application, TheEditorDrawsItsGUIAndAPlayerAfterItNone)
     EXPECT_EQ(enApplicationRun(false), 0);
     EXPECT_EQ(gCounts.render, 3);
     EXPECT_EQ(ImGui::GetFrameCount(), 5);  // the editor's GUI stays out of the player
+}
+
+// ---------------------------------------------------------------------------
+// The document from one start to the next
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// What one start of the editor does and sees.
+struct Start {
+    const char* hostPath = nullptr;  // added by init before the start's "./data/"
+    int saveBpm = 0;                 // set and saved (File > Save) in the first frame; 0: none
+    int seenBpm = 0;                 // at the first frame
+    bool active = false;
+    std::string printed;
+} gStart;
+
+class Document : public Application {
+protected:
+    void SetUp() override
+    {
+        Application::SetUp();
+        enFileClearPath();
+        gStart = Start();
+        enApplicationSetInit([] {
+            // Each run appends "./data/": a start begins with none.
+            enFileClearPath();
+            if (gStart.hostPath) enFileAddPath(gStart.hostPath);
+            return true;
+        });
+        enApplicationSetRender([] {
+            if (gCounts.render == 0) {
+                gStart.seenBpm = gEngine->sync.bpm;
+                gStart.active = gEngine->active;
+            }
+            if (gStart.saveBpm && gCounts.render == 0) {
+                gEngine->sync.bpm = gStart.saveBpm;
+                EXPECT_TRUE(gEngine->Save(""));
+            }
+            if (++gCounts.render == gCounts.closeAfter) enWindowClose();
+        });
+    }
+    void TearDown() override
+    {
+        Application::TearDown();
+        enFileClearPath();
+    }
+    // One start of the editor (or the player) in the working folder.
+    void Run(bool editor, int saveBpm)
+    {
+        gCounts = Counts();
+        gCounts.closeAfter = 2;
+        gStart.saveBpm = saveBpm;
+        if (editor) testing::internal::CaptureStdout();
+        ASSERT_EQ(enApplicationRun(editor), 0);
+        if (!editor) return;
+        gStart.printed = testing::internal::GetCapturedStdout();
+        enLogAddCallBack(nullptr);
+    }
+};
+
+const char kDocument[] = R"({"Sync": {"sync": {"bpm": 90}}})";
+
+int DocumentBpm(const std::string& text)
+{
+    return int(Parse(text).get<jsonxx::Object>("Sync").get<jsonxx::Object>("sync").get<jsonxx::Number>("bpm"));
+}
+
+}  // namespace
+
+// File > Save writes the file the start read (the working folder's comes
+// before ./data/), or without one the first search path, making its folder;
+// the autosave and the history copies go beside it, and the next start reads
+// what was saved.
+TEST_F(Document, SaveWritesTheFileTheStartReadAndTheNextStartReadsIt)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::vector<std::string> documents;  // there at the start, each with bpm 90
+        const char* hostPath;
+        std::string saved;  // what Save writes, as the engine names it
+    } cases[] = {
+        {"./demo.json only", {"demo.json"}, nullptr, "demo.json"},
+        {"./data/demo.json only", {"data/demo.json"}, nullptr, "./data/demo.json"},
+        {"both: the working folder's is read", {"demo.json", "data/demo.json"}, nullptr, "demo.json"},
+        {"neither: the first search path, its folder made", {}, nullptr, "./data/demo.json"},
+        {"a host path first, holding one", {"host/demo.json", "data/demo.json"}, "./host/", "./host/demo.json"},
+        {"a host path first, without one", {"data/demo.json"}, "./host/", "./data/demo.json"},
+        {"a host path first, nothing anywhere", {}, "./host/", "./host/demo.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work(true);
+        for (const std::string& name : c.documents) work.Write(name, kDocument);
+        gStart.hostPath = c.hostPath;
+        const int bpm = 100 + int(&c - cases);
+
+        Run(true, bpm);
+        EXPECT_EQ(gStart.seenBpm, c.documents.empty() ? -1 : 90);  // -1: no tempo yet
+        EXPECT_EQ(gEngine->documentPath, c.documents.empty() ? "" : c.saved);
+        EXPECT_EQ(gEngine->SavePath(""), c.saved);
+        EXPECT_EQ(gStart.printed.find("write error"), std::string::npos) << gStart.printed;
+        enExit();  // the autosave, as an editor host ends
+
+        ASSERT_TRUE(fs::exists(c.saved));
+        EXPECT_EQ(DocumentBpm(work.Read(c.saved)), bpm);
+        for (const std::string& name : c.documents) {
+            if (fs::equivalent(name, c.saved)) continue;
+            EXPECT_EQ(work.Read(name), kDocument) << name;
+        }
+        const std::string beside = fs::path(c.saved).parent_path().string();
+        const std::string folder = beside.empty() ? "." : beside;
+        EXPECT_EQ(DocumentBpm(work.Read(folder + "/demo-autosave.json")), bpm);
+        EXPECT_EQ(PlatformListFiles(folder + "/history", "demo_2*.json").size(), 1u);
+        EXPECT_EQ(PlatformListFiles(folder + "/history", "demo_autosave_2*.json").size(), 1u);
+
+        Run(true, 0);
+        EXPECT_EQ(gStart.seenBpm, bpm) << "the next start read what was saved";
+        DeleteEngine();
+    }
+}
+
+// Where there is no document, the editor starts an empty project it draws
+// (so a first document can be made) and says where Save writes it; the player
+// starts an inactive one as before.
+TEST_F(Document, WithoutADocumentTheEditorStartsANewProject)
+{
+    TempDir work(true);
+    Run(true, 0);
+    EXPECT_TRUE(gStart.active);
+    const ImGuiWindow* menu = ImGui::FindWindowByName("##MainMenuBar");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->LastFrameActive, ImGui::GetFrameCount()) << "the editor draws its GUI";
+    EXPECT_NE(gStart.printed.find("the project starts empty, and Save writes a new document, ./data/demo.json"),
+              std::string::npos)
+        << gStart.printed;
+    EXPECT_TRUE(PlatformListFiles(work.Path(), "*").empty()) << "nothing is written before a save";
+
+    const int frames = ImGui::GetFrameCount();
+    Run(false, 0);
+    EXPECT_FALSE(gStart.active);
+    EXPECT_EQ(ImGui::GetFrameCount(), frames) << "the player draws no GUI";
+    enExit();  // an inactive project has no autosave
+    EXPECT_FALSE(std::filesystem::exists("data"));
 }
 
 TEST(EditorKeys, SpaceTogglesPlayingOnPressOnly)

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <ctime>
 #include <engine.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <imgui_internal.h>
+#include <sys/stat.h>
 
 #include "gui/guiconfig.h"
 #include "gui/inifile.h"
@@ -65,6 +68,12 @@ TEST(EditorHistory, OnlyFullCopyNamesGiveAKey)
         {"demo_20190421153000.jsonx", nullptr},
         {"demo_20190421153000.txt_", nullptr},
         {"demo-autosave.json", nullptr},
+        // The autosave's copies are labelled; a kept unreadable document is no copy to load.
+        {"demo_autosave_20190421153000.json", "2019.04.21 15:30:00 autosave"},
+        {"demo_autosave_2019042115300.json", nullptr},
+        {"demo_autosave_2019042115300a.json", nullptr},
+        {"demo_autosave20190421153000.json", nullptr},
+        {"demo_unreadable_20190421153000.json", nullptr},
     };
     for (const Case& c : cases) {
         std::string key = "unchanged";
@@ -76,7 +85,8 @@ TEST(EditorHistory, OnlyFullCopyNamesGiveAKey)
 TEST(EditorHistory, TheScanListsCopiesOldestFirstAndSkipsEverythingElse)
 {
     TempDir dir;
-    for (const char* name : {"demo_20190421153000.json", "demo_20190420080000.json", "demo_x.json", "notes.txt"})
+    for (const char* name : {"demo_20190421153000.json", "demo_20190420080000.json", "demo_x.json", "notes.txt",
+                             "demo_unreadable_20190421153000.json"})
         dir.Write(name, "{}");
     ASSERT_TRUE(PlatformCreateDirectory(dir.File("demo_20190101000000.json")));  // a folder, not a copy
     std::map<std::string, std::string> list = HistoryScan(dir.Path());
@@ -479,6 +489,166 @@ TEST_F(Editor, HistoryWithoutASearchPathShowsThePreviousList)
     Draw();
     EXPECT_TRUE(PopupOpen("History"));
     EXPECT_EQ(Shell().historyList.size(), 1u);
+}
+
+namespace {
+
+int DocumentBpm(const std::string& text)
+{
+    return int(Parse(text).get<jsonxx::Object>("Sync").get<jsonxx::Object>("sync").get<jsonxx::Number>("bpm"));
+}
+
+// 2019.04.21 at that local hour.
+time_t LocalTime(int hour)
+{
+    struct tm when = {};
+    when.tm_year = 2019 - 1900;
+    when.tm_mon = 3;
+    when.tm_mday = 21;
+    when.tm_hour = hour;
+    when.tm_isdst = -1;
+    return mktime(&when);
+}
+
+// Sets a file's last write time, ms after a time.
+void SetWriteTime(const std::string& path, time_t when, long ms = 0)
+{
+    const long long total = (long long)when * 1000 + ms;
+    const long long seconds = total >= 0 ? total / 1000 : -((-total + 999) / 1000);
+    const struct timespec time = {time_t(seconds), long(total - seconds * 1000) * 1000000};
+    const struct timespec times[2] = {time, time};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+}  // namespace
+
+// A demo.json with a typo (a missing comma) starts an empty project; File >
+// Save keeps the user's file whole in the history folder and says where, and
+// only then writes over it. It is kept once: a later save and the autosave
+// write over the engine's own document.
+TEST_F(Editor, FileSaveKeepsADocumentThatDidNotParseBeforeWritingOverIt)
+{
+    const std::string typed = "{\"Sync\": {\"sync\": {\"bpm\": 125\n    \"orderRow\": true}}}\n";
+    dir.Write("data/demo.json", typed);
+    enFileClearPath();
+    enFileAddPath("./data/");
+    LogCapture log;
+    ASSERT_TRUE(gEngine->Open("demo.json"));  // as the editor starts
+    EXPECT_TRUE(log.Contains("./data/demo.json could not be read: not a JSON object at line 2, column 5"));
+    EXPECT_TRUE(gEngine->active);
+    gEngine->sync.bpm = 140;  // the session's work
+
+    Choose("File", 0);
+    EXPECT_EQ(DocumentBpm(dir.Read("data/demo.json")), 140);
+    const std::vector<std::string> kept = PlatformListFiles(dir.File("data/history"), "demo_unreadable_*.json");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(dir.Read("data/history/" + kept[0]), typed);
+    EXPECT_TRUE(log.Contains("./data/demo.json, which could not be read, is kept whole as ./data/history/" + kept[0]));
+    EXPECT_EQ(PlatformListFiles(dir.File("data/history"), "demo_2*.json").size(), 1u);
+
+    log.Clear();
+    gEngine->sync.bpm = 150;
+    Choose("File", 0);
+    enExit();
+    EXPECT_EQ(DocumentBpm(dir.Read("data/demo.json")), 150);
+    EXPECT_EQ(DocumentBpm(dir.Read("data/demo-autosave.json")), 150);
+    EXPECT_EQ(PlatformListFiles(dir.File("data/history"), "demo_unreadable_*.json"), kept);
+    EXPECT_EQ(dir.Read("data/history/" + kept[0]), typed);
+    EXPECT_FALSE(log.Contains("kept whole"));
+    EXPECT_EQ(log.Errors(), 0);
+}
+
+// At the start the editor names an autosave beside the document that is newer
+// than it and holds other work than it (a save's "time" is no work), with the
+// History entry that loads it; an older one or one of the same work is not
+// named.
+TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
+{
+    const std::string document = R"({"Sync": {"sync": {"bpm": 90}}, "time": 0})";
+    const std::string moved = R"({"Sync": {"sync": {"bpm": 90}}, "time": 5000})";
+    const std::string other = R"({"Sync": {"sync": {"bpm": 133}}, "time": 0})";
+    const std::string typo = R"({"Sync": {"sync": {"bpm": 90}} "time": 0})";
+    struct Case {
+        const char* what;
+        const std::string* document;  // null: none
+        const std::string* autosave;
+        int olderMs;  // how much older the document is
+        bool named;
+    } cases[] = {
+        {"the autosave is older", &document, &other, -60000, false},
+        {"as old as the document", &document, &other, 0, false},
+        {"newer, the same text", &document, &document, 60000, false},
+        {"newer, only the time of the save differs", &document, &moved, 60000, false},
+        {"newer, other work", &document, &other, 60000, true},
+        {"newer within the same second, other work", &document, &other, 400, true},
+        {"newer than a document that does not parse", &typo, &document, 60000, true},
+        {"no document", nullptr, &other, 0, true},
+    };
+    const time_t saved = LocalTime(17);
+    const std::string key = "2019.04.21 17:00:00 autosave";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir.File("demo.json"));
+        dir.Write("demo-autosave.json", *c.autosave);
+        SetWriteTime(dir.File("demo-autosave.json"), saved, 500);
+        if (c.document) {
+            dir.Write("demo.json", *c.document);
+            SetWriteTime(dir.File("demo.json"), saved, 500 - c.olderMs);
+        }
+        ASSERT_TRUE(enNew(1280, 720));
+        EXPECT_EQ(gEngine->Open("demo.json"), c.document != nullptr);
+
+        LogCapture log;
+        HistoryOfferAutosave(*gEngine);
+        const std::string line =
+            c.document ? "demo-autosave.json is newer than demo.json and holds other work: File > History loads it (\"" +
+                             key + "\")"
+                       : dir.File("demo-autosave.json") +
+                             " is there, but no document was read beside it: File > History loads it (\"" + key +
+                             "\")";
+        EXPECT_EQ(log.Contains(line), c.named) << (log.Lines().empty() ? "" : log.Lines()[0]);
+        EXPECT_EQ(log.Lines().size(), c.named ? 1u : 0u);
+        if (c.named) {
+            EXPECT_EQ(HistoryList(*gEngine).count(key), 1u) << "History lists the entry the line names";
+        }
+    }
+}
+
+// The History window labels the autosave's copies and lists the autosave
+// itself (once, when a copy of the same second is there), which loads as a
+// copy does; the next save still writes the document.
+TEST_F(Editor, HistoryLabelsAutosavesAndLoadsTheAutosaveItself)
+{
+    dir.Write("history/demo_20190421153000.json", R"({"Sync": {"sync": {"bpm": 100}}})");
+    dir.Write("history/demo_autosave_20190421160000.json", R"({"Sync": {"sync": {"bpm": 110}}})");
+    dir.Write("demo-autosave.json", R"({"Sync": {"sync": {"bpm": 120}}})");
+    SetWriteTime(dir.File("demo-autosave.json"), LocalTime(17));
+
+    gEngine->historyRequest = true;
+    Draw();
+    Draw();
+    std::vector<std::string> keys;
+    for (const auto& entry : Shell().historyList) keys.push_back(entry.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"2019.04.21 15:30:00", "2019.04.21 16:00:00 autosave",
+                                              "2019.04.21 17:00:00 autosave"}));
+    ImGuiWindow* list = WindowStartingWith("History/HistoryList");
+    ASSERT_NE(list, nullptr);
+    Click(LineCentre(list, 2, 25 + 16));
+    EXPECT_EQ(Shell().historySelected, "2019.04.21 17:00:00 autosave");
+    std::vector<ImRect> buttons =
+        ColourRects(ImGui::FindWindowByName("History"), ImGui::GetStyle().Colors[ImGuiCol_Button]);
+    ASSERT_EQ(buttons.size(), 1u);
+    Click(buttons[0].GetCenter());
+    EXPECT_EQ(gEngine->sync.bpm, 120);
+    ASSERT_TRUE(gEngine->Save(""));
+    EXPECT_EQ(DocumentBpm(dir.Read("demo.json")), 120);
+    EXPECT_EQ(DocumentBpm(dir.Read("demo-autosave.json")), 120) << "the autosave itself is unchanged";
+
+    // A copy of the same second stands for the file.
+    dir.Write("history/demo_autosave_20190421170000.json", R"({"Sync": {"sync": {"bpm": 120}}})");
+    std::map<std::string, std::string> listed = HistoryList(*gEngine);
+    ASSERT_EQ(listed.count("2019.04.21 17:00:00 autosave"), 1u);
+    EXPECT_EQ(listed["2019.04.21 17:00:00 autosave"], dir.File("history/demo_autosave_20190421170000.json"));
 }
 
 TEST_F(Editor, ConfigOffersDefaultsForMissingKeysAndClosingWritesTheFile)

@@ -645,15 +645,19 @@ TEST_F(Project, FailedSaveKeepsThePreviousDocumentAndMakesNoCopy)
 
     EXPECT_EQ(dir.Read("demo.json"), previous);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, dir.Path() + "/demo.json write error!");
+    // The box says why (the failure the hook stands for).
+    EXPECT_EQ(boxes.Boxes()[0].text, dir.Path() + "/demo.json write error! Input/output error");
     EXPECT_TRUE(HistoryFiles(dir).empty());
     EXPECT_EQ(PlatformListFiles(dir.Path(), "*tmp*"), std::vector<std::string>{});  // no leftovers
 
-    // A folder that does not exist cannot be written either.
+    // A folder that cannot be made (a file has its name) cannot be written either.
+    dir.Write("blocker", "a file");
     enFileClearPath();
-    enFileAddPath(dir.File("missing/").c_str());
+    enFileAddPath(dir.File("blocker/data/").c_str());
     EXPECT_FALSE(gEngine->Save(""));
-    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, dir.Path() + "/blocker/data/demo.json write error! Not a directory");
+    EXPECT_EQ(dir.Read("blocker"), "a file");
 }
 
 TEST_F(Project, SavePathsFromSearchPaths)
@@ -743,7 +747,94 @@ TEST_F(Project, AutosaveOnlyWhenActive)
     enEmpty(true);
     enExit();
     EXPECT_TRUE(std::filesystem::exists(dir.File("demo-autosave.json")));
-    EXPECT_EQ(HistoryFiles(dir).size(), 1u);
+    ASSERT_EQ(HistoryFiles(dir).size(), 1u);
+    EXPECT_EQ(HistoryFiles(dir)[0].rfind("demo_autosave_", 0), 0u) << "the copy says it is an autosave's";
+}
+
+// Save writes back to the file the document was read from and puts the
+// autosave and the history folder beside it; a document from no disk file
+// goes under the first search path.
+TEST_F(Project, SavePathsFollowTheDocumentRead)
+{
+    struct Case {
+        const char* documentPath;
+        std::string save, autosave, history;
+    } cases[] = {
+        {"", dir.Path() + "/demo.json", dir.Path() + "/demo-autosave.json", dir.Path() + "/history"},
+        {"demo.json", "demo.json", "demo-autosave.json", "./history"},
+        {"./data/demo.json", "./data/demo.json", "./data/demo-autosave.json", "./data/history"},
+        {"/abs/folder/demo.json", "/abs/folder/demo.json", "/abs/folder/demo-autosave.json", "/abs/folder/history"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.documentPath);
+        gEngine->documentPath = c.documentPath;
+        EXPECT_EQ(gEngine->SavePath(""), c.save);
+        EXPECT_EQ(gEngine->SavePath(gAutosaveName), c.autosave);
+        EXPECT_EQ(gEngine->HistoryFolder(), c.history);
+    }
+}
+
+// A document file the engine could not read in this run is never written
+// over unless it was kept first: a save that cannot keep it is refused with a
+// box, and one whose file has gone since has nothing to keep.
+TEST_F(Project, ADocumentThatCouldNotBeReadIsKeptOrNotSavedOver)
+{
+    namespace fs = std::filesystem;
+    const std::string typo = "{\"Sync\": {\"sync\": {\"bpm\": 125 \"orderRow\": true}}}";
+    const uint64_t tooLarge = (uint64_t(1) << 32) + 1;  // past what the loader reads; sparse on the disk
+    struct Case {
+        const char* what;
+        uint64_t size;  // 0: the typo
+        bool blockHistory, removeFirst;
+        bool saved, kept;
+    } cases[] = {
+        {"a typo", 0, false, false, true, true},
+        {"a typo, the history folder cannot be made", 0, true, false, false, false},
+        {"a typo, removed before the save", 0, false, true, true, false},
+        {"a file too large to read", tooLarge, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.File("history"));
+        fs::remove(dir.File("demo.json"));
+        if (c.size) {
+            dir.Write("demo.json", "");
+            fs::resize_file(dir.File("demo.json"), c.size);
+        } else {
+            dir.Write("demo.json", typo);
+        }
+        if (c.blockHistory) dir.Write("history", "a file");
+        ASSERT_TRUE(enNew(1280, 720));
+        {
+            LogCapture quiet;
+            ASSERT_TRUE(gEngine->Open("demo.json"));
+        }
+        EXPECT_EQ(gEngine->unreadablePath, "demo.json");
+        EXPECT_TRUE(gEngine->active);
+        if (c.removeFirst) fs::remove(dir.File("demo.json"));
+
+        BoxCapture boxes;
+        LogCapture log;
+        gEngine->sync.bpm = 140;
+        EXPECT_EQ(gEngine->Save(""), c.saved);
+        EXPECT_EQ(boxes.Boxes().size(), c.saved ? 0u : 1u);
+        if (c.saved) {
+            EXPECT_EQ(Parse(dir.Read("demo.json")).get<Object>("Sync").get<Object>("sync").get<Number>("bpm"), 140);
+        } else if (c.size) {
+            EXPECT_EQ(fs::file_size(dir.File("demo.json")), c.size);
+        } else {
+            EXPECT_EQ(dir.Read("demo.json"), typo);
+        }
+        const std::vector<std::string> kept = PlatformListFiles(dir.File("history"), "demo_unreadable_*.json");
+        ASSERT_EQ(kept.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(dir.Read("history/" + kept[0]), typo);
+            EXPECT_TRUE(log.Contains("demo.json, which could not be read, is kept whole as ./history/" + kept[0]));
+        }
+        // A refused save keeps trying: the file is still the user's.
+        EXPECT_EQ(gEngine->unreadablePath.empty(), c.saved);
+    }
+    fs::remove(dir.File("demo.json"));
 }
 
 TEST_F(Project, EmptyBadAndPartialDocuments)

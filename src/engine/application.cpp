@@ -77,18 +77,23 @@ EN_API int enApplicationRun(bool editor)
     enFileAddPath("./data/");
     if (!enNew(1280, 720)) return 4;
 
-    // A missing document is no error: the project starts empty.
-    if (File* document = enFileLoad("demo.json", false)) {
-        if (gEngine) {
-            gEngine->Load(enFileData(document), int(enFileSize(document)), true, "demo.json");
-            gEngine->hideCursor = false;
-        }
-        enFileClose(&document);
+    // A missing document is no error: the project starts empty. The editor
+    // starts it active, so that its GUI is there to make the first document.
+    if (gEngine->Open("demo.json")) {
+        gEngine->hideCursor = false;
     } else {
         std::error_code error;
-        LOG_INFO("demo.json is neither in %s nor under ./data/ there: the project starts empty",
-                 std::filesystem::current_path(error).c_str());
+        const std::string folder = std::filesystem::current_path(error).string();
+        if (editor) {
+            gEngine->active = true;
+            LOG_INFO("demo.json is neither in %s nor under ./data/ there: the project starts empty, and Save "
+                     "writes a new document, %s",
+                     folder.c_str(), gEngine->SavePath("").c_str());
+        } else {
+            LOG_INFO("demo.json is neither in %s nor under ./data/ there: the project starts empty", folder.c_str());
+        }
     }
+    if (editor) HistoryOfferAutosave(*gEngine);
     if (!gLoadCallBack()) return 5;
     if (gPlayMusic) enMusicPlay();
 

@@ -19,6 +19,7 @@
 #include <imgui.h>
 #include <iterator>
 #include <memory>
+#include <sys/stat.h>
 
 #include <engine.h>
 #include "data/widgets.h"
@@ -63,20 +64,27 @@ std::string StatusText(const Sync& sync)
 // History
 // ---------------------------------------------------------------------------
 
+static const char* const kAutosaveLabel = " autosave";
+
 bool HistoryKey(const std::string& name, std::string* key)
 {
-    const std::string prefix = gProjectName + "_", suffix = ".json";
+    const std::string suffix = ".json";
     const size_t digits = 14;
-    if (name.size() != prefix.size() + digits + suffix.size()) return false;
-    if (name.compare(0, prefix.size(), prefix) != 0) return false;
-    if (name.compare(prefix.size() + digits, suffix.size(), suffix) != 0) return false;
-    const std::string stamp = name.substr(prefix.size(), digits);
-    for (char c : stamp)
-        if (!isdigit(static_cast<unsigned char>(c))) return false;
-    if (key)
-        *key = stamp.substr(0, 4) + "." + stamp.substr(4, 2) + "." + stamp.substr(6, 2) + " " + stamp.substr(8, 2) +
-               ":" + stamp.substr(10, 2) + ":" + stamp.substr(12, 2);
-    return true;
+    // A save's copy, then an autosave's.
+    for (const std::string kind : {"", "autosave_"}) {
+        const std::string prefix = gProjectName + "_" + kind;
+        if (name.size() != prefix.size() + digits + suffix.size()) continue;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (name.compare(prefix.size() + digits, suffix.size(), suffix) != 0) continue;
+        const std::string stamp = name.substr(prefix.size(), digits);
+        for (char c : stamp)
+            if (!isdigit(static_cast<unsigned char>(c))) return false;
+        if (key)
+            *key = stamp.substr(0, 4) + "." + stamp.substr(4, 2) + "." + stamp.substr(6, 2) + " " + stamp.substr(8, 2) +
+                   ":" + stamp.substr(10, 2) + ":" + stamp.substr(12, 2) + (kind.empty() ? "" : kAutosaveLabel);
+        return true;
+    }
+    return false;
 }
 
 std::map<std::string, std::string> HistoryScan(const std::string& folder)
@@ -86,6 +94,70 @@ std::map<std::string, std::string> HistoryScan(const std::string& folder)
     for (const std::string& name : PlatformListFiles(folder, gProjectName + "_*.json"))
         if (HistoryKey(name, &key)) list[key] = folder + "/" + name;
     return list;
+}
+
+bool HistoryAutosaveKey(const std::string& path, std::string* key)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    struct tm local;
+    if (!localtime_r(&info.st_mtime, &local)) return false;
+    char text[32];
+    strftime(text, sizeof(text), "%Y.%m.%d %H:%M:%S", &local);
+    if (key) *key = text + std::string(kAutosaveLabel);
+    return true;
+}
+
+// The autosave itself is listed too (its copy of the same second stands for
+// it), so an autosave whose copy is missing can still be loaded.
+std::map<std::string, std::string> HistoryList(const Engine& engine)
+{
+    std::map<std::string, std::string> list = HistoryScan(engine.HistoryFolder());
+    const std::string autosave = engine.SavePath(gAutosaveName);
+    std::string key;
+    if (HistoryAutosaveKey(autosave, &key)) list.emplace(key, autosave);
+    return list;
+}
+
+static std::string ReadText(const std::string& path)
+{
+    File file;
+    return file.LoadFromOS(path, false) ? std::string(file.data, file.size) : std::string();
+}
+
+// Two documents hold the same work when they differ at most in the top-level
+// "time" (where the editor stood at the save, which no load reads).
+static bool SameWork(const std::string& one, const std::string& other)
+{
+    if (one == other) return true;
+    jsonxx::Object a, b;
+    if (!a.parse(one) || !b.parse(other)) return false;
+    a.set("time", jsonxx::Number(0));
+    b.set("time", jsonxx::Number(0));
+    return a.json() == b.json();
+}
+
+static bool Later(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+void HistoryOfferAutosave(const Engine& engine)
+{
+    const std::string autosave = engine.SavePath(gAutosaveName);
+    std::string key;
+    if (!HistoryAutosaveKey(autosave, &key)) return;
+    const std::string& document = engine.documentPath;
+    struct stat saved, read;
+    if (!document.empty() && stat(document.c_str(), &read) == 0) {
+        if (stat(autosave.c_str(), &saved) != 0 || !Later(saved.st_mtim, read.st_mtim)) return;
+        if (SameWork(ReadText(autosave), ReadText(document))) return;
+        LOG_INFO("%s is newer than %s and holds other work: File > History loads it (\"%s\")", autosave.c_str(),
+                 document.c_str(), key.c_str());
+    } else {
+        LOG_INFO("%s is there, but no document was read beside it: File > History loads it (\"%s\")", autosave.c_str(),
+                 key.c_str());
+    }
 }
 
 bool HistoryLoad(Engine& engine, const std::string& path)
@@ -122,8 +194,8 @@ void HistoryWindow(Engine& engine)
     EditorShell& shell = Shell();
     if (engine.historyRequest) {
         ImGui::OpenPopup("History");
-        if (!FileSearchPaths().empty()) {
-            shell.historyList = HistoryScan(EngineHistoryFolder());
+        if (!engine.documentPath.empty() || !FileSearchPaths().empty()) {
+            shell.historyList = HistoryList(engine);
             shell.historySelected.clear();
         }
         engine.historyRequest = false;

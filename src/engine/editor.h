@@ -44,10 +44,20 @@ void MainMenu(Engine& engine);
 std::string StatusText(const Sync& sync);
 
 // The display key of a history copy's file name ("demo_" + 14 digits +
-// ".json" gives "YYYY.MM.DD hh:mm:ss"); false for any other name.
+// ".json" gives "YYYY.MM.DD hh:mm:ss", "demo_autosave_" + 14 digits + ".json"
+// the same + " autosave"); false for any other name.
 bool HistoryKey(const std::string& name, std::string* key);
 // The history copies in folder: display key -> path.
 std::map<std::string, std::string> HistoryScan(const std::string& folder);
+// The display key of the autosave file at path, by its last write (local
+// time, " autosave" after it); false when it is not there.
+bool HistoryAutosaveKey(const std::string& path, std::string* key);
+// What the History window lists for the engine: the copies in its history
+// folder and its autosave file itself.
+std::map<std::string, std::string> HistoryList(const Engine& engine);
+// At the editor's start: an autosave beside the document that is newer than
+// it and holds other work is named in a line, with its entry in History.
+void HistoryOfferAutosave(const Engine& engine);
 // Replaces the project with the copy at path. A copy that cannot be read or
 // does not parse changes nothing (logged) and gives false.
 bool HistoryLoad(Engine& engine, const std::string& path);

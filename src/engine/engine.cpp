@@ -2,7 +2,7 @@
 //
 //   Engine        construction and the parts list
 //   Context       what the parts reach of the Engine (context.h)
-//   Document      Load, Save with its history copy
+//   Document      Load, Open, Save with its history copy
 //   Exports       enNew, enLoad, enEmpty, enExit, enTimeControl, enError
 
 #include "engine/engine.h"
@@ -10,8 +10,12 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <new>
 #include <set>
 
@@ -27,6 +31,7 @@
 
 Engine* gEngine = nullptr;
 const std::string gProjectName = "demo";
+const std::string gAutosaveName = gProjectName + "-autosave.json";
 
 // ---------------------------------------------------------------------------
 // Engine
@@ -170,10 +175,10 @@ void Engine::KeepUnknownParts(const jsonxx::Object& document, const char* name)
     }
 }
 
-void Engine::Load(const char* text, int size, bool active, const char* name)
+bool Engine::Load(const char* text, int size, bool active, const char* name)
 {
     this->active = active;
-    if (!text || size <= 0) return;
+    if (!text || size <= 0) return true;
 
     jsonxx::Object document;
     jsonxx::ParseError error = jsonxx::ParseError::None;
@@ -181,7 +186,7 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
     if (!document.parse(std::string(text, size_t(size)), error, place)) {
         LOG_ERROR("%s could not be read: %s (%d bytes); the project is unchanged", name,
                   jsonxx::describe(error, place).c_str(), size);
-        return;
+        return false;
     }
     KeepUnknownParts(document, name);
     LoadingScope scope(this);
@@ -199,6 +204,33 @@ void Engine::Load(const char* text, int size, bool active, const char* name)
         glfwSwapBuffers(gWindow);
     }
     justLoaded = true;
+    return true;
+}
+
+bool Engine::Open(const std::string& name)
+{
+    unreadablePath.clear();
+    File file;
+    if (file.Load(name, false)) {
+        documentPath = file.foundAt;
+        const std::string shown = documentPath.empty() ? name : documentPath;
+        bool read = true;
+        if (file.size > uint32_t(INT_MAX)) {
+            LOG_ERROR("%s is too large to load (%u bytes); the project is unchanged", shown.c_str(), file.size);
+            active = true;
+            read = false;
+        } else {
+            read = Load(file.data, int(file.size), true, shown.c_str());
+        }
+        if (read || documentPath.empty()) return true;
+    } else {
+        documentPath = FileUnreadableOnDisk(name);
+        if (documentPath.empty()) return false;
+        active = true;
+    }
+    unreadablePath = documentPath;
+    LOG_INFO("%s is kept whole in %s before a save writes over it", documentPath.c_str(), HistoryFolder().c_str());
+    return true;
 }
 
 // A search path names a folder: one without a trailing separator gets one.
@@ -220,10 +252,80 @@ std::string EngineSavePath(const std::string& name)
     return AsFolder(paths.front()) + file;
 }
 
+// The history folder inside a folder ("" is the working folder).
+static std::string HistoryIn(const std::string& folder)
+{
+    return (folder.empty() ? std::string("./") : folder) + "history";
+}
+
 std::string EngineHistoryFolder()
 {
     const std::vector<std::string>& paths = FileSearchPaths();
-    return (paths.empty() ? std::string("./") : AsFolder(paths.front())) + "history";
+    return HistoryIn(paths.empty() ? std::string() : AsFolder(paths.front()));
+}
+
+// The folder part of a path with its separator; "" for a bare name.
+static std::string FolderOf(const std::string& path)
+{
+    const size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// The next start reads the file the document came from again (the loader
+// takes the working folder before the search paths): saves go there, and the
+// autosave and history copies beside it.
+std::string Engine::SavePath(const std::string& name) const
+{
+    if (documentPath.empty()) return EngineSavePath(name);
+    return name.empty() ? documentPath : FolderOf(documentPath) + name;
+}
+
+std::string Engine::HistoryFolder() const
+{
+    return documentPath.empty() ? EngineHistoryFolder() : HistoryIn(FolderOf(documentPath));
+}
+
+// The local time of a save, as history copies are named: YYYYmmddHHMMSS.
+static std::string Stamp()
+{
+    char stamp[32];
+    time_t now = ::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%S", &local);
+    return stamp;
+}
+
+// A document file the engine could not read in this run is the user's work
+// all the same: before a save replaces it, it is copied whole into the history
+// folder (once; a copy already there is never replaced). Without that copy
+// the save is refused.
+bool Engine::KeepUnreadable(const std::string& path, const std::string& stamp)
+{
+    if (unreadablePath.empty() || path != unreadablePath) return true;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error) {
+        unreadablePath.clear();  // gone since: nothing to lose
+        return true;
+    }
+    const std::string folder = HistoryFolder();
+    File file;
+    if (!file.LoadFromOS(path, true)) {
+        LOG_BOX("%s is not saved: the file there, which could not be read, cannot be kept in %s first", path.c_str(),
+                folder.c_str());
+        return false;
+    }
+    std::string copy = folder + "/" + gProjectName + "_unreadable_" + stamp + ".json";
+    for (int n = 2; std::filesystem::exists(copy, error); n++)
+        copy = folder + "/" + gProjectName + "_unreadable_" + stamp + "_" + std::to_string(n) + ".json";
+    if (!PlatformCreateDirectory(folder) || !PlatformWriteFile(copy, std::string(file.data, file.size))) {
+        LOG_BOX("%s is not saved: the file there, which could not be read, cannot be kept as %s first (%s)",
+                path.c_str(), copy.c_str(), strerror(errno));
+        return false;
+    }
+    LOG_INFO("%s, which could not be read, is kept whole as %s; the save writes over it", path.c_str(), copy.c_str());
+    unreadablePath.clear();
+    return true;
 }
 
 jsonxx::Object Engine::Document()
@@ -238,26 +340,27 @@ jsonxx::Object Engine::Document()
 
 bool Engine::Save(const std::string& name)
 {
-    const std::string path = EngineSavePath(name);
+    const std::string path = SavePath(name);
+    const std::string stamp = Stamp();
+    if (!KeepUnreadable(path, stamp)) return false;
 
     // Written whole beside the target and renamed over it: a failed save
-    // leaves the previous document as it was, and makes no history copy.
+    // leaves the previous document as it was, and makes no history copy. A
+    // folder the path lacks is made first.
     const std::string text = Document().json();
-    if (!PlatformWriteFile(path, text)) {
-        LOG_BOX("%s write error!", path.c_str());
+    const std::string into = FolderOf(path);
+    if ((!into.empty() && !PlatformCreateDirectory(into)) || !PlatformWriteFile(path, text)) {
+        LOG_BOX("%s write error! %s", path.c_str(), strerror(errno));
         return false;
     }
     LOG_INFO("saved %s", path.c_str());
 
-    char stamp[32];
-    time_t now = ::time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%S", &local);
-    const std::string historyName = gProjectName + "_" + stamp + ".json";
+    // The autosave's copies say what they are: demo_autosave_<stamp>.json.
+    const std::string kind = name == gAutosaveName ? "autosave_" : "";
+    const std::string historyName = gProjectName + "_" + kind + stamp + ".json";
     LOG_INFO("%s", historyName.c_str());
 
-    const std::string folder = EngineHistoryFolder();
+    const std::string folder = HistoryFolder();
     PlatformCreateDirectory(folder);
     // The copy is written the same way: a copy of the same second is replaced
     // whole or not at all.
@@ -297,7 +400,7 @@ EN_API void enEmpty(bool active)
 
 EN_API void enExit(void)
 {
-    if (gEngine && gEngine->active) gEngine->Save(gProjectName + "-autosave.json");
+    if (gEngine && gEngine->active) gEngine->Save(gAutosaveName);
 }
 
 EN_API void enTimeControl(TimeControl* table)

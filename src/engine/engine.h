@@ -21,16 +21,35 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Loads a project document from memory. A text that is empty or does not
-    // parse changes nothing but active; name is only for the log.
-    void Load(const char* text, int size, bool active, const char* name = "project document");
-    // Writes the document where the loader reads it (under the first search
-    // path) and its history copy; false when it could not be written.
+    // parse changes nothing but active; name is only for the log. False when
+    // the text does not parse.
+    bool Load(const char* text, int size, bool active, const char* name = "project document");
+    // Reads the named document through the file loader and loads it as the
+    // active project, remembering the disk file it came from (documentPath).
+    // A file that does not parse, or is there but cannot be read, leaves the
+    // project as it was and is kept whole by the first save that would
+    // replace it (unreadablePath). False when there is no such file.
+    bool Open(const std::string& name);
+    // Writes the document (name "") or the file of that name beside it, and a
+    // dated history copy; false when it could not be written.
     bool Save(const std::string& name);
     // The project document as Save writes it.
     jsonxx::Object Document();
+    // Where Save writes a file of that name ("" for the document): the file
+    // the document was read from and its folder, else the first search path
+    // (the next start reads it there).
+    std::string SavePath(const std::string& name) const;
+    // The folder of the history copies, "history" beside the document.
+    std::string HistoryFolder() const;
 
     int width;
     int height;
+    // The disk file the document was read from; "" when it came from memory,
+    // an archive or a resource module, or when there was none.
+    std::string documentPath;
+    // The document file when it did not parse or could not be read, until a
+    // save has kept it.
+    std::string unreadablePath;
     bool historyRequest = false;
     bool configRequest = false;
     bool justLoaded = true;
@@ -59,13 +78,18 @@ public:
 
 private:
     void KeepUnknownParts(const jsonxx::Object& document, const char* name);
+    bool KeepUnreadable(const std::string& path, const std::string& stamp);
 };
 
 extern Engine* gEngine;
 
 // The stem of the default document and of the history copies.
 extern const std::string gProjectName;
+// The file enExit saves beside the document ("demo-autosave.json").
+extern const std::string gAutosaveName;
 
-// Where a document of that name is saved, and the folder of history copies.
+// Where a file of that name is saved under the first search path (the
+// document, for ""), and the folder of history copies there: the places of a
+// document read from nowhere.
 std::string EngineSavePath(const std::string& name);
 std::string EngineHistoryFolder();

@@ -141,6 +141,7 @@ bool File::LoadFromOS(const std::string& path, bool reportMissing)
         return false;
     }
     size = uint32_t(expected);
+    foundAt = diskPath;
     return true;
 }
 
@@ -150,6 +151,21 @@ bool File::LoadFromOSPaths(const std::string& name, bool reportMissing)
     for (const std::string& path : SearchPaths())
         if (LoadFromOS(path + name, reportMissing)) return true;
     return false;
+}
+
+std::string FileUnreadableOnDisk(const std::string& name)
+{
+    std::vector<std::string> paths = {name};
+    for (const std::string& path : SearchPaths()) paths.push_back(path + name);
+    for (const std::string& path : paths) {
+        const std::string diskPath = FileSystemPath(path);
+        struct stat info;
+        if (diskPath.empty() || stat(diskPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        // Read again, this time saying why not.
+        File probe;
+        if (!probe.LoadFromOS(diskPath, true)) return diskPath;
+    }
+    return "";
 }
 
 // ---------------------------------------------------------------------------
@@ -293,6 +309,7 @@ static bool LoadFromResources(File& file, const std::string& name)
 bool File::Load(const std::string& fileName, bool reportMissing)
 {
     name = fileName;
+    foundAt.clear();
     if (LoadFromOSPaths(name, reportMissing)) {
         LOG_INFO("load from os: %s %u", name.c_str(), size);
         return true;

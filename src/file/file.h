@@ -12,7 +12,8 @@
 // data buffer, also when it is empty, so a null data pointer never means
 // "missing". No terminating zero is added.
 struct File {
-    std::string name;  // as it was asked for, not where it was found
+    std::string name;     // as it was asked for, not where it was found
+    std::string foundAt;  // the disk file it was read from; "" from an archive or a resource module
     uint32_t size = 0;
     char* data = nullptr;
 
@@ -39,6 +40,12 @@ const std::vector<std::string>& FileResourceModules();
 
 // A name or path as the disk and archives spell it: "\\" becomes "/".
 std::string FileSystemPath(const std::string& name);
+
+// After a load of name found nothing: the first disk file of that name (the
+// name, then each search path + name) that is there all the same, one the
+// loader passed over because it cannot be read, with a line saying why; ""
+// when there is none.
+std::string FileUnreadableOnDisk(const std::string& name);
 
 // The dialog filter for an extension list such as "*.png;*.jpg": display text
 // and patterns for all of them, then for each one alone.

@@ -41,9 +41,11 @@ std::vector<std::string> PlatformListFiles(const std::string& folder, const std:
 
 bool PlatformCreateDirectory(const std::string& path)
 {
-    std::error_code ec;
-    fs::create_directories(path, ec);
-    return fs::is_directory(path, ec);
+    std::error_code made, ec;
+    fs::create_directories(path, made);
+    if (fs::is_directory(path, ec)) return true;
+    errno = made ? made.value() : ENOTDIR;
+    return false;
 }
 
 bool PlatformCopyFile(const std::string& from, const std::string& to)
@@ -141,7 +143,10 @@ static void RemoveStaleTemporaries(const std::string& target)
 bool PlatformWriteFile(const std::string& path, const std::string& data)
 {
     const std::string target = PlatformWriteTarget(path);
-    if (target.empty()) return false;
+    if (target.empty()) {
+        errno = ELOOP;
+        return false;
+    }
     RemoveStaleTemporaries(target);
     // One name per target, whoever writes: a write cut short by a kill leaves
     // at most this one file, and the next write of the target reuses it.
@@ -153,11 +158,19 @@ bool PlatformWriteFile(const std::string& path, const std::string& data)
     bool ok = stat(target.c_str(), &previous) != 0 || fchmod(fd, previous.st_mode & 07777) == 0;
     ok = ok && WriteAll(fd, data);
     ok = ok && fsync(fd) == 0;
-    if (ok && gWriteFailureHook && gWriteFailureHook(path)) ok = false;
+    if (ok && gWriteFailureHook && gWriteFailureHook(path)) {
+        errno = EIO;
+        ok = false;
+    }
     if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+    // The first failure is the reason: tidying up after it keeps errno.
+    int reason = ok ? 0 : errno;
     if (!ok) unlink(temporary.c_str());
-    ok = close(fd) == 0 && ok;  // after the rename: the lock holds until the name is gone
+    const bool closed = close(fd) == 0;  // after the rename: the lock holds until the name is gone
+    if (ok && !closed) reason = errno;
+    ok = ok && closed;
     if (ok) SyncFolder(target);
+    else errno = reason;
     return ok;
 }
 

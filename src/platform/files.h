@@ -12,7 +12,8 @@ std::string PlatformExecutableFolder();
 // pattern ('*' and '?', case-insensitive), sorted by name.
 std::vector<std::string> PlatformListFiles(const std::string& folder, const std::string& pattern);
 
-// Creates the folder (and missing parents); true when it exists afterwards.
+// Creates the folder (and missing parents); true when it exists afterwards,
+// else errno says why.
 bool PlatformCreateDirectory(const std::string& path);
 
 // Copies a regular file, replacing an existing target; false on any failure.
@@ -22,7 +23,7 @@ bool PlatformCopyFile(const std::string& from, const std::string& to);
 // temporary file path + ".tmp" beside it, checks every write, then renames it
 // over the target and syncs the folder. A symbolic link is written through:
 // the file it names is replaced and keeps its mode, the link stays. On failure
-// the target is untouched and false returned.
+// the target is untouched, false returned and errno says why.
 bool PlatformWriteFile(const std::string& path, const std::string& data);
 // The file a write to path replaces (the end of its links); empty when the
 // links loop.
