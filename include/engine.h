@@ -59,8 +59,10 @@
  *   - return values: false, null, 0 or a code (enApplicationRun's below);
  *   - log lines through the one callback of enLogAddCallBack: "file.cpp:12
  *     text" for information, "*** file.cpp:12 text" for an error. Without a
- *     callback they are only kept in the log store (the last 10000 lines,
- *     which enError writes to engine.log);
+ *     callback (as in the host above) each error line goes to stderr once, as
+ *     it is logged, and the information lines are not shown. Every line is
+ *     kept in the log store (the last 10000, errors held before information
+ *     lines, which enError writes to engine.log);
  *   - boxes, for failures a user must see (a missing file, a shader that does
  *     not compile): captioned "file.cpp:12", always written to stderr and the
  *     log store, not to the callback, and shown as a modal box only with a
