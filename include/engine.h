@@ -61,8 +61,9 @@
  *     text" for information, "*** file.cpp:12 text" for an error. Without a
  *     callback (as in the host above) each error line goes to stderr once, as
  *     it is logged, and the information lines are not shown. Every line is
- *     kept in the log store (the last 10000, errors held before information
- *     lines, which enError writes to engine.log);
+ *     kept in the log store, which enError writes to engine.log: the last
+ *     10000, and when it is full the oldest information line goes first, so
+ *     a flood of them never pushes an error out;
  *   - boxes, for failures a user must see (a missing file, a shader that does
  *     not compile): captioned "file.cpp:12", always written to stderr and the
  *     log store, not to the callback, and shown as a modal box only with a
