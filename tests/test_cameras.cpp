@@ -136,7 +136,8 @@ TEST(CamerasDocument, NavigationSettingsLeftOutTakeTheDefaultsWithOneNote)
          "settings), the defaults are used",
          false, defaults.lookSpeed, defaults.grid, defaults.step},
         {"some", R"(, "mouse": 0.5, "grid": true, "step": 10)",
-         "camera c: no \"pan\", \"key\", \"wheel\", \"scale\" (the editor's navigation settings), the defaults are used",
+         "camera c: no \"pan\", \"key\", \"wheel\", \"scale\" (the editor's navigation settings), the defaults are "
+         "used",
          false, 0.5f, true, 10},
         {"one of another type",
          R"(, "mouse": "fast", "pan": 0.05, "key": 1, "wheel": 0.01, "grid": true, "scale": 0.1, "step": 20)",

@@ -160,7 +160,8 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
          R"({"PostProcesses": {"map": [{"name": "g", "layers": [
              {"type": "R2T", "map": [{"name": "texture", "values": [2]}]}, {"type": "Screen"}],
              "connects": [{"oL": 0, "oS": 0, "iL": 1, "iS": 0}]}]}})",
-         [] { enPostProcessRender("g"); }, 3, "graph g, layer 0 (R2T): render target 2 is not in the project, which has 0", true},
+         [] { enPostProcessRender("g"); }, 3,
+         "graph g, layer 0 (R2T): render target 2 is not in the project, which has 0", true},
         {"a link that is no object",
          R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "GradRot"}], "connects": [3]}]}})", nullptr, 1,
          "graph g: link 0 is not an object, skipped", true},
