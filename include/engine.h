@@ -68,8 +68,11 @@
  *   - return values: false, null, 0 or a code (enApplicationRun's below);
  *   - log lines through the one callback of enLogAddCallBack: "file.cpp:12
  *     text" for information, "*** file.cpp:12 text" for an error. Without a
- *     callback they are only kept in the log store (the last 10000 lines,
- *     which enError writes to engine.log);
+ *     callback (as in the host above) each error line goes to stderr once, as
+ *     it is logged, and the information lines are not shown. Every line is
+ *     kept in the log store, which enError writes to engine.log: the last
+ *     10000, and when it is full the oldest information line goes first, so
+ *     a flood of them never pushes an error out;
  *   - boxes, for failures a user must see (a missing file, a shader that does
  *     not compile): captioned "file.cpp:12", always written to stderr and the
  *     log store, not to the callback, and shown as a modal box only with a
@@ -180,7 +183,9 @@ EN_API void enApplicationSetRender(RenderCallBack callback);
 EN_API int enApplicationRun(bool editor);
 /* Per-frame step before the host draws (time, animation). */
 EN_API void enPreProcess(int timeMs);
-/* Per-frame step after the host draws (GUI, swap, poll, 1 ms sleep, fps). */
+/* Per-frame step after the host draws (GUI, swap, poll, 1 ms sleep, fps).
+ * Without a window (after enApplicationRun returns, too) there is no swap
+ * and no poll, and a line says so once. */
 EN_API void enPostProcess(void);
 /* True while the window exists and has not been asked to close. While it
  * exists, the first Ctrl+C (SIGINT) or SIGTERM asks it to close, as its close
@@ -233,7 +238,8 @@ EN_API bool enWindowShouldClose(void);
 EN_API void enWindowTitle(const char* title);
 /* Sets the title to the renderer, fps and time line. */
 EN_API void enWindowTitleInfo(void);
-/* Swaps (when a window exists), then processes pending events. */
+/* Swaps, then processes pending events. Both do nothing without a window (a
+ * line says so once per call). */
 EN_API void enWindowProcess(void);
 EN_API void enWindowPollEvents(void);
 EN_API void enWindowSwapBuffers(void);
@@ -468,7 +474,8 @@ EN_API void enCameraRender(const char* name);
 /* Named timers shown in the editor's measurement windows. They run only in the
  * editor's GUI mode 0 and only while that kind of timing is switched on there;
  * otherwise they cost a test and return. A timer is made by its first Begin;
- * an End of a name never begun does nothing. */
+ * an End of a name never begun does nothing. Without a window the GPU ones
+ * do nothing, and a line says so once per call. */
 EN_API void enGPUMarkerBegin(const char* name);
 EN_API void enGPUMarkerEnd(const char* name);
 EN_API void enCPUMarkerBegin(const char* name);

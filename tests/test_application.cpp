@@ -416,7 +416,7 @@ TEST_F(Frame, InactiveLoadDoesNotTouchTheTimeSource)
 
 TEST_F(Frame, ModeKeysSwitchAndALaterKeyWins)
 {
-    BoxCapture boxes;  // no window: the poll's complaint goes here
+    BoxCapture boxes;
     gEngine->active = true;
     gEngine->guiMode = 2;
     enWindowSetKey(GLFW_KEY_F2, true);

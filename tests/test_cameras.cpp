@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <engine.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -102,12 +104,65 @@ TEST(CamerasDocument, DamagedEntriesAreSkippedOrKeepTheirDefaultsWithAnErrorLine
     EXPECT_FLOAT_EQ(partial.moveSpeed, 1.0f);
     EXPECT_FALSE(partial.grid);
     EXPECT_EQ(partial.step, INT32_MAX);
-    // The two skipped entries, then pan, key, wheel, grid and scale.
-    EXPECT_EQ(log.Errors(), 7);
+    // The two skipped entries and the grid that is no boolean; the settings
+    // left out are one note.
+    EXPECT_EQ(log.Errors(), 3);
+    EXPECT_TRUE(log.Contains("camera partial: \"grid\" is not a boolean, its value kept"));
+    EXPECT_TRUE(log.Contains("camera partial: no \"pan\", \"key\", \"wheel\", \"scale\" (the editor's"));
 
     cameras.Clear();
     EXPECT_TRUE(cameras.cameras.empty());
     EXPECT_EQ(cameras.Selected(), nullptr);
+}
+
+// A camera written by hand names its parameters and leaves the editor's
+// navigation out: it takes the defaults, with one note naming what it took.
+TEST(CamerasDocument, NavigationSettingsLeftOutTakeTheDefaultsWithOneNote)
+{
+    const Camera defaults("defaults");
+    const struct {
+        const char* what;
+        const char* settings;  // members after "name" and "map"
+        const char* line;      // the one line, without its place; "" for none
+        bool error;
+        float lookSpeed;  // as read
+        bool grid;
+        int step;
+    } cases[] = {
+        {"all seven", R"(, "mouse": 0.5, "pan": 0.05, "key": 1, "wheel": 0.01, "grid": true, "scale": 0.1, "step": 20)",
+         "", false, 0.5f, true, 20},
+        {"none", "",
+         "camera c: no \"mouse\", \"pan\", \"key\", \"wheel\", \"grid\", \"scale\", \"step\" (the editor's navigation "
+         "settings), the defaults are used",
+         false, defaults.lookSpeed, defaults.grid, defaults.step},
+        {"some", R"(, "mouse": 0.5, "grid": true, "step": 10)",
+         "camera c: no \"pan\", \"key\", \"wheel\", \"scale\" (the editor's navigation settings), the defaults are "
+         "used",
+         false, 0.5f, true, 10},
+        {"one of another type",
+         R"(, "mouse": "fast", "pan": 0.05, "key": 1, "wheel": 0.01, "grid": true, "scale": 0.1, "step": 20)",
+         "camera c: \"mouse\" is not a number, its value kept", true, defaults.lookSpeed, true, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        Cameras cameras;
+        cameras.Load(Parse(std::string(R"({"map": [{"name": "c", "map": [])") + c.settings + "}]}"));
+        ASSERT_EQ(cameras.cameras.size(), 1u);
+        const Camera& camera = *cameras.cameras.at("c");
+        EXPECT_FLOAT_EQ(camera.lookSpeed, c.lookSpeed);
+        EXPECT_EQ(camera.grid, c.grid);
+        EXPECT_EQ(camera.step, c.step);
+        EXPECT_FLOAT_EQ(camera.panSpeed, defaults.panSpeed);
+        if (!*c.line) {
+            EXPECT_TRUE(log.Lines().empty());
+            continue;
+        }
+        ASSERT_EQ(log.Lines().size(), 1u);
+        const std::string& line = log.Lines()[0];
+        EXPECT_EQ(line.rfind("*** ", 0) == 0, c.error) << line;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), strlen(c.line))), c.line);
+    }
 }
 
 TEST(CamerasDocument, TheEngineLoadsAndSavesItsCamerasAsAPart)

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,8 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
          R"({"PostProcesses": {"map": [{"name": "g", "layers": [
              {"type": "R2T", "map": [{"name": "texture", "values": [2]}]}, {"type": "Screen"}],
              "connects": [{"oL": 0, "oS": 0, "iL": 1, "iS": 0}]}]}})",
-         [] { enPostProcessRender("g"); }, 3, "R2T layer: render target 2 is not in the project, which has 0", true},
+         [] { enPostProcessRender("g"); }, 3,
+         "graph g, layer 0 (R2T): render target 2 is not in the project, which has 0", true},
         {"a link that is no object",
          R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "GradRot"}], "connects": [3]}]}})", nullptr, 1,
          "graph g: link 0 is not an object, skipped", true},
@@ -174,6 +176,10 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
         {"two graphs of one name",
          R"({"PostProcesses": {"map": [{"name": "g", "layers": []}, {"name": "g", "layers": []}]}})", nullptr, 1,
          "PostProcesses: graph 1 is named \"g\" as an earlier one is, and replaces it", true},
+        {"two Sync parts of one name",
+         R"({"Sync": {"sync": {"bpm": 120, "parts": [{"name": "intro", "end.x": 1}, {"name": "verse", "end.x": 2},
+             {"name": "intro", "end.x": 3}]}}})",
+         nullptr, 1, "Sync: part 2 is named \"intro\" as an earlier one is, and replaces it", true},
         {"a parameter without size or values", R"({"Parameters": {"map": [{"name": "glow", "type": 0}]}})", nullptr, 1,
          "parameter glow: no \"size\" and no \"values\", used size 1", true, "outside 1..4"},
         {"a binding to an undeclared input",
@@ -194,6 +200,50 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
         }
         if (c.never) {
             EXPECT_EQ(CountLines(log, c.never), 0);
+        }
+    }
+}
+
+// The smallest host engine.h shows sets no log callback: it still sees each
+// error on stderr, once however often the frame loop repeats the call, and
+// no note there; a host with a callback gets them through it alone.
+TEST_F(Errors, WithoutALogCallbackErrorsReachStderrOnce)
+{
+    const struct {
+        const char* what;
+        const char* document;
+        std::function<void()> call;  // repeated as a frame loop would; null for none
+        const char* line;
+        bool error;
+    } cases[] = {
+        {"a syntax error in the document", "{\"Sync\": {\"bpm\": 120}\n  \"Inputs\": {}}", nullptr,
+         "project document could not be read: not a JSON object at line 2, column 3", true},
+        {"a misspelt graph name", kProject, [] { enPostProcessRender("intr"); },
+         "graph \"intr\" is not in the project (intro, lonely), nothing drawn", true},
+        {"a misspelt layer parameter",
+         R"({"PostProcesses": {"map": [{"name": "g", "layers": [
+             {"type": "C64", "map": [{"name": "sise", "values": [2]}]}], "connects": []}]}})",
+         nullptr, "graph g, layer 0 (C64): \"sise\" is not one of its parameters", true},
+        {"a graph without an output layer (a note)", kProject, [] { enPostProcessRender("lonely"); },
+         "graph \"lonely\" draws nothing", false},
+    };
+    for (bool callback : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (callback ? ", with a callback" : ", without a callback"));
+            ASSERT_TRUE(enNew(64, 64));
+            std::unique_ptr<LogCapture> log;
+            if (callback) log = std::make_unique<LogCapture>();
+            else enLogAddCallBack(nullptr);
+            testing::internal::CaptureStderr();
+            enLoad(c.document, int(strlen(c.document)), true, false);
+            for (int i = 0; c.call && i < 3; i++) c.call();
+            const std::string err = testing::internal::GetCapturedStderr();
+            int onStderr = 0;
+            for (size_t at = err.find(c.line); at != std::string::npos; at = err.find(c.line, at + 1)) onStderr++;
+            EXPECT_EQ(onStderr, c.error && !callback ? 1 : 0) << err;
+            if (log) {
+                EXPECT_EQ(CountLines(*log, c.line), 1);
+            }
         }
     }
 }

@@ -173,14 +173,16 @@ TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
         {"enRenderTargetGetTextureDepth", false, [] { return enRenderTargetGetTextureDepth(0) == 0; }},
         {"FBO::Create", false, [] { return !FBO().Create(8, 8, true, 4, true); }},
         {"FBO::Bind", false, [&] { return framebuffer.Bind(), framebuffer.UnBind(), true; }},
-        {"enGPUMarkerBegin", false, [] { return enGPUMarkerBegin("gpu"), gEngine->measurements.gpu.empty(); }},
-        // Its begin did nothing, so the end names a marker never begun.
-        {"enGPUMarkerEnd", false, [] { return enGPUMarkerEnd("gpu"), true; }, 1},
+        {"enGPUMarkerBegin", true, [] { return enGPUMarkerBegin("gpu"), gEngine->measurements.gpu.empty(); }},
+        // Its begin did nothing for want of a window, not for want of a begin.
+        {"enGPUMarkerEnd", true, [] { return enGPUMarkerEnd("gpu"), true; }},
         {"enPostProcessAddTexture", false, [] { return enPostProcessAddTexture("title", 5), true; }},
         {"enPostProcessRender", true, [] { return enPostProcessRender("graph"), true; }},
         // No graph deploys it: named as missing, as with a window.
         {"enPostProcessGetTexture", false, [] { return enPostProcessGetTexture("deployed") == 0; }, 1},
-        {"enPostProcess", false, [] { return enPostProcess(), true; }},
+        {"enPostProcess", true, [] { return enPostProcess(), true; }},
+        {"enWindowProcess", true, [] { return enWindowProcess(), true; }},
+        {"enWindowPollEvents", true, [] { return enWindowPollEvents(), true; }},
         {"enImGuiInit", false, [] { return enImGuiInit(nullptr), true; }},
         {"enImGuiNewFrame", false, [] { return enImGuiNewFrame(), true; }},
         {"enImGuiDemo", false, [] { return enImGuiDemo(), true; }},

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <engine.h>
 
 #include "log/log.h"
@@ -47,6 +49,35 @@ TEST(Log, LinesWithoutCallbackStillReachTheStore)
     EXPECT_EQ(store[0], "*** x.cpp:5 lost 1");
 }
 
+TEST(Log, WithoutACallbackErrorLinesGoToStderrOnce)
+{
+    const struct {
+        bool callback;
+        bool error;
+        bool onStderr;
+    } cases[] = {
+        {false, true, true},
+        {false, false, false},
+        {true, true, false},
+        {true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "callback " << c.callback << ", error " << c.error);
+        std::unique_ptr<LogCapture> log;
+        if (c.callback) log = std::make_unique<LogCapture>();
+        else enLogAddCallBack(nullptr);
+        testing::internal::CaptureStderr();
+        LogWrite(c.error, "/src/x.cpp", 5, "seen %d", 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string line = std::string(c.error ? "*** " : "") + "x.cpp:5 seen 1";
+        EXPECT_EQ(err, c.onStderr ? line + "\n" : "");
+        if (log) {
+            EXPECT_EQ(log->Lines(), std::vector<std::string>{line});
+        }
+        EXPECT_EQ(LogStoreLines().back(), line);
+    }
+}
+
 TEST(Log, StoreKeepsTheNewestLines)
 {
     LogStoreClear();
@@ -55,6 +86,47 @@ TEST(Log, StoreKeepsTheNewestLines)
     ASSERT_EQ(store.size(), kLogStoreLimit);
     EXPECT_EQ(store.front(), "a.cpp:1 5");
     EXPECT_EQ(store.back(), StringFormat("a.cpp:1 %zu", kLogStoreLimit + 4));
+}
+
+// A flood of information lines (a long save's trace) never pushes an error
+// out of the store: the oldest line that is not an error goes first.
+TEST(Log, StoreKeepsErrorsThroughAFloodOfOtherLines)
+{
+    LogCapture quiet;  // the errors stay off stderr
+    const size_t flood = 3 * kLogStoreLimit;
+    const struct {
+        const char* what;
+        size_t errorsBefore;  // errors logged before the flood
+        size_t errorsAfter;   // and after it
+    } cases[] = {
+        {"one error, then the flood", 1, 0},
+        {"errors on both sides of the flood", 3, 2},
+        {"errors alone fill the store", kLogStoreLimit + 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogStoreClear();
+        for (size_t i = 0; i < c.errorsBefore; i++) LogWrite(true, "/e.cpp", 1, "before %zu", i);
+        enErrBox("box", "shown");
+        for (size_t i = 0; i < flood; i++) LogWrite(false, "/t.cpp", 2, "trace %zu", i);
+        for (size_t i = 0; i < c.errorsAfter; i++) LogWrite(true, "/e.cpp", 3, "after %zu", i);
+
+        const std::vector<std::string> store = LogStoreLines();
+        ASSERT_EQ(store.size(), kLogStoreLimit);
+        // Errors (a box is one) first as they came, then the newest trace
+        // lines, then the later errors: the order they were logged in.
+        std::vector<std::string> expected;
+        const size_t errors = c.errorsBefore + 1 + c.errorsAfter;
+        const size_t keptBefore = std::min(c.errorsBefore, kLogStoreLimit - 1 - c.errorsAfter);
+        for (size_t i = c.errorsBefore - keptBefore; i < c.errorsBefore; i++)
+            expected.push_back(StringFormat("*** e.cpp:1 before %zu", i));
+        expected.push_back("box: shown");
+        const size_t traces = errors < kLogStoreLimit ? kLogStoreLimit - errors : 0;
+        for (size_t i = flood - traces; i < flood; i++) expected.push_back(StringFormat("t.cpp:2 trace %zu", i));
+        for (size_t i = 0; i < c.errorsAfter; i++) expected.push_back(StringFormat("*** e.cpp:3 after %zu", i));
+        EXPECT_EQ(store, expected);
+    }
+    LogStoreClear();
 }
 
 TEST(Log, FileNameTable)

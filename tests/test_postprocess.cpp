@@ -643,10 +643,10 @@ TEST_F(PostProcessTest, LayersOfUnknownTypesAreKeptAsReadAndRenderNothing)
     PostProcess graph("g");
     graph.Load(read);
 
-    // One box per type, whatever the number of its layers.
+    // One box per type, whatever the number of its layers, naming each.
     ASSERT_EQ(boxes.Boxes().size(), 2u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Glow2 layer creator not found!");
-    EXPECT_EQ(boxes.Boxes()[1].text, "Warp9 layer creator not found!");
+    EXPECT_EQ(boxes.Boxes()[0].text, "Glow2 layer creator not found! (graph g, layer 2; graph g, layer 4)");
+    EXPECT_EQ(boxes.Boxes()[1].text, "Warp9 layer creator not found! (graph g, layer 5)");
     EXPECT_EQ(log.Errors(), 0);
     ASSERT_EQ(Types(graph.layers), (std::vector<std::string>{"Screen", "R2T", "Glow2", "Inverse", "Glow2", "Warp9"}));
     EXPECT_TRUE(graph.layers[2]->Unknown());
@@ -696,6 +696,68 @@ TEST_F(PostProcessTest, LayersOfUnknownTypesAreKeptAsReadAndRenderNothing)
     EXPECT_EQ(glow.get<jsonxx::Number>("px"), 200);
     EXPECT_EQ(glow.get<jsonxx::Number>("py"), -7.25);
     EXPECT_TRUE(glow.has<jsonxx::Array>("map"));
+}
+
+// A project's layers of types this build lacks: one box per type for the
+// whole document, however many graphs have it, naming where its layers are;
+// the next load shows them again.
+TEST_F(PostProcessTest, UnknownTypesGiveOneBoxPerTypePerProjectLoadNamingTheirLayers)
+{
+    const struct {
+        const char* what;
+        const char* graphs;  // the "map" of "PostProcesses"
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"one type in two graphs",
+         R"([{"name": "a", "layers": [{"type": "Rippel"}, {"type": "Screen"}]},
+             {"name": "b", "layers": [{"type": "Screen"}, {"type": "Rippel"}, {"type": "Rippel"}]}])",
+         {"Rippel layer creator not found! (graph a, layer 0; graph b, layer 1; graph b, layer 2)"}},
+        {"two types, in the order met",
+         R"([{"name": "a", "layers": [{"type": "Warp9"}]}, {"name": "b", "layers": [{"type": "Glow2"}]},
+             {"name": "c", "layers": [{"type": "Warp9"}]}])",
+         {"Warp9 layer creator not found! (graph a, layer 0; graph c, layer 0)",
+          "Glow2 layer creator not found! (graph b, layer 0)"}},
+        {"many layers of one type",
+         R"([{"name": "a", "layers": [{"type": "X"}, {"type": "X"}, {"type": "X"}, {"type": "X"},
+                                      {"type": "X"}, {"type": "X"}, {"type": "X"}]}])",
+         {"X layer creator not found! (graph a, layer 0; graph a, layer 1; graph a, layer 2; graph a, layer 3; "
+          "graph a, layer 4; and 2 more)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string document = std::string(R"({"PostProcesses": {"map": )") + c.graphs + "}}";
+        for (int load = 0; load < 2; load++) {
+            BoxCapture boxes;
+            enLoad(document.data(), int(document.size()), true, false);
+            std::vector<std::string> texts;
+            for (const CapturedBox& box : boxes.Boxes()) texts.push_back(box.text);
+            EXPECT_EQ(texts, c.boxes) << "load " << load;
+        }
+    }
+}
+
+// A save writes the links' indices without a line each: a large graph's save
+// would push the errors out of the log store and engine.log.
+TEST_F(PostProcessTest, ASaveLogsNoLinePerLink)
+{
+    PostProcess graph("g");
+    Layer* screen = graph.AddNode("Screen", 0, 0);
+    Layer* source = graph.AddNode("R2T", 0, 0);
+    const size_t links = 3000;
+    for (size_t i = 0; i < links; i++) graph.connects.push_back({screen, 0, source, 0});
+    graph.selected = source;
+
+    LogCapture log;
+    jsonxx::Object saved;
+    graph.Save(saved);
+    EXPECT_EQ(log.Lines().size(), 1u);  // the save's own
+    const jsonxx::Array& written = saved.get<jsonxx::Array>("connects");
+    ASSERT_EQ(written.size(), links);
+    for (size_t i : {size_t(0), links - 1}) {
+        EXPECT_EQ(written.get<jsonxx::Object>(i).get<jsonxx::Number>("iL"), 0);
+        EXPECT_EQ(written.get<jsonxx::Object>(i).get<jsonxx::Number>("oL"), 1);
+    }
+    EXPECT_EQ(saved.get<jsonxx::Number>("select"), 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -859,7 +921,7 @@ TEST_F(PostProcessTest, LoadValidatesEveryNumberItReads)
         PostProcess graph("g");
         graph.Load(Parse(std::string("{") + layers + ", " + c.rest + "}"));
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].text, "Bogus layer creator not found!");
+        EXPECT_EQ(boxes.Boxes()[0].text, "Bogus layer creator not found! (graph g, layer 1)");
         ASSERT_EQ(Types(graph.layers), (std::vector<std::string>{"Screen", "Bogus", "R2T"}));
         ASSERT_EQ(graph.connects.size(), c.connects);
         if (c.connects) {

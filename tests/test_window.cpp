@@ -299,10 +299,22 @@ TEST_F(Window, EveryCallIsSafeWithoutAWindow)
     enWindowGetPosition(&x, &y);
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 8);
-    enWindowProcess();  // polls: the window system reports it is not initialised
-    enWindowPollEvents();
-    ASSERT_FALSE(boxes.Boxes().empty());
-    EXPECT_EQ(boxes.Boxes()[0].text, "GLFW error: 65537\nThe GLFW library is not initialized\n");
+    // After the window system is shut down (as after enApplicationRun) a
+    // frame loop's calls poll nothing: one line each, never a box.
+    LogCapture log;
+    for (int frame = 0; frame < 3; frame++) {
+        enWindowProcess();
+        enWindowPollEvents();
+        enPostProcess();
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    for (const char* call : {"enWindowProcess", "enWindowPollEvents", "enPostProcess"}) {
+        int lines = 0;
+        for (const std::string& line : log.Lines())
+            lines += line.find(std::string(call) + ": there is no window") != std::string::npos;
+        EXPECT_EQ(lines, 1) << call;
+    }
+    EXPECT_EQ(log.Errors(), 3);
 }
 
 TEST_F(Window, InvalidKeyQueryIsReported)

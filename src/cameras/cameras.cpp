@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <imgui.h>
+#include <type_traits>
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/glm.hpp>
@@ -44,29 +45,40 @@ Camera::Camera(const std::string& name) : Parameters(name, false)
     up = Add("up", Parameter::NORMAL, 3, upValues)->value;
 }
 
-// A setting the document lacks keeps what the camera has.
-static bool ReadSetting(const jsonxx::Object& o, const char* key, const std::string& camera, double* value)
+// A navigation setting of the document, when it holds one of the right type.
+// One of another type is a mistake, named; a missing one (a camera written by
+// hand) is listed in missing for one note. Either keeps what the camera has.
+template <typename T>
+static bool ReadSetting(const jsonxx::Object& o, const char* key, const std::string& camera, std::string& missing,
+                        T* value)
 {
-    if (o.has<jsonxx::Number>(key)) {
-        *value = o.get<jsonxx::Number>(key);
+    if (o.has<T>(key)) {
+        *value = o.get<T>(key);
         return true;
     }
-    LOG_ERROR("camera %s: \"%s\" is missing or not a number, its value kept", camera.c_str(), key);
+    if (o.members().count(key))
+        LOG_ERROR("camera %s: \"%s\" is not a %s, its value kept", camera.c_str(), key,
+                  std::is_same_v<T, jsonxx::Boolean> ? "boolean" : "number");
+    else StringAppendListed(missing, StringFormat("\"%s\"", key));
     return false;
 }
 
 void Camera::Load(const jsonxx::Object& o)
 {
     Parameters::Load(o);
-    double v;
-    if (ReadSetting(o, "mouse", name, &v)) lookSpeed = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "pan", name, &v)) panSpeed = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "key", name, &v)) moveSpeed = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "wheel", name, &v)) rollSpeed = jsonxx::ToFloat(v);
-    if (o.has<jsonxx::Boolean>("grid")) grid = o.get<jsonxx::Boolean>("grid");
-    else LOG_ERROR("camera %s: \"grid\" is missing or not a boolean, its value kept", name.c_str());
-    if (ReadSetting(o, "scale", name, &v)) scale = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "step", name, &v)) step = jsonxx::ToInt(v);
+    std::string missing;
+    jsonxx::Number v;
+    if (ReadSetting(o, "mouse", name, missing, &v)) lookSpeed = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "pan", name, missing, &v)) panSpeed = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "key", name, missing, &v)) moveSpeed = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "wheel", name, missing, &v)) rollSpeed = jsonxx::ToFloat(v);
+    jsonxx::Boolean on;
+    if (ReadSetting(o, "grid", name, missing, &on)) grid = on;
+    if (ReadSetting(o, "scale", name, missing, &v)) scale = jsonxx::ToFloat(v);
+    if (ReadSetting(o, "step", name, missing, &v)) step = jsonxx::ToInt(v);
+    if (!missing.empty())
+        LOG_INFO("camera %s: no %s (the editor's navigation settings), the defaults are used", name.c_str(),
+                 missing.c_str());
 }
 
 void Camera::Save(jsonxx::Object& o)

@@ -34,8 +34,9 @@ class Camera : public Parameters {
 public:
     explicit Camera(const std::string& name);
 
-    // The parameters, then the seven navigation settings. A setting that is
-    // missing or not a number keeps its value (with an error line).
+    // The parameters, then the seven navigation settings. A setting of the
+    // wrong type keeps its value, with an error line; the settings a
+    // document leaves out keep theirs, named in one information line.
     void Load(const jsonxx::Object& o) override;
     void Save(jsonxx::Object& o) override;
     // Mouse and key navigation for this frame (GUI mode 1).

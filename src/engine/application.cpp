@@ -18,6 +18,7 @@
 #include "gui/gui.h"
 #include "log/log.h"
 #include "platform/counter.h"
+#include "window/glcontext.h"
 #include "window/window.h"
 
 bool gPlayMusic = false;
@@ -177,8 +178,10 @@ EN_API void enPostProcess(void)
         }
         SwitchGUIMode();
     }
-    enWindowSwapBuffers();
-    enWindowPollEvents();
+    if (GLContextFor("enPostProcess")) {
+        enWindowSwapBuffers();
+        enWindowPollEvents();
+    }
     PlatformSleepMs(1);
     if (active && gEngine->guiMode != 2) gEngine->sync.fps = enTimeFPS();
 }

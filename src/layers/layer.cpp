@@ -7,6 +7,7 @@
 #include "layers/layer.h"
 
 #include <GL/glew.h>
+#include <algorithm>
 #include <cstring>
 
 #include "engine/context.h"
@@ -475,9 +476,29 @@ Layer* LayerCreate(const LayerDecl& decl)
     return decl.create ? decl.create(decl) : new EffectLayer(decl);
 }
 
-void LayerReportUnknown(const std::string& type)
+void LayerReportUnknown(const std::string& type, const std::vector<std::string>& places)
 {
-    LOG_BOX("%s layer creator not found!", type.c_str());
+    // A box stays readable: the first few places, then how many more.
+    constexpr size_t kNamed = 5;
+    std::string named;
+    for (size_t i = 0; i < places.size() && i < kNamed; i++) named += (i ? "; " : "") + places[i];
+    if (places.size() > kNamed) named += StringFormat("; and %zu more", places.size() - kNamed);
+    std::string text = type + " layer creator not found!";
+    if (!named.empty()) text += " (" + named + ")";
+    LOG_BOX("%s", text.c_str());
+}
+
+void LayerUnknownTypes::Add(const std::string& type, const std::string& place)
+{
+    auto entry = std::find_if(types.begin(), types.end(), [&type](const auto& t) { return t.first == type; });
+    if (entry == types.end()) entry = types.insert(types.end(), {type, {}});
+    entry->second.push_back(place);
+}
+
+void LayerUnknownTypes::Report()
+{
+    for (const auto& [type, places] : types) LayerReportUnknown(type, places);
+    types.clear();
 }
 
 static bool NameFits(const char* text)

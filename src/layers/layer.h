@@ -134,8 +134,22 @@ Layer* LayerCreate(const LayerDecl& decl);
 // saves it back unchanged, has pins for the links that name it, makes no GL
 // object and renders nothing.
 Layer* LayerKeepUnknown(const std::string& type);
-// The error box for a type the registry lacks: "%s layer creator not found!".
-void LayerReportUnknown(const std::string& type);
+// The error box for a type the registry lacks: "%s layer creator not found!",
+// followed by the places of its layers when they are known.
+void LayerReportUnknown(const std::string& type, const std::vector<std::string>& places = {});
+
+// The layers of types the registry lacks that one load meets: one box per type
+// for the whole load, however many graphs and layers have it, naming where
+// they are ("graph intro, layer 2").
+class LayerUnknownTypes {
+public:
+    void Add(const std::string& type, const std::string& place);
+    // The boxes, in the order the types were met; then none is left to show.
+    void Report();
+
+private:
+    std::vector<std::pair<std::string, std::vector<std::string>>> types;
+};
 
 // What flows through a pin this frame; the layer never owns it.
 struct LayerPin {

@@ -75,9 +75,9 @@ private:
         if (!targets) return nullptr;
         if (!(v >= 0) || v >= float(targets->Count())) {
             LOG_ERROR_ONCE(targets->hostErrors,
-                           "R2T layer: render target %g is not in the project, which has %zu (\"RenderTargets\"); "
+                           "%s: render target %g is not in the project, which has %zu (\"RenderTargets\"); "
                            "its outputs are empty",
-                           double(v), targets->Count());
+                           Place().c_str(), double(v), targets->Count());
             return nullptr;
         }
         return targets->Get(unsigned(v));

@@ -8,6 +8,8 @@
 #include "log/log.h"
 
 #include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 
@@ -45,8 +47,13 @@ void LogWrite(bool error, const char* file, int line, const char* format, ...)
     va_end(args);
 
     std::string text = LogLine(error, file, line, message);
-    LogStoreAppend(text);
-    if (gLogCallBack) gLogCallBack(text.c_str());
+    LogStoreAppend(text, error);
+    if (gLogCallBack) {
+        gLogCallBack(text.c_str());
+    } else if (error) {
+        fprintf(stderr, "%s\n", text.c_str());
+        fflush(stderr);
+    }
 }
 
 void LogOnce::Write(bool error, const char* file, int line, const char* format, ...)
@@ -107,28 +114,52 @@ EN_API void enErrBox(const char* caption, const char* text)
 // Log store
 // ---------------------------------------------------------------------------
 
-static std::deque<std::string>& LogStore()
+// Errors and the other lines wait in two queues, each in the order it came;
+// the numbers put them back in one.
+struct StoredLine {
+    uint64_t number;
+    std::string text;
+};
+
+struct LogStoreQueues {
+    std::deque<StoredLine> errors;
+    std::deque<StoredLine> others;
+    uint64_t next = 0;
+};
+
+static LogStoreQueues& LogStore()
 {
-    static std::deque<std::string> store;
+    static LogStoreQueues store;
     return store;
 }
 
-void LogStoreAppend(const std::string& line)
+void LogStoreAppend(const std::string& line, bool error)
 {
-    std::deque<std::string>& store = LogStore();
-    store.push_back(line);
-    while (store.size() > kLogStoreLimit) store.pop_front();
+    LogStoreQueues& store = LogStore();
+    (error ? store.errors : store.others).push_back({store.next++, line});
+    if (store.errors.size() + store.others.size() <= kLogStoreLimit) return;
+    (store.others.empty() ? store.errors : store.others).pop_front();
 }
 
 std::vector<std::string> LogStoreLines()
 {
-    const std::deque<std::string>& store = LogStore();
-    return std::vector<std::string>(store.begin(), store.end());
+    const LogStoreQueues& store = LogStore();
+    std::vector<std::string> lines;
+    lines.reserve(store.errors.size() + store.others.size());
+    auto error = store.errors.begin();
+    auto other = store.others.begin();
+    while (error != store.errors.end() || other != store.others.end()) {
+        const bool takeError =
+            other == store.others.end() || (error != store.errors.end() && error->number < other->number);
+        lines.push_back(takeError ? (error++)->text : (other++)->text);
+    }
+    return lines;
 }
 
 void LogStoreClear()
 {
-    LogStore().clear();
+    LogStore().errors.clear();
+    LogStore().others.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -13,7 +13,8 @@
 std::string LogFileName(const char* path);
 
 // One line "file:line message" ("*** " in front for errors) to the host's log
-// callback, and always into the log store.
+// callback, and always into the log store. Without a callback an error line
+// goes to stderr as well: a host that set none still sees what went wrong.
 void LogWrite(bool error, const char* file, int line, const char* format, ...) EN_PRINTF(4, 5);
 // A modal error box captioned "file:line"; nothing goes to the callback.
 void LogError(const char* file, int line, const char* format, ...) EN_PRINTF(3, 4);
@@ -31,9 +32,12 @@ private:
     std::set<std::string> logged;
 };
 
-// The store behind engine.log: every logged line, newest kept.
+// The store behind engine.log: the newest lines, at most kLogStoreLimit, in
+// the order they came. A full store lets go of its oldest line that is not an
+// error (errors and boxes), so a flood of information lines never pushes an
+// error out; only a store of errors alone loses its oldest error.
 constexpr size_t kLogStoreLimit = 10000;
-void LogStoreAppend(const std::string& line);
+void LogStoreAppend(const std::string& line, bool error);
 std::vector<std::string> LogStoreLines();
 void LogStoreClear();
 

@@ -241,7 +241,7 @@ Measurements::~Measurements()
 
 void Measurements::BeginGPU(const char* name)
 {
-    if (!gpuEnabled || !name || !MeasurementGPU::Available()) return;
+    if (!gpuEnabled || !name || !GLContextFor("enGPUMarkerBegin") || !MeasurementGPU::Available()) return;
     auto timer = gpu.find(name);
     if (timer == gpu.end()) timer = gpu.emplace(name, nullptr).first;
     const auto* current = static_cast<const MeasurementGPU*>(timer->second.get());
@@ -259,7 +259,9 @@ void Measurements::BeginCPU(const char* name)
 
 void Measurements::EndGPU(const char* name)
 {
-    if (!gpuEnabled || !name) return;
+    // Without a window, or a driver without timestamps, its begin made no
+    // timer: that is no missing begin.
+    if (!gpuEnabled || !name || !GLContextFor("enGPUMarkerEnd") || !MeasurementGPU::Available()) return;
     auto timer = gpu.find(name);
     if (timer != gpu.end()) timer->second->End();
     else LOG_ERROR_ONCE(hostErrors, "marker \"%s\" ends with no begin of that name, not timed", name);

@@ -409,7 +409,7 @@ void Parameters::Load(const jsonxx::Object& o)
     window.Load(o, "");
     // The tracks read here keep their keys in the order the frame loop reads them.
     AnimationPoolScope pool;
-    const std::string& place = where.empty() ? name : where;
+    const std::string& place = Place();
     DataForEachObject(o, "map", place, [this, &place](size_t i, const jsonxx::Object& entry) {
         if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
             LOG_ERROR("%s: entry %zu of \"map\" has no name, skipped", place.c_str(), i);

@@ -225,6 +225,8 @@ public:
     // How the document's mistakes are placed in log lines ("graph intro,
     // layer 2 (Ripple)"); the name when empty.
     std::string where;
+    // What a line about the set names: where, else the name.
+    const std::string& Place() const { return where.empty() ? name : where; }
 
 private:
     // A record for the name: the one a Clear set aside, else a new one.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <imgui.h>
+#include <set>
 
 #include "engine/context.h"
 #include "log/log.h"
@@ -163,12 +164,18 @@ void Sync::Load(const jsonxx::Object& object)
     if (saveTime && sync.has<jsonxx::Number>("time")) pendingSeek = jsonxx::ToInt(sync.get<jsonxx::Number>("time"));
 
     // A part without a name would come back as "" with every later save:
-    // the form refuses such a name, and so does the loader.
-    DataForEachObject(sync, "parts", GetName(), [this](size_t i, const jsonxx::Object& entry) {
+    // the form refuses such a name, and so does the loader. A name twice
+    // keeps the later part; the earlier one is lost with the next save, and
+    // that is said.
+    std::set<std::string> read;
+    DataForEachObject(sync, "parts", GetName(), [this, &read](size_t i, const jsonxx::Object& entry) {
         if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
             LOG_ERROR("Sync: entry %zu of \"parts\" has no name, skipped", i);
             return;
         }
+        const std::string& name = entry.get<jsonxx::String>("name");
+        if (!read.insert(name).second)
+            LOG_ERROR("Sync: part %zu is named \"%s\" as an earlier one is, and replaces it", i, name.c_str());
         SyncPart part;
         part.beginOrder = jsonxx::ToInt(entry.get<jsonxx::Number>("begin.x"));
         part.beginRow = jsonxx::ToInt(entry.get<jsonxx::Number>("begin.y"));
@@ -177,7 +184,7 @@ void Sync::Load(const jsonxx::Object& object)
         part.color[0] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.r"));
         part.color[1] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.g"));
         part.color[2] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.b"));
-        parts[entry.get<jsonxx::String>("name")] = part;
+        parts[name] = part;
     });
 }
 

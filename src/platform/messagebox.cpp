@@ -36,7 +36,7 @@ int PlatformMessageBox(const char* caption, const char* text)
 
     fprintf(stderr, "%s: %s\n", caption, text);
     fflush(stderr);
-    LogStoreAppend(std::string(caption) + ": " + text);
+    LogStoreAppend(std::string(caption) + ": " + text, true);
 
     if (gMessageBoxHook) return gMessageBoxHook(caption, text);
     if (!PlatformHasDisplay() || !PlatformDialogsAllowed()) return 1;

@@ -395,14 +395,16 @@ static int WholeIndex(const jsonxx::Object& o, const char* key)
     return int(v);
 }
 
-void PostProcess::Load(const jsonxx::Object& in)
+void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
 {
     Log("PostProcess::Load");
     window.Load(in, "");
 
+    // Read alone, the graph shows its own boxes at the end.
+    LayerUnknownTypes ownUnknown;
+    if (!unknown) unknown = &ownUnknown;
     // The layer made from each position of "layers", null where none was.
     std::vector<Layer*> made;
-    std::set<std::string> unknown;
     if (in.has<jsonxx::Array>("layers")) {
         const jsonxx::Array& list = in.get<jsonxx::Array>("layers");
         for (size_t i = 0; i < list.size(); i++) {
@@ -414,11 +416,12 @@ void PostProcess::Load(const jsonxx::Object& in)
             const jsonxx::Object& element = list.get<jsonxx::Object>(i);
             const std::string type = element.has<jsonxx::String>("type") ? element.get<jsonxx::String>("type") : "";
             // A type this build lacks is kept as read; one box per type.
+            const std::string place = StringFormat("graph %s, layer %zu", name.c_str(), i);
             const LayerDecl* decl = Layers().Find(type);
-            if (!decl && unknown.insert(type).second) LayerReportUnknown(type);
+            if (!decl) unknown->Add(type, place);
             Layer* layer = decl ? LayerCreate(*decl) : LayerKeepUnknown(type);
             layer->name = name + " " + layer->name;
-            layer->where = StringFormat("graph %s, layer %zu (%s)", name.c_str(), i, type.c_str());
+            layer->where = place + " (" + type + ")";
             layer->x = FloatNumber(element, "px", 0);
             layer->y = FloatNumber(element, "py", 0);
             layer->Load(element);
@@ -489,6 +492,7 @@ void PostProcess::Load(const jsonxx::Object& in)
 
     if (Layer* chosen = madeAt(WholeIndex(in, "select"))) selected = chosen;
     BuildPipeLine();
+    ownUnknown.Report();
 }
 
 void PostProcess::Save(jsonxx::Object& out)
@@ -503,12 +507,14 @@ void PostProcess::Save(jsonxx::Object& out)
         list << element;
     }
     out << "layers" << list;
+    // The indices without a trace line each: a large graph's save would
+    // flood the log.
     jsonxx::Array links;
     for (const Connect& c : connects) {
         jsonxx::Object link;
-        link << "iL" << GetLayerIdx(c.in);
+        link << "iL" << IndexOf(layers, c.in);
         link << "iS" << c.inSlot;
-        link << "oL" << GetLayerIdx(c.out);
+        link << "oL" << IndexOf(layers, c.out);
         link << "oS" << c.outSlot;
         links << link;
     }
@@ -516,7 +522,7 @@ void PostProcess::Save(jsonxx::Object& out)
     out << "scrollx" << nodes.scroll.x;
     out << "scrolly" << nodes.scroll.y;
     out << "scale" << nodes.scale;
-    out << "select" << GetLayerIdx(selected);
+    out << "select" << IndexOf(layers, selected);
 }
 
 bool PostProcess::Import(const std::string& path)

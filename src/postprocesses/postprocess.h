@@ -11,6 +11,7 @@
 #include "nodes/nodes.h"
 
 class Layer;
+class LayerUnknownTypes;
 
 // One link: input slot inSlot of layer in reads output slot outSlot of layer
 // out. A slot of -1 names a pin that was not found; such a link is kept (and
@@ -80,8 +81,10 @@ public:
     // One frame into the framebuffer bound by the caller.
     void Render();
 
-    // The graph object. Load adds to what the graph holds.
-    void Load(const jsonxx::Object& o);
+    // The graph object. Load adds to what the graph holds. Layers of types
+    // the registry lacks go into unknown when given (the caller shows the
+    // boxes of a whole document), else Load shows them.
+    void Load(const jsonxx::Object& o, LayerUnknownTypes* unknown = nullptr);
     void Save(jsonxx::Object& o);
     // The editor for one frame (the graph selected in the collection).
     void GUI(const std::string& title);

@@ -95,7 +95,9 @@ void PostProcesses::Load(const jsonxx::Object& object)
     if (!object.has<jsonxx::Array>("map")) return;
     hostErrors.Clear();
     std::set<std::string> read;
-    DataForEachObject(object, "map", GetName(), [this, &read](size_t i, const jsonxx::Object& element) {
+    // One box per unknown layer type for the whole document.
+    LayerUnknownTypes unknown;
+    DataForEachObject(object, "map", GetName(), [this, &read, &unknown](size_t i, const jsonxx::Object& element) {
         const std::string name = element.has<jsonxx::String>("name") ? element.get<jsonxx::String>("name") : "";
         // A graph loaded under a name already taken replaces that graph
         // whole: nothing of the old one stays alive. Twice in one document,
@@ -104,12 +106,13 @@ void PostProcesses::Load(const jsonxx::Object& object)
             LOG_ERROR("%s: graph %zu is named \"%s\" as an earlier one is, and replaces it", GetName().c_str(), i,
                       name.c_str());
         auto graph = std::make_unique<PostProcess>(name);
-        graph->Load(element);
+        graph->Load(element, &unknown);
         std::unique_ptr<PostProcess>& slot = graphs[name];
         // A new name's slot is empty: null is no selection to carry over.
         if (selected && selected == slot.get()) selected = graph.get();
         slot = std::move(graph);
     });
+    unknown.Report();
     if (object.has<jsonxx::String>("select")) Select(object.get<jsonxx::String>("select"));
 }
 

@@ -178,8 +178,12 @@ EN_API void enWindowTitleInfo(void)
     glfwSetWindowTitle(gWindow, title.c_str());
 }
 
+// Without a window (before the first, or after enWindowTerminate) the window
+// system may not be initialised: polling then would be its error box on
+// every frame.
 EN_API void enWindowProcess(void)
 {
+    if (!GLContextFor("enWindowProcess")) return;
     if (gWindow) glfwSwapBuffers(gWindow);
     glfwPollEvents();
     TakeCloseSignal();
@@ -187,6 +191,7 @@ EN_API void enWindowProcess(void)
 
 EN_API void enWindowPollEvents(void)
 {
+    if (!GLContextFor("enWindowPollEvents")) return;
     glfwPollEvents();
     TakeCloseSignal();
 }
