@@ -15,7 +15,10 @@ bool GUIReady();
 void ImGuiRenderDrawLists(ImDrawData* data);
 
 // The handlers in the window's lists (registered once per process). They do
-// nothing without a current GUI context.
+// nothing without a current GUI context. Keys, characters and mouse buttons
+// reach the GUI at the next frame, at most one change per key or button a
+// frame: a press and release between two frames is a press in one frame and
+// its release in the next.
 void ImGuiOnMouseButton(int button, int action, int mods);
 void ImGuiOnScroll(double x, double y);
 void ImGuiOnKey(int key, int scancode, int action, int mods);
