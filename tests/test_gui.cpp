@@ -214,6 +214,40 @@ TEST_F(Glue, EachKeyAndButtonChangesAtMostOnceAFrame)
     }
 }
 
+// An engine frame that draws no GUI (hidden, or the project inactive) turns
+// what waits into the state it leads to: a tap made meanwhile does not reach
+// the GUI when it is drawn again, a held key is down. Where the GUI draws,
+// the engine's frame leaves the queue alone.
+TEST_F(Glue, AnEngineFrameWithoutTheGUIFoldsTheQueue)
+{
+    const int escape = GLFW_KEY_ESCAPE, enter = GLFW_KEY_ENTER;
+    const struct Case {
+        bool drawn;  // a GUI frame before the engine's frame
+        const char* escapeFrames;
+        const char* enterFrames;  // after Escape tapped and Return pressed
+    } cases[] = {
+        {false, "UU", "DD"}, {true, "DUU", "UDD"},  // Return is a second editing key: a frame later
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawn ? "drawn" : "not drawn");
+        enImGuiInit(nullptr);
+        GUIFoldIfNotDrawn();
+        for (const WindowEvent& input : Then(Tap(escape), {KeyEvent(enter, GLFW_PRESS)})) Send(input);
+        std::string escapeFrames, enterFrames;
+        auto frame = [&] {
+            enImGuiNewFrame();
+            escapeFrames += ImGui::GetIO().KeysDown[escape] ? 'D' : 'U';
+            enterFrames += ImGui::GetIO().KeysDown[enter] ? 'D' : 'U';
+            enImGuiRender();
+        };
+        if (c.drawn) frame();
+        GUIFoldIfNotDrawn();
+        for (int i = 0; i < 2; i++) frame();
+        EXPECT_EQ(escapeFrames, c.escapeFrames);
+        EXPECT_EQ(enterFrames, c.enterFrames);
+    }
+}
+
 // Characters and the keys that edit, typed between two frames into an active
 // field, edit it in the order they were typed; Return then commits.
 TEST_F(Glue, TypingAndReturnBetweenTwoFramesReachTheField)

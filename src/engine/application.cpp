@@ -172,6 +172,7 @@ EN_API void enPostProcess(void)
         }
         SwitchGUIMode();
     }
+    GUIFoldIfNotDrawn();
     enWindowSwapBuffers();
     enWindowPollEvents();
     PlatformSleepMs(1);

@@ -48,10 +48,11 @@ struct QueuedInput {
     int64_t ticks;      // counter time of a button's press
 };
 static std::vector<QueuedInput> gImGuiInput;
+static bool gImGuiDrawn = false;  // a frame started since GUIFoldIfNotDrawn
 constexpr int kMouseButtons = 3;
 constexpr int kKeys = int(sizeof(ImGuiIO::KeysDown) / sizeof(ImGuiIO::KeysDown[0]));
-// A GUI that draws no frames (hidden, or not drawn by its host) does not
-// collect a backlog: beyond this the queue becomes the state it leads to.
+// A GUI its host draws no frames of does not collect a backlog: beyond this
+// the queue becomes the state it leads to.
 constexpr size_t kMaxQueuedInput = 128;
 // Each button's last press handed over: its counter time, and the GUI's time
 // of the frame that took it.
@@ -177,18 +178,30 @@ static void UpdateModifiers(ImGuiIO& io)
     io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
 }
 
+// The queue at once, as the state it leads to: a GUI that draws no frame
+// takes no taps.
+static void FoldInput()
+{
+    if (gImGuiInput.empty() || !ImGui::GetCurrentContext()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    for (const QueuedInput& queued : gImGuiInput) {
+        if (queued.kind == QueuedInput::Character) io.AddInputCharacter(queued.code);
+        else if (queued.kind == QueuedInput::Key) io.KeysDown[queued.code] = queued.down;
+        else io.MouseDown[queued.code] = queued.down;
+    }
+    gImGuiInput.clear();
+    UpdateModifiers(io);
+}
+
+void GUIFoldIfNotDrawn()
+{
+    if (!gImGuiDrawn) FoldInput();
+    gImGuiDrawn = false;
+}
+
 static void QueueInput(const QueuedInput& input)
 {
-    if (gImGuiInput.size() >= kMaxQueuedInput) {
-        ImGuiIO& io = ImGui::GetIO();
-        for (const QueuedInput& queued : gImGuiInput) {
-            if (queued.kind == QueuedInput::Character) io.AddInputCharacter(queued.code);
-            else if (queued.kind == QueuedInput::Key) io.KeysDown[queued.code] = queued.down;
-            else io.MouseDown[queued.code] = queued.down;
-        }
-        gImGuiInput.clear();
-        UpdateModifiers(io);
-    }
+    if (gImGuiInput.size() >= kMaxQueuedInput) FoldInput();
     gImGuiInput.push_back(input);
 }
 
@@ -575,6 +588,7 @@ EN_API void enImGuiNewFrame(void)
         io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     }
     HandOverInput(io);
+    gImGuiDrawn = true;
     if (window) glfwSetInputMode(window, GLFW_CURSOR, io.MouseDrawCursor ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL);
 
     ImGui::NewFrame();

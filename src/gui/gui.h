@@ -24,6 +24,12 @@ void ImGuiOnScroll(double x, double y);
 void ImGuiOnKey(int key, int scancode, int action, int mods);
 void ImGuiOnChar(unsigned int codepoint);
 
+// Once a frame of the engine: when no GUI frame started since the last call
+// (the editor's GUI hidden, the project inactive), the keys and buttons
+// waiting for one take their last state at once, so no tap made meanwhile
+// reaches the GUI when it is drawn again.
+void GUIFoldIfNotDrawn();
+
 // The window system's clipboard of the window given as user data; nothing
 // when that is not the engine's live window.
 const char* ImGuiGetClipboardText(void* userData);
