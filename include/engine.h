@@ -188,9 +188,10 @@ EN_API void enPreProcess(int timeMs);
  * and no poll, and a line says so once. */
 EN_API void enPostProcess(void);
 /* True while the window exists and has not been asked to close. While it
- * exists, the first Ctrl+C (SIGINT) or SIGTERM asks it to close, as its close
- * button does, unless the host handles that signal itself; a second one ends
- * the process. */
+ * exists, the first Ctrl+C (SIGINT), SIGTERM or SIGHUP (the terminal closed)
+ * asks it to close, as its close button does, unless the host handles that
+ * signal itself; a second one of any of them ends the process. The window
+ * gives the host's dispositions back as they were when it goes. */
 EN_API bool enOpen(void);
 /* Destroys the window and shuts the window system down; returns 0. */
 EN_API int enDelete(void);
@@ -232,8 +233,8 @@ EN_API float* enOutput(const char* name);
 /* Creates the one window with its GL context and loads GL entry points. */
 EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y, int refreshRate,
                            bool fullscreen, bool vsync, bool escapeCloses);
-/* The close flag (set too by Ctrl+C or SIGTERM, see enOpen); true when there
- * is no window. */
+/* The close flag (set too by Ctrl+C, SIGTERM or SIGHUP, see enOpen); true
+ * when there is no window. */
 EN_API bool enWindowShouldClose(void);
 EN_API void enWindowTitle(const char* title);
 /* Sets the title to the renderer, fps and time line. */

@@ -18,9 +18,12 @@
 #include "engine/engine.h"
 #include "gl_fixture.h"
 #include "gui/gui.h"
+#include "nodes/nodes.h"
+#include "platform/counter.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
 #include "test_support.h"
+#include "window/window.h"
 
 namespace {
 
@@ -105,6 +108,86 @@ TEST_F(EditorFrames, AGraphOfThousandsOfNodesDraws)
     EXPECT_GT(most, size_t(1) << 16);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(log.Errors(), 0);
+}
+
+namespace {
+
+int64_t gTicks = 0;
+int64_t Ticks()
+{
+    return gTicks;
+}
+
+}  // namespace
+
+// On a heavy demo of five frames a second, a double click on a node (two
+// presses 150 ms apart, each held 50 ms) opens its parameters, though its
+// presses and releases come between frames. The GUI reads the mouse only
+// while its window has the focus, which a window another test opens on the
+// same display may take: the clicks are made again until they were made with
+// the focus.
+TEST_F(EditorFrames, ADoubleClickOnANodeAtFiveFramesASecondOpensItsParameters)
+{
+    // The tests' window is hidden, and a hidden window takes no focus.
+    GLFWwindow* window = enWindowGet();
+    glfwSetWindowSize(window, 1280, 720);
+    glfwShowWindow(window);
+    for (int i = 0; i < 10; i++) glfwPollEvents();
+    LogCapture log;
+    ASSERT_TRUE(gEngine->postProcesses.Create("clicks"));
+    PostProcess* graph = gEngine->postProcesses.Find("clicks");
+    ASSERT_NE(graph, nullptr);
+    graph->Clear();
+    ASSERT_NE(graph->AddNode("Dummy", 200, 150), nullptr);
+    gEngine->postProcesses.Select("clicks");
+    graph->window.open = true;
+    graph->window.rect = std::array<float, 4>{0, 0, 1280, 720};
+    graph->selected = nullptr;
+
+    PlatformSetCounterHook(Ticks);
+    const int64_t ms = int64_t(PlatformCounterFrequency()) / 1000;
+    // A button's event, and a frame, at a counter time.
+    auto eventAt = [&](int64_t time, int action) {
+        gTicks = time;
+        WindowOnMouseButton(window, GLFW_MOUSE_BUTTON_LEFT, action, 0);
+    };
+    auto frameAt = [&](int64_t time) {
+        gTicks = time;
+        enPreProcess(0);
+        enPostProcess();
+    };
+    int64_t now = 100000 * ms;
+    for (int i = 0; i < 3; i++) frameAt(now += 200 * ms);
+    ASSERT_EQ(graph->nodes.nodes.Size, 1);
+    const ImGui::ImGuiNodesNode* node = graph->nodes.nodes[0];
+
+    bool focused = false;
+    for (int attempt = 0; attempt < 20 && !graph->selected; attempt++) {
+        focused = glfwGetWindowAttrib(window, GLFW_FOCUSED);
+        if (!focused) {
+            glfwFocusWindow(window);
+            frameAt(now += 200 * ms);
+            continue;
+        }
+        const ImVec2 centre = node->area_node.GetCenter();
+        glfwSetCursorPos(window, double(centre.x * graph->nodes.scale + graph->nodes.pos.x + graph->nodes.scroll.x),
+                         double(centre.y * graph->nodes.scale + graph->nodes.pos.y + graph->nodes.scroll.y));
+        frameAt(now += 200 * ms);  // over the node
+        const int64_t start = now;
+        eventAt(start + 10 * ms, GLFW_PRESS);
+        eventAt(start + 60 * ms, GLFW_RELEASE);
+        eventAt(start + 160 * ms, GLFW_PRESS);
+        frameAt(now += 200 * ms);
+        eventAt(start + 210 * ms, GLFW_RELEASE);
+        for (int i = 0; i < 5; i++) frameAt(now += 200 * ms);
+        focused = focused && glfwGetWindowAttrib(window, GLFW_FOCUSED);
+    }
+    PlatformSetCounterHook(nullptr);
+    EXPECT_TRUE(focused) << "the window never kept the focus";
+    EXPECT_EQ(graph->selected, node->element);
+    EXPECT_EQ(log.Errors(), 0);
+    glfwHideWindow(window);
+    glfwSetWindowSize(window, 64, 64);
 }
 
 // The sample demo in the editor: its first graph on the screen, the graph's

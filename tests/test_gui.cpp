@@ -6,7 +6,12 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <string>
@@ -31,9 +36,10 @@ protected:
         enImGuiDestroy();
         PlatformSetCounterHook(nullptr);
     }
-    void Frame()
+    void Frame(const std::function<void()>& draw = [] {})
     {
         enImGuiNewFrame();
+        draw();
         enImGuiRender();
     }
 };
@@ -101,6 +107,251 @@ TEST_F(Glue, AClickShorterThanAFrameIsSeen)
     enImGuiRender();
 }
 
+namespace {
+
+// One event of the window, as the glue's handlers get it.
+struct WindowEvent {
+    enum Kind { Key, Character, Button } kind;
+    int code;
+    int action;  // GLFW_PRESS or GLFW_RELEASE; none for a character
+};
+WindowEvent KeyEvent(int key, int action)
+{
+    return {WindowEvent::Key, key, action};
+}
+WindowEvent ButtonEvent(int button, int action)
+{
+    return {WindowEvent::Button, button, action};
+}
+void Send(const WindowEvent& input)
+{
+    if (input.kind == WindowEvent::Key) ImGuiOnKey(input.code, 0, input.action, 0);
+    else if (input.kind == WindowEvent::Character) ImGuiOnChar(unsigned(input.code));
+    else ImGuiOnMouseButton(input.code, input.action, 0);
+}
+
+// A key pressed and released, typing a character between when it types.
+std::vector<WindowEvent> Tap(int key, unsigned int character = 0)
+{
+    std::vector<WindowEvent> taps = {KeyEvent(key, GLFW_PRESS)};
+    if (character) taps.push_back({WindowEvent::Character, int(character), 0});
+    taps.push_back(KeyEvent(key, GLFW_RELEASE));
+    return taps;
+}
+// Letters, digits and '.' tapped (their keys are their upper-case codes).
+std::vector<WindowEvent> Type(const char* text)
+{
+    std::vector<WindowEvent> taps;
+    for (const char* c = text; *c; c++) {
+        const std::vector<WindowEvent> tap = Tap(toupper(*c), unsigned(*c));
+        taps.insert(taps.end(), tap.begin(), tap.end());
+    }
+    return taps;
+}
+std::vector<WindowEvent> Then(std::vector<WindowEvent> first, const std::vector<WindowEvent>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+}  // namespace
+
+// Everything between two frames reaches the GUI, one change of a key or
+// button a frame and in the order it came: a tap is down in one frame and up
+// in the next, however long the frame was.
+TEST_F(Glue, EachKeyAndButtonChangesAtMostOnceAFrame)
+{
+    const int enter = GLFW_KEY_ENTER, a = GLFW_KEY_A, b = GLFW_KEY_B, left = GLFW_KEY_LEFT, right = GLFW_KEY_RIGHT;
+    const struct Case {
+        const char* what;
+        std::vector<WindowEvent> events;  // all between two frames
+        WindowEvent watched;              // the key or button whose state is shown
+        const char* frames;               // its state in each frame after: Down or Up
+    } cases[] = {
+        {"a key tapped", Tap(enter), KeyEvent(enter, 0), "DUU"},
+        {"a key tapped twice", Then(Tap(enter), Tap(enter)), KeyEvent(enter, 0), "DUDUU"},
+        {"a key held", {KeyEvent(enter, GLFW_PRESS)}, KeyEvent(enter, 0), "DDD"},
+        {"a key released that was never pressed", {KeyEvent(enter, GLFW_RELEASE)}, KeyEvent(enter, 0), "UU"},
+        {"two typing keys tapped together",
+         {KeyEvent(a, GLFW_PRESS),
+          {WindowEvent::Character, 'a', 0},
+          KeyEvent(b, GLFW_PRESS),
+          {WindowEvent::Character, 'b', 0},
+          KeyEvent(a, GLFW_RELEASE),
+          KeyEvent(b, GLFW_RELEASE)},
+         KeyEvent(b, 0),
+         "DUU"},
+        // A field takes one editing key a frame.
+        {"two editing keys tapped together",
+         {KeyEvent(left, GLFW_PRESS), KeyEvent(right, GLFW_PRESS), KeyEvent(left, GLFW_RELEASE),
+          KeyEvent(right, GLFW_RELEASE)},
+         KeyEvent(right, 0),
+         "UDUU"},
+        {"a click", {ButtonEvent(0, GLFW_PRESS), ButtonEvent(0, GLFW_RELEASE)}, ButtonEvent(0, 0), "DUU"},
+        {"a double click",
+         {ButtonEvent(1, GLFW_PRESS), ButtonEvent(1, GLFW_RELEASE), ButtonEvent(1, GLFW_PRESS),
+          ButtonEvent(1, GLFW_RELEASE)},
+         ButtonEvent(1, 0),
+         "DUDUU"},
+        {"a click after a key press", Then({KeyEvent(a, GLFW_PRESS)}, {ButtonEvent(0, GLFW_PRESS)}), ButtonEvent(0, 0),
+         "UDD"},
+        {"a key after a click", Then({ButtonEvent(0, GLFW_PRESS)}, Tap(enter)), KeyEvent(enter, 0), "UDU"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enImGuiInit(nullptr);
+        for (const WindowEvent& input : c.events) Send(input);
+        std::string frames;
+        for (size_t frame = 0; frame < strlen(c.frames); frame++) {
+            enImGuiNewFrame();
+            const ImGuiIO& io = ImGui::GetIO();
+            const bool down =
+                c.watched.kind == WindowEvent::Key ? io.KeysDown[c.watched.code] : io.MouseDown[c.watched.code];
+            frames += down ? 'D' : 'U';
+            enImGuiRender();
+        }
+        EXPECT_EQ(frames, c.frames);
+    }
+}
+
+// An engine frame that draws no GUI (hidden, or the project inactive) turns
+// what waits into the state it leads to: a tap made meanwhile does not reach
+// the GUI when it is drawn again, a held key is down. Where the GUI draws,
+// the engine's frame leaves the queue alone.
+TEST_F(Glue, AnEngineFrameWithoutTheGUIFoldsTheQueue)
+{
+    const int escape = GLFW_KEY_ESCAPE, enter = GLFW_KEY_ENTER;
+    const struct Case {
+        bool drawn;  // a GUI frame before the engine's frame
+        const char* escapeFrames;
+        const char* enterFrames;  // after Escape tapped and Return pressed
+    } cases[] = {
+        {false, "UU", "DD"}, {true, "DUU", "UDD"},  // Return is a second editing key: a frame later
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawn ? "drawn" : "not drawn");
+        enImGuiInit(nullptr);
+        GUIFoldIfNotDrawn();
+        for (const WindowEvent& input : Then(Tap(escape), {KeyEvent(enter, GLFW_PRESS)})) Send(input);
+        std::string escapeFrames, enterFrames;
+        auto frame = [&] {
+            enImGuiNewFrame();
+            escapeFrames += ImGui::GetIO().KeysDown[escape] ? 'D' : 'U';
+            enterFrames += ImGui::GetIO().KeysDown[enter] ? 'D' : 'U';
+            enImGuiRender();
+        };
+        if (c.drawn) frame();
+        GUIFoldIfNotDrawn();
+        for (int i = 0; i < 2; i++) frame();
+        EXPECT_EQ(escapeFrames, c.escapeFrames);
+        EXPECT_EQ(enterFrames, c.enterFrames);
+    }
+}
+
+// Characters and the keys that edit, typed between two frames into an active
+// field, edit it in the order they were typed; Return then commits.
+TEST_F(Glue, TypingAndReturnBetweenTwoFramesReachTheField)
+{
+    const std::vector<WindowEvent> enter = Tap(GLFW_KEY_ENTER), end = Tap(GLFW_KEY_END);
+    const struct Case {
+        const char* what;
+        bool number;  // an InputFloat, else an InputText
+        const char* text;
+        std::vector<WindowEvent> typed;
+        const char* expected;
+    } cases[] = {
+        {"a number and Return", true, "1", Then(Type("2.5"), enter), "2.5"},
+        {"a text and Return", false, "old", Then(Type("new"), enter), "new"},
+        {"Backspace, then a character", false, "ab", Then(Then(end, Tap(GLFW_KEY_BACKSPACE)), Then(Type("x"), enter)),
+         "ax"},
+        {"a character, then Backspace", false, "ab", Then(Then(end, Type("x")), Then(Tap(GLFW_KEY_BACKSPACE), enter)),
+         "ab"},
+        {"Left, then a character", false, "ab", Then(Then(end, Tap(GLFW_KEY_LEFT)), Then(Type("x"), enter)), "axb"},
+        {"Shift for a capital", false, "",
+         Then(Then({KeyEvent(GLFW_KEY_LEFT_SHIFT, GLFW_PRESS)}, Tap(GLFW_KEY_A, 'A')),
+              Then({KeyEvent(GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE)}, enter)),
+         "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enImGuiInit(nullptr);
+        ImGui::GetIO().DisplaySize = ImVec2(640, 480);
+        char text[32] = {};
+        snprintf(text, sizeof(text), "%s", c.text);
+        float number = float(atof(c.text));
+        int commits = 0;
+        bool focus = true;
+        auto draw = [&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(300, 100));
+            ImGui::Begin("Field");
+            if (focus) ImGui::SetKeyboardFocusHere();
+            focus = false;
+            const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue;
+            if (c.number ? ImGui::InputFloat("##field", &number, 0, 0, "%.3f", flags)
+                         : ImGui::InputText("##field", text, sizeof(text), flags))
+                commits++;
+            ImGui::End();
+        };
+        for (int frame = 0; frame < 2; frame++) Frame(draw);
+        ASSERT_NE(ImGui::GetActiveID(), 0u) << "the field is active";
+        for (const WindowEvent& input : c.typed) Send(input);
+        for (size_t frame = 0; frame < c.typed.size(); frame++) Frame(draw);
+        EXPECT_EQ(commits, 1);
+        if (c.number) EXPECT_FLOAT_EQ(number, float(atof(c.expected)));
+        else EXPECT_STREQ(text, c.expected);
+    }
+}
+
+// Two clicks closer than the double-click time are a double click, measured
+// between the presses themselves and not between the frames that took them.
+TEST_F(Glue, TwoClicksInTimeAreADoubleClickHoweverSlowTheFrames)
+{
+    static int64_t ticks = 0;
+    PlatformSetCounterHook([] { return ticks; });
+    const int64_t ms = int64_t(PlatformCounterFrequency()) / 1000;
+    const struct Case {
+        int frameMs, gapMs;  // between frames, between the presses
+        bool doubleClick;
+    } cases[] = {
+        {200, 150, true}, {16, 150, true},   {1000, 150, true}, {200, 290, true},
+        {16, 400, false}, {200, 400, false}, {50, 310, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gapMs) + " ms apart, frames of " + std::to_string(c.frameMs) + " ms");
+        enImGuiInit(nullptr);
+        ImGui::GetIO().MouseDoubleClickTime = 0.3f;
+        // Each press held 50 ms, the first one half a frame after a frame.
+        const int64_t start = 10000 * ms, first = start + c.frameMs * ms / 2;
+        const struct {
+            int64_t at;
+            int action;
+        } events[] = {
+            {first, GLFW_PRESS},
+            {first + 50 * ms, GLFW_RELEASE},
+            {first + c.gapMs * ms, GLFW_PRESS},
+            {first + (c.gapMs + 50) * ms, GLFW_RELEASE},
+        };
+        int clicks = 0, doubleClicks = 0;
+        size_t next = 0;
+        const int frames = (c.frameMs / 2 + c.gapMs + 50) / c.frameMs + 6;
+        for (int frame = 0; frame < frames; frame++) {
+            const int64_t now = start + frame * c.frameMs * ms;
+            for (; next < 4 && events[next].at < now; next++) {
+                ticks = events[next].at;
+                ImGuiOnMouseButton(0, events[next].action, 0);
+            }
+            ticks = now;
+            enImGuiNewFrame();
+            clicks += ImGui::IsMouseClicked(0);
+            doubleClicks += ImGui::IsMouseDoubleClicked(0);
+            enImGuiRender();
+        }
+        EXPECT_EQ(clicks, 2);
+        EXPECT_EQ(doubleClicks, c.doubleClick ? 1 : 0);
+    }
+}
+
 TEST_F(Glue, WheelCharactersAndModifiers)
 {
     ImGuiIO& io = ImGui::GetIO();
@@ -109,10 +360,13 @@ TEST_F(Glue, WheelCharactersAndModifiers)
     EXPECT_FLOAT_EQ(io.MouseWheelH, 1.5f);
     EXPECT_FLOAT_EQ(io.MouseWheel, 1.0f);
 
+    // Characters reach the GUI with the next frame.
     for (unsigned int codepoint : {0u, 0x10000u, 0x41u, 0xFFFFu}) ImGuiOnChar(codepoint);
+    enImGuiNewFrame();
     ASSERT_EQ(io.InputQueueCharacters.Size, 2);
     EXPECT_EQ(io.InputQueueCharacters[0], 0x41);
     EXPECT_EQ(io.InputQueueCharacters[1], 0xFFFF);
+    enImGuiRender();
 
     struct Case {
         int key;
@@ -125,11 +379,14 @@ TEST_F(Glue, WheelCharactersAndModifiers)
     };
     for (const Case& c : cases) {
         ImGuiOnKey(c.key, 0, GLFW_PRESS, 0);
+        Frame();
         EXPECT_TRUE(io.*c.flag) << c.key;
         EXPECT_TRUE(io.KeysDown[c.key]);
         ImGuiOnKey(c.key, 0, GLFW_REPEAT, 0);
+        Frame();
         EXPECT_TRUE(io.*c.flag) << c.key;
         ImGuiOnKey(c.key, 0, GLFW_RELEASE, 0);
+        Frame();
         EXPECT_FALSE(io.*c.flag) << c.key;
     }
 }
@@ -140,8 +397,10 @@ TEST_F(Glue, KeysOutsideTheKeyStateAreIgnored)
     const std::vector<bool> before(io.KeysDown, io.KeysDown + IM_ARRAYSIZE(io.KeysDown));
     for (int key : {-1, -1000, 512, 100000})
         for (int action : {GLFW_PRESS, GLFW_RELEASE}) ImGuiOnKey(key, 0, action, 0);
+    for (int frame = 0; frame < 3; frame++) Frame();
     EXPECT_EQ(std::vector<bool>(io.KeysDown, io.KeysDown + IM_ARRAYSIZE(io.KeysDown)), before);
     ImGuiOnKey(511, 0, GLFW_PRESS, 0);
+    Frame();
     EXPECT_TRUE(io.KeysDown[511]);
 }
 
@@ -234,10 +493,12 @@ TEST_F(TimeKeys, PagesStepOrdersAndTheKeypadStepsRows)
         gEngine->sync.time = c.from;
         Press(c.key);
         EXPECT_EQ(gEngine->sync.time, c.to) << c.key << " from " << c.from;
+        Frame();
         EXPECT_TRUE(ImGui::GetIO().KeysDown[c.key]);  // the GUI sees the key as well
         Press(c.key, GLFW_REPEAT);                    // holding it steps once
         EXPECT_EQ(gEngine->sync.time, c.to);
         Press(c.key, GLFW_RELEASE);
+        Frame();
         EXPECT_FALSE(ImGui::GetIO().KeysDown[c.key]);
     }
 }
@@ -265,8 +526,10 @@ TEST_F(TimeKeys, OnlyTheEditorModeStepsAndOnlyWithATempo)
         gEngine->guiMode = mode;
         Press(GLFW_KEY_PAGE_UP);
         EXPECT_EQ(gEngine->sync.time, 1000) << mode;
+        Frame();
         EXPECT_TRUE(ImGui::GetIO().KeysDown[GLFW_KEY_PAGE_UP]);
         Press(GLFW_KEY_PAGE_UP, GLFW_RELEASE);
+        Frame();
     }
     gEngine->guiMode = 0;
     for (int bpm : {0, -1, 20000}) {

@@ -464,7 +464,10 @@ TEST_F(GUIConfig, HandlersAreRegisteredOnceAcrossTheWindowAndTheEditor)
     enApplicationSetRender([] {
         if (++frames < 2) return;
         WindowOnChar(enWindowGet(), 'a');
+        // The character reaches the GUI with its next frame.
+        enImGuiNewFrame();
         characters = ImGui::GetIO().InputQueueCharacters.Size;
+        enImGuiRender();
         gEngine->sync.bpm = 125;
         gEngine->sync.time = 0;
         WindowOnKey(enWindowGet(), GLFW_KEY_PAGE_UP, 0, GLFW_PRESS, 0);

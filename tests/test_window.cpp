@@ -194,19 +194,58 @@ void HostSignalHandler(int)
     gHostSignals++;
 }
 
+const int kCloseSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The caller's state of a signal as a host sees it.
+struct Disposed {
+    void (*handler)(int);
+    int flags;
+    bool masksUSR1;
+    bool operator==(const Disposed& o) const
+    {
+        return handler == o.handler && flags == o.flags && masksUSR1 == o.masksUSR1;
+    }
+};
+Disposed DisposedOf(int signal)
+{
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    return {action.sa_handler, action.sa_flags, sigismember(&action.sa_mask, SIGUSR1) == 1};
+}
+
+// Every close signal at its default, with flags and a mask of the caller's own
+// that must come back as they were (a shell's background job starts with
+// SIGINT ignored, so the default is set here).
+void CallersDefaults()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGUSR1);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kCloseSignals) sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
-// While the window lives, Ctrl+C and SIGTERM close it as its close button
-// does (the host's loop ends, an editor host autosaves); the handler goes as
-// it fires, so a second signal ends the process; without a window the
-// default is back. A handler the host installed is never replaced.
-TEST_F(Window, CtrlCAndSIGTERMCloseTheWindow)
+// While the window lives, Ctrl+C, SIGTERM and SIGHUP close it as its close
+// button does (the host's loop ends, an editor host autosaves); as the first
+// fires every one of them goes back to the caller's default, so a second of
+// any kind ends the process; without a window the caller's state is back as
+// it was found. A handler the host installed is never replaced.
+TEST_F(Window, CtrlCSIGTERMAndSIGHUPCloseTheWindow)
 {
-    for (int signal : {SIGINT, SIGTERM}) {
+    CallersDefaults();
+    Disposed callers[3];
+    for (int i = 0; i < 3; i++) callers[i] = DisposedOf(kCloseSignals[i]);
+    auto expectCallersState = [&](const char* when) {
+        for (int i = 0; i < 3; i++)
+            EXPECT_TRUE(DisposedOf(kCloseSignals[i]) == callers[i]) << when << strsignal(kCloseSignals[i]);
+    };
+    for (int signal : kCloseSignals) {
         SCOPED_TRACE(strsignal(signal));
-        // A shell's background job starts with SIGINT ignored.
-        ::signal(signal, SIG_DFL);
         Create(false);
+        for (int other : kCloseSignals) EXPECT_NE(Disposition(other), SIG_DFL) << strsignal(other);
         EXPECT_TRUE(enOpen());
         LogCapture log;
         raise(signal);
@@ -214,26 +253,70 @@ TEST_F(Window, CtrlCAndSIGTERMCloseTheWindow)
         EXPECT_TRUE(enWindowShouldClose());
         EXPECT_FALSE(enOpen());
         EXPECT_TRUE(log.Contains(std::string(strsignal(signal)) + ": the window closes"));
-        EXPECT_EQ(Disposition(signal), SIG_DFL);
+        expectCallersState("after the first signal: ");
         enWindowTerminate();
-        EXPECT_EQ(Disposition(signal), SIG_DFL);
+        expectCallersState("without the window: ");
 
-        // The next window takes them again.
+        // The next window takes them again, and gives them back unfired.
         Create(false);
         EXPECT_NE(Disposition(signal), SIG_DFL);
         enWindowTerminate();
-        EXPECT_EQ(Disposition(signal), SIG_DFL);
+        expectCallersState("unfired, without the window: ");
     }
 
-    gHostSignals = 0;
-    ::signal(SIGTERM, HostSignalHandler);
+    // A host's handler, and a SIGHUP ignored as nohup leaves it, stay.
+    for (int signal : kCloseSignals) {
+        SCOPED_TRACE(strsignal(signal));
+        CallersDefaults();
+        gHostSignals = 0;
+        ::signal(signal, HostSignalHandler);
+        Create(false);
+        raise(signal);
+        EXPECT_EQ(gHostSignals, 1);
+        EXPECT_FALSE(enWindowShouldClose());
+        enWindowTerminate();
+        EXPECT_EQ(Disposition(signal), HostSignalHandler);
+    }
+    CallersDefaults();
+    ::signal(SIGHUP, SIG_IGN);
     Create(false);
-    raise(SIGTERM);
-    EXPECT_EQ(gHostSignals, 1);
+    raise(SIGHUP);
     EXPECT_FALSE(enWindowShouldClose());
     enWindowTerminate();
-    EXPECT_EQ(Disposition(SIGTERM), HostSignalHandler);
-    ::signal(SIGTERM, SIG_DFL);
+    EXPECT_EQ(Disposition(SIGHUP), SIG_IGN);
+    CallersDefaults();
+}
+
+// A host stuck in its frame survives no second signal, of whichever kind: the
+// first closes the window, the second kills the process.
+TEST_F(Window, AnySecondCloseSignalEndsTheProcess)
+{
+    // A forked copy of a process with a GL context is no place for a window:
+    // each case runs in a fresh run of this program.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static const struct {
+        int first, second;
+    } cases[] = {
+        {SIGINT, SIGTERM}, {SIGTERM, SIGINT}, {SIGHUP, SIGINT}, {SIGHUP, SIGTERM},
+        {SIGINT, SIGHUP},  {SIGTERM, SIGHUP}, {SIGINT, SIGINT}, {SIGHUP, SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.first)) + " then " + strsignal(c.second));
+        EXPECT_EXIT(
+            {
+                CallersDefaults();
+                Create(false);
+                raise(c.first);
+                enWindowPollEvents();
+                // Not closed: the first signal did not reach the window.
+                if (!enWindowShouldClose()) _exit(2);
+                raise(c.second);
+                _exit(0);
+            },
+            testing::KilledBySignal(c.second), "");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(Window, HandlerAddedDuringDispatchRunsInThatDispatch)

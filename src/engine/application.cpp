@@ -178,6 +178,7 @@ EN_API void enPostProcess(void)
         }
         SwitchGUIMode();
     }
+    GUIFoldIfNotDrawn();
     if (GLContextFor("enPostProcess")) {
         enWindowSwapBuffers();
         enWindowPollEvents();

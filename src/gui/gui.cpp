@@ -1,7 +1,8 @@
 // The GUI glue.
 //
-//   State       the context, its window, font texture, frame time, latched buttons
+//   State       the context, its window, font texture, frame time, input queue
 //   Handlers    mouse buttons, wheel, keys (with the editor's time keys), characters
+//   Input queue what the handlers queue, handed over a change per key or button a frame
 //   Renderer    the draw data over the fixed-function pipeline, GL state kept
 //   Exports     enImGui*
 //
@@ -14,12 +15,14 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <algorithm>
+#include <bitset>
 #include <cfloat>
 #include <cstdint>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <initializer_list>
 #include <iterator>
+#include <vector>
 
 #include "engine/engine.h"
 #include "platform/counter.h"
@@ -35,7 +38,29 @@ static GLFWwindow* gImGuiWindow = nullptr;
 static unsigned int gImGuiGeneration = 0;  // of the window's GL context
 static GLuint gImGuiFontTexture = 0;
 static double gImGuiTime = 0.0;
-static bool gImGuiMousePressed[3] = {false, false, false};
+
+// Keys, characters and the three mouse buttons the GUI takes, as the window
+// gave them, until a frame takes them.
+struct QueuedInput {
+    enum Kind : uint8_t { Key, Character, Button } kind;
+    bool down;
+    unsigned int code;  // the key, character or button
+    int64_t ticks;      // counter time of a button's press
+};
+static std::vector<QueuedInput> gImGuiInput;
+static bool gImGuiDrawn = false;  // a frame started since GUIFoldIfNotDrawn
+constexpr int kMouseButtons = 3;
+constexpr int kKeys = int(sizeof(ImGuiIO::KeysDown) / sizeof(ImGuiIO::KeysDown[0]));
+// A GUI its host draws no frames of does not collect a backlog: beyond this
+// the queue becomes the state it leads to.
+constexpr size_t kMaxQueuedInput = 128;
+// Each button's last press handed over: its counter time, and the GUI's time
+// of the frame that took it.
+static struct {
+    int64_t ticks;
+    double guiTime;
+    bool handed;
+} gImGuiPress[kMouseButtons];
 
 // The GUI library refuses a frame without time.
 constexpr float kMinDeltaTime = 1e-6f;
@@ -74,10 +99,13 @@ static bool InFrame()
 // Handlers
 // ---------------------------------------------------------------------------
 
+static void QueueInput(const QueuedInput& input);
+
 void ImGuiOnMouseButton(int button, int action, int)
 {
-    if (!ImGui::GetCurrentContext()) return;
-    if (action == GLFW_PRESS && button >= 0 && button < 3) gImGuiMousePressed[button] = true;
+    if (!ImGui::GetCurrentContext() || button < 0 || button >= kMouseButtons) return;
+    if (action == GLFW_PRESS || action == GLFW_RELEASE)
+        QueueInput({QueuedInput::Button, action == GLFW_PRESS, unsigned(button), PlatformCounter()});
 }
 
 void ImGuiOnScroll(double x, double y)
@@ -114,24 +142,133 @@ static void StepTime(int key)
 void ImGuiOnKey(int key, int, int action, int)
 {
     if (!ImGui::GetCurrentContext()) return;
-    ImGuiIO& io = ImGui::GetIO();
-    // Unknown keys arrive as -1.
-    if (key < 0 || key >= IM_ARRAYSIZE(io.KeysDown)) return;
-    if (action == GLFW_PRESS) {
-        StepTime(key);
-        io.KeysDown[key] = true;
-    }
-    if (action == GLFW_RELEASE) io.KeysDown[key] = false;
+    // Unknown keys arrive as -1. A held key repeats in the GUI by itself.
+    if (key < 0 || key >= kKeys || action == GLFW_REPEAT) return;
+    if (action == GLFW_PRESS) StepTime(key);
+    QueueInput({QueuedInput::Key, action == GLFW_PRESS, unsigned(key), 0});
+}
+
+void ImGuiOnChar(unsigned int codepoint)
+{
+    if (!ImGui::GetCurrentContext()) return;
+    if (codepoint > 0 && codepoint <= 0xFFFF) QueueInput({QueuedInput::Character, true, codepoint, 0});
+}
+
+// ---------------------------------------------------------------------------
+// Input queue
+// ---------------------------------------------------------------------------
+//
+// The GUI library of this build reads the state of each key and button once a
+// frame and keeps no queue, so a tap between two frames would never be seen.
+// Each frame takes from the queue at most one change per key or button, in
+// the order they came: a tap is a press in one frame and its release in the
+// next, however slow the frame.
+
+// Shift, Control, Alt and Super, left and right.
+static bool IsModifier(unsigned int key)
+{
+    return key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER;
+}
+
+static void UpdateModifiers(ImGuiIO& io)
+{
     io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
     io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
     io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
     io.KeySuper = io.KeysDown[GLFW_KEY_LEFT_SUPER] || io.KeysDown[GLFW_KEY_RIGHT_SUPER];
 }
 
-void ImGuiOnChar(unsigned int codepoint)
+// The queue at once, as the state it leads to: a GUI that draws no frame
+// takes no taps.
+static void FoldInput()
 {
-    if (!ImGui::GetCurrentContext()) return;
-    if (codepoint > 0 && codepoint <= 0xFFFF) ImGui::GetIO().AddInputCharacter(codepoint);
+    if (gImGuiInput.empty() || !ImGui::GetCurrentContext()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    for (const QueuedInput& queued : gImGuiInput) {
+        if (queued.kind == QueuedInput::Character) io.AddInputCharacter(queued.code);
+        else if (queued.kind == QueuedInput::Key) io.KeysDown[queued.code] = queued.down;
+        else io.MouseDown[queued.code] = queued.down;
+    }
+    gImGuiInput.clear();
+    UpdateModifiers(io);
+}
+
+void GUIFoldIfNotDrawn()
+{
+    if (!gImGuiDrawn) FoldInput();
+    gImGuiDrawn = false;
+}
+
+static void QueueInput(const QueuedInput& input)
+{
+    if (gImGuiInput.size() >= kMaxQueuedInput) FoldInput();
+    gImGuiInput.push_back(input);
+}
+
+// The GUI measures a double click between the frames that take the presses;
+// a press that waited in the queue is measured from its own time instead.
+// now: the GUI's time in the frame about to start.
+static void HandOverPress(ImGuiIO& io, const QueuedInput& press, double now)
+{
+    auto& last = gImGuiPress[press.code];
+    // Only a click the GUI took from here (its time is the frame's).
+    if (last.handed && io.MouseClickedTime[press.code] == last.guiTime)
+        io.MouseClickedTime[press.code] = now - double(press.ticks - last.ticks) / PlatformCounterFrequency();
+    last = {press.ticks, now, true};
+}
+
+// What waits for a later frame, besides a second change of a key or button:
+// a character or a key that edits (one pressed without typing a character)
+// waits behind a key that edits, and a key behind a character, as a field
+// takes the characters of a frame before its keys, and one editing key a
+// frame; a click waits behind a key press or character of its frame, and keys
+// and characters behind a click, as the GUI would take them in its order and
+// not theirs (a click away from a field in the frame of the last characters
+// typed into it loses them). Nothing overtakes what it waits for.
+static void HandOverInput(ImGuiIO& io)
+{
+    if (gImGuiInput.empty()) return;
+    const double now = ImGui::GetTime() + double(io.DeltaTime);
+    std::bitset<kKeys> keys;               // changed or waiting
+    bool buttons[kMouseButtons] = {};      // changed or waiting
+    bool mouse = false, keyboard = false;  // changed or waiting
+    bool charactersWait = false, keysWait = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < gImGuiInput.size(); i++) {
+        const QueuedInput input = gImGuiInput[i];
+        bool wait = false;
+        if (input.kind == QueuedInput::Key) {
+            const bool types = i + 1 < gImGuiInput.size() && gImGuiInput[i + 1].kind == QueuedInput::Character;
+            const bool edits = input.down && !types && !IsModifier(input.code);
+            // A field takes one editing key a frame.
+            wait = keys[input.code] || keysWait || mouse || (edits && charactersWait);
+            if (!wait && io.KeysDown[input.code] == input.down) continue;
+            keys[input.code] = true;
+            keyboard = keyboard || input.down;
+            charactersWait = charactersWait || edits;
+            if (!wait) io.KeysDown[input.code] = input.down;
+        } else if (input.kind == QueuedInput::Character) {
+            wait = charactersWait || mouse;
+            keyboard = true;
+            if (wait) charactersWait = keysWait = true;
+            else io.AddInputCharacter(input.code);
+        } else {
+            wait = buttons[input.code] || keyboard;
+            if (!wait && io.MouseDown[input.code] == input.down) continue;
+            buttons[input.code] = mouse = true;
+            if (!wait && input.down) HandOverPress(io, input, now);
+            if (!wait) io.MouseDown[input.code] = input.down;
+        }
+        if (wait) gImGuiInput[kept++] = input;
+    }
+    gImGuiInput.resize(kept);
+    UpdateModifiers(io);
+}
+
+static void ClearInput()
+{
+    gImGuiInput.clear();
+    for (auto& press : gImGuiPress) press = {0, 0.0, false};
 }
 
 // The context goes and comes with the configuration window and the editor;
@@ -363,7 +500,7 @@ EN_API void enImGuiInit(GLFWwindow* window)
     gImGuiContext = nullptr;
     gImGuiTime = 0.0;
     gImGuiFontTexture = 0;
-    for (bool& pressed : gImGuiMousePressed) pressed = false;
+    ClearInput();
 
     gImGuiContext = ImGui::CreateContext();
     ImGui::SetCurrentContext(gImGuiContext);
@@ -450,11 +587,8 @@ EN_API void enImGuiNewFrame(void)
     } else {
         io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     }
-    // A click shorter than a frame still counts.
-    for (int i = 0; i < 3; i++) {
-        io.MouseDown[i] = gImGuiMousePressed[i] || (window && glfwGetMouseButton(window, i) == GLFW_PRESS);
-        gImGuiMousePressed[i] = false;
-    }
+    HandOverInput(io);
+    gImGuiDrawn = true;
     if (window) glfwSetInputMode(window, GLFW_CURSOR, io.MouseDrawCursor ? GLFW_CURSOR_HIDDEN : GLFW_CURSOR_NORMAL);
 
     ImGui::NewFrame();
@@ -478,6 +612,7 @@ EN_API void enImGuiDestroy(void)
     if (!context) return;
     if (context == gImGuiContext) {
         ReleaseFontTexture();
+        ClearInput();
         gImGuiContext = nullptr;
         gImGuiWindow = nullptr;
     }

@@ -15,11 +15,20 @@ bool GUIReady();
 void ImGuiRenderDrawLists(ImDrawData* data);
 
 // The handlers in the window's lists (registered once per process). They do
-// nothing without a current GUI context.
+// nothing without a current GUI context. Keys, characters and mouse buttons
+// reach the GUI at the next frame, at most one change per key or button a
+// frame: a press and release between two frames is a press in one frame and
+// its release in the next.
 void ImGuiOnMouseButton(int button, int action, int mods);
 void ImGuiOnScroll(double x, double y);
 void ImGuiOnKey(int key, int scancode, int action, int mods);
 void ImGuiOnChar(unsigned int codepoint);
+
+// Once a frame of the engine: when no GUI frame started since the last call
+// (the editor's GUI hidden, the project inactive), the keys and buttons
+// waiting for one take their last state at once, so no tap made meanwhile
+// reaches the GUI when it is drawn again.
+void GUIFoldIfNotDrawn();
 
 // The window system's clipboard of the window given as user data; nothing
 // when that is not the engine's live window.

@@ -2,45 +2,64 @@
 
 #include "platform/signals.h"
 
+#include <atomic>
 #include <csignal>
 
+// Ctrl+C, kill's default and the terminal going away.
+static const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
+
 static volatile sig_atomic_t gCaught = 0;
-static bool gTaken[2] = {false, false};
-static const int kSignals[2] = {SIGINT, SIGTERM};
+static bool gTaken[kSignalCount] = {};
+// What each taken signal had before: given back as it was.
+static struct sigaction gCallers[kSignalCount];
+static std::atomic<bool> gFired{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler's flag must be safe in a signal handler");
 
 static void OnCloseSignal(int signal)
 {
+    // One that came on another thread while the first was in here.
+    if (gFired.exchange(true)) {
+        for (int i = 0; i < kSignalCount; i++)
+            if (gTaken[i] && kSignals[i] == signal) sigaction(signal, &gCallers[i], nullptr);
+        raise(signal);
+        return;
+    }
     gCaught = signal;
+    // Every signal of the set goes back to the caller's default as the first
+    // fires: a second one of any kind ends the process.
+    for (int i = 0; i < kSignalCount; i++)
+        if (gTaken[i]) sigaction(kSignals[i], &gCallers[i], nullptr);
 }
 
 void PlatformCatchCloseSignals()
 {
-    for (int i = 0; i < 2; i++) {
+    gFired = false;
+    struct sigaction action {};
+    action.sa_handler = OnCloseSignal;
+    // The others of the set wait while the handler gives them back.
+    sigemptyset(&action.sa_mask);
+    for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < kSignalCount; i++) {
         struct sigaction current {};
         if (gTaken[i] || sigaction(kSignals[i], nullptr, &current) != 0) continue;
         if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = OnCloseSignal;
-        sigemptyset(&action.sa_mask);
-        // Back to the default as it fires: the second signal ends the process.
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        gCallers[i] = current;
         gTaken[i] = sigaction(kSignals[i], &action, nullptr) == 0;
     }
 }
 
 void PlatformReleaseCloseSignals()
 {
-    for (int i = 0; i < 2; i++) {
+    for (int i = 0; i < kSignalCount; i++) {
         if (!gTaken[i]) continue;
-        gTaken[i] = false;
-        // Only our own handler goes (it may have reset itself already).
+        // Only our own handler goes (it may have given the signal back already).
         struct sigaction current {};
-        if (sigaction(kSignals[i], nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)) continue;
-        if (current.sa_handler != OnCloseSignal) continue;
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        sigaction(kSignals[i], &action, nullptr);
+        if (sigaction(kSignals[i], nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == OnCloseSignal)
+            sigaction(kSignals[i], &gCallers[i], nullptr);
+        gTaken[i] = false;
     }
 }
 

@@ -143,7 +143,7 @@ EN_API bool enWindowCreate(const char* title, int width, int height, bool center
     return true;
 }
 
-// A caught Ctrl+C or SIGTERM closes the window as its close button would.
+// A caught Ctrl+C, SIGTERM or SIGHUP closes the window as its close button would.
 static void TakeCloseSignal()
 {
     if (!gWindow) return;

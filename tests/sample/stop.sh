@@ -2,9 +2,10 @@
 # tests/sample/stop.sh <sample_host> <data folder>
 # The sample host, started from a folder that is not its own with a copy of
 # its data there, ends the way a user ends it: the editor's File > Exit (as
-# --frames does, through enWindowClose), Ctrl+C's SIGINT and SIGTERM while the
-# music plays. Each run ends as if its window were closed (exit status 0), and
-# the editor's autosave lands in the data folder the next start reads.
+# --frames does, through enWindowClose), Ctrl+C's SIGINT, SIGTERM and the
+# SIGHUP of a closed terminal while the music plays. Each run ends as if its
+# window were closed (exit status 0), and the editor's autosave lands in the
+# data folder the next start reads.
 set -u
 host=$1
 data=$2
@@ -24,8 +25,8 @@ fail() {
     exit 1
 }
 
-# case: mode, then how the run is ended (frames, INT or TERM)
-for case in "editor frames" "player TERM" "editor TERM" "editor INT"; do
+# case: mode, then how the run is ended (frames, INT, TERM or HUP)
+for case in "editor frames" "player TERM" "editor TERM" "editor INT" "player HUP" "editor HUP"; do
     set -- $case
     mode=$1
     end=$2
@@ -38,10 +39,10 @@ for case in "editor frames" "player TERM" "editor TERM" "editor INT"; do
     [ "$mode" = editor ] && flags="--editor"
     [ "$end" = frames ] && flags="$flags --frames 3"
     cd "$run"
-    # A shell starts a background job with SIGINT ignored; a terminal's
-    # foreground program has it as the default.
+    # A shell starts a background job with SIGINT ignored (and nohup SIGHUP);
+    # a terminal's foreground program has them as the default.
     # shellcheck disable=SC2086
-    ENGINE_NO_DIALOGS=1 env --default-signal=INT "$host" $flags > output.log 2>&1 &
+    ENGINE_NO_DIALOGS=1 env --default-signal=INT,HUP "$host" $flags > output.log 2>&1 &
     pid=$!
 
     if [ "$end" != frames ]; then
