@@ -7,6 +7,7 @@
 #include "layers/layer.h"
 
 #include <GL/glew.h>
+#include <cmath>
 #include <cstring>
 
 #include "engine/context.h"
@@ -99,10 +100,15 @@ void Layer::Save(jsonxx::Object& o)
     Parameters::Save(o);
 }
 
+float LayerPosition(double v, float limit)
+{
+    return std::fabs(v) <= double(limit) ? float(v) : 0.0f;
+}
+
 void Layer::SavePosition(jsonxx::Object& o) const
 {
-    o << "px" << x;
-    o << "py" << y;
+    o << "px" << LayerPosition(x);
+    o << "py" << LayerPosition(y);
 }
 
 void Layer::DeployColorTexture()
