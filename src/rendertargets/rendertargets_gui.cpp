@@ -3,6 +3,7 @@
 #include "rendertargets/rendertargets.h"
 
 #include <GL/glew.h>
+#include <cstdlib>
 #include <imgui.h>
 
 #include "data/widgets.h"
@@ -149,5 +150,5 @@ void RenderTargets::Contents()
         ImGui::NextColumn();
     }
     ImGui::Columns(1);
-    if (deletion.Confirmed()) Remove(unsigned(std::stoul(deletion.subject)));
+    if (deletion.Confirmed()) Remove(unsigned(std::strtoul(deletion.subject.c_str(), nullptr, 10)));
 }
