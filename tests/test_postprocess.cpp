@@ -943,29 +943,29 @@ TEST_F(PostProcessTest, ViewAndPositionsBeyondTheCanvasReadAsTheOtherUnusableVal
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         const std::string v = c.number;
+        BoxCapture boxes;  // the layer of an unknown type
         PostProcess graph("g");
         graph.Load(Parse(R"({"layers": [{"type": "Dummy", "px": )" + v + R"(, "py": )" + v +
-                         R"(}, {"type": "Screen", "px": )" + v + R"(, "py": 0}], "connects": [], "scrollx": )" + v +
-                         R"(, "scrolly": )" + v + R"(, "scale": )" + v + "}"));
-        ASSERT_EQ(graph.layers.size(), 2u);
-        EXPECT_EQ(graph.layers[0]->x, c.position);
+                         R"(}, {"type": "Screen", "px": )" + v + R"(, "py": 0}, {"type": "Glow9", "px": )" + v +
+                         R"(, "py": )" + v + R"(}], "connects": [], "scrollx": )" + v + R"(, "scrolly": )" + v +
+                         R"(, "scale": )" + v + "}"));
+        ASSERT_EQ(graph.layers.size(), 3u);
+        for (const Layer* layer : graph.layers) EXPECT_EQ(layer->x, c.position) << layer->type;
         EXPECT_EQ(graph.layers[0]->y, c.position);
-        EXPECT_EQ(graph.layers[1]->x, c.position);
         EXPECT_EQ(graph.nodes.scroll.x, c.scroll);
         EXPECT_EQ(graph.nodes.scroll.y, c.scroll);
         EXPECT_EQ(graph.nodes.scale, c.scale);
 
         EditorFrames(graph, 3);
-        ASSERT_EQ(graph.nodes.nodes.Size, 2);
-        EXPECT_EQ(graph.layers[0]->x, c.position) << "written back";
+        ASSERT_EQ(graph.nodes.nodes.Size, 3);
+        for (const Layer* layer : graph.layers) EXPECT_EQ(layer->x, c.position) << layer->type << " written back";
         EXPECT_EQ(graph.layers[0]->y, c.position) << "written back";
-        EXPECT_EQ(graph.layers[1]->x, c.position) << "written back";
 
         const std::string text = SaveText(graph);
         EXPECT_EQ(text.find("null"), std::string::npos) << text;
         PostProcess again("g");
         again.Load(Parse(text));
-        EXPECT_EQ(again.layers[0]->x, c.position);
+        for (const Layer* layer : again.layers) EXPECT_EQ(layer->x, c.position) << layer->type;
         EXPECT_EQ(SaveText(again), text);
     }
 
