@@ -414,7 +414,8 @@ EN_API unsigned int enProgramGetId(Program* program);
 /* Targets are numbered from 0 in the project document's order. An index out
  * of range, or a target without a framebuffer (its size out of range, over
  * the render-target budget, or not made by the driver), does nothing and
- * gives 0. */
+ * gives 0. A target removed in the editor moves the ones after it down one
+ * (the graphs' R2T layers follow; the host's indices are its own). */
 
 /* Draws into the target (its own viewport; the caller's is kept). */
 EN_API void enRenderTargetBind(unsigned int index);

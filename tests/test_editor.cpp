@@ -811,7 +811,7 @@ const ImVec4 kRed(1, 0, 0, 1);
 
 }  // namespace
 
-TEST_F(PartWindows, SyncAddsPartsUnderTheProposedNameShowsWhyNotAndDeletes)
+TEST_F(PartWindows, SyncAddsPartsUnderTheProposedNameShowsWhyNotAndDeletesWhenAsked)
 {
     Sync& sync = gEngine->sync;
     Choose("Data", 5);
@@ -850,12 +850,33 @@ TEST_F(PartWindows, SyncAddsPartsUnderTheProposedNameShowsWhyNotAndDeletes)
     addPart(true);
     EXPECT_EQ(sync.parts.count("part02"), 1u) << "the next proposal counts the parts";
 
+    // "del" asks first: one click, or the question's close button, keeps
+    // the part; its Delete removes it, from the document too.
     Draw();
     std::vector<ImRect> del = Rects("Sync/parts", ImGuiCol_Button);
     ASSERT_EQ(del.size(), 2u);
     Click(del[0].GetCenter());
+    Draw();
+    EXPECT_TRUE(PopupOpen("Delete?"));
+    EXPECT_EQ(sync.deletion.question, "Delete part \"part01\"?");
+    EXPECT_EQ(sync.parts.size(), 2u) << "one click";
+    Click(CloseButton("Delete?"));
+    EXPECT_FALSE(PopupOpen("Delete?"));
+    EXPECT_EQ(sync.parts.size(), 2u);
+    Click(del[0].GetCenter());
+    Draw();
+    std::vector<ImRect> confirm = ColourRects(ImGui::FindWindowByName("Delete?"), ImVec4(0.25f, 0, 0, 1));
+    ASSERT_EQ(confirm.size(), 1u);
+    Click(confirm[0].GetCenter());
+    EXPECT_FALSE(PopupOpen("Delete?"));
     EXPECT_EQ(sync.parts.size(), 1u);
     EXPECT_EQ(sync.parts.count("part01"), 0u);
+    jsonxx::Object saved;
+    sync.Save(saved);
+    Sync read;
+    read.Load(saved);
+    EXPECT_EQ(read.parts.size(), 1u);
+    EXPECT_EQ(read.parts.count("part02"), 1u);
 }
 
 TEST_F(PartWindows, InputsShowWhetherEachIsUsedAndClearTheUnused)

@@ -6,7 +6,11 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <algorithm>
+#include <array>
+#include <cfloat>
 #include <cmath>
+#include <imgui.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -942,35 +946,118 @@ TEST_F(PostProcessTest, LoadValidatesEveryNumberItReads)
     }
 }
 
-TEST_F(PostProcessTest, ViewAndPositionsBeyondAFloatReadAsTheOtherNonFiniteValues)
+// Frames of the graph's editor window as the editor draws it: every node
+// writes its position back to its layer.
+void EditorFrames(PostProcess& graph, int frames)
+{
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1280, 720);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels;
+    int width, height;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    graph.window.open = true;
+    graph.window.rect = std::array<float, 4>{0, 0, 800, 600};
+    for (int i = 0; i < frames; i++) {
+        ImGui::NewFrame();
+        graph.GUI(graph.name);
+        ImGui::Render();
+    }
+    ImGui::DestroyContext();
+}
+
+// Load, the editor's write back, save and load again: the same positions and
+// the same file, with no number a float cannot hold ("null"). Nodes stand
+// within 1e6 of the origin, the view within 1e7.
+TEST_F(PostProcessTest, ViewAndPositionsBeyondTheCanvasReadAsTheOtherUnusableValues)
 {
     // One number for "scrollx", "scrolly", "scale", "px" and "py" alike.
     const struct {
         const char* number;
-        float position;  // the scroll and the node position read
+        float position;  // a node's position as read, written back and saved
+        float scroll;
         float scale;
     } cases[] = {
-        {"1e300", 0, 1},    {"-1e300", 0, 1},         {"1e39", 0, 1},    {"-1e39", 0, 1}, {"null", 0, 1},
-        {"12.5", 12.5f, 3}, {"-3.4e38", -3.4e38f, 1}, {"3.4e38", 3.4e38f, 3}, {"2", 2, 2},
+        {"1e300", 0, 0, 1},
+        {"-1e300", 0, 0, 1},
+        {"1e39", 0, 0, 1},
+        {"-1e39", 0, 0, 1},
+        {"null", 0, 0, 1},
+        {"12.5", 12.5f, 12.5f, 3},
+        {"2", 2, 2, 2},
+        {"-7.3", -7.3f, -7.3f, 1},
+        {"123.456", 123.456f, 123.456f, 3},
+        {"-40961.7", -40961.7f, -40961.7f, 1},
+        {"1e6", 1e6f, 1e6f, 3},
+        {"-1e6", -1e6f, -1e6f, 1},
+        {"1000000.0625", 0, 1000000.0625f, 3},
+        {"-1e7", 0, -1e7f, 1},
+        {"10000001", 0, 0, 3},
+        {"1e38", 0, 0, 3},
+        {"-3.4e38", 0, 0, 1},
+        {"3.4e38", 0, 0, 3},
+        {"3.4028234663852886e38", 0, 0, 3},
+        {"-3.4028234663852886e38", 0, 0, 1},
     };
+    ASSERT_EQ(kLayerPositionLimit, 1e6f);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         const std::string v = c.number;
+        BoxCapture boxes;  // the layer of an unknown type
         PostProcess graph("g");
         graph.Load(Parse(R"({"layers": [{"type": "Dummy", "px": )" + v + R"(, "py": )" + v +
-                         R"(}], "connects": [], "scrollx": )" + v + R"(, "scrolly": )" + v + R"(, "scale": )" + v +
-                         "}"));
-        ASSERT_EQ(graph.layers.size(), 1u);
-        EXPECT_EQ(graph.layers[0]->x, c.position);
+                         R"(}, {"type": "Screen", "px": )" + v + R"(, "py": 0}, {"type": "Glow9", "px": )" + v +
+                         R"(, "py": )" + v + R"(}], "connects": [], "scrollx": )" + v + R"(, "scrolly": )" + v +
+                         R"(, "scale": )" + v + "}"));
+        ASSERT_EQ(graph.layers.size(), 3u);
+        for (const Layer* layer : graph.layers) EXPECT_EQ(layer->x, c.position) << layer->type;
         EXPECT_EQ(graph.layers[0]->y, c.position);
-        EXPECT_EQ(graph.nodes.scroll.x, c.position);
-        EXPECT_EQ(graph.nodes.scroll.y, c.position);
+        EXPECT_EQ(graph.nodes.scroll.x, c.scroll);
+        EXPECT_EQ(graph.nodes.scroll.y, c.scroll);
         EXPECT_EQ(graph.nodes.scale, c.scale);
 
-        // Export, import, export: the same file.
+        EditorFrames(graph, 3);
+        ASSERT_EQ(graph.nodes.nodes.Size, 3);
+        for (const Layer* layer : graph.layers) EXPECT_EQ(layer->x, c.position) << layer->type << " written back";
+        EXPECT_EQ(graph.layers[0]->y, c.position) << "written back";
+
         const std::string text = SaveText(graph);
+        EXPECT_EQ(text.find("null"), std::string::npos) << text;
         PostProcess again("g");
         again.Load(Parse(text));
+        for (const Layer* layer : again.layers) EXPECT_EQ(layer->x, c.position) << layer->type;
+        EXPECT_EQ(SaveText(again), text);
+    }
+
+    // Put there by code or moved there in the editor: saved as a load would
+    // read them.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float set;     // the node's x and the view's x scroll
+        bool editor;   // shown in the editor (a finite place), else set on the layer
+        float scroll;  // the view's x scroll read back
+    } placed[] = {{inf, false, 0}, {-inf, false, 0}, {nan, false, 0}, {3e38f, true, 0}, {-1.5e6f, true, -1.5e6f}};
+    for (const auto& c : placed) {
+        SCOPED_TRACE(c.set);
+        PostProcess graph("g");
+        Layer* layer = graph.AddNode("Dummy", c.set, 5);
+        graph.nodes.scroll = ImVec2(c.set, 0);
+        if (c.editor) {
+            EditorFrames(graph, 2);
+        } else {
+            layer->x = c.set;
+            layer->y = 5;
+        }
+        const std::string text = SaveText(graph);
+        EXPECT_EQ(text.find("null"), std::string::npos) << text;
+        PostProcess again("g");
+        again.Load(Parse(text));
+        ASSERT_EQ(again.layers.size(), 1u);
+        EXPECT_EQ(again.layers[0]->x, 0);
+        EXPECT_EQ(again.layers[0]->y, 5);
+        EXPECT_EQ(again.nodes.scroll.x, c.scroll);
         EXPECT_EQ(SaveText(again), text);
     }
 }

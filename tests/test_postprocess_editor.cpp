@@ -201,7 +201,7 @@ TEST_F(PostProcessEditorTest, CreateAGraphAddConnectSelectAndDeleteNodes)
     EXPECT_EQ(processes().selected, nullptr);
 }
 
-TEST_F(PostProcessEditorTest, ListCreatesNothingFromAnEmptyOrTakenNameAndDeletes)
+TEST_F(PostProcessEditorTest, ListCreatesNothingFromAnEmptyOrTakenNameAndDeletesWhenAsked)
 {
     std::string longName(150, 'n');
     ASSERT_TRUE(processes().Create("a"));
@@ -217,16 +217,47 @@ TEST_F(PostProcessEditorTest, ListCreatesNothingFromAnEmptyOrTakenNameAndDeletes
     EXPECT_EQ(processes().graphs.size(), 2u);
     EXPECT_TRUE(processes().window.open) << "a taken name keeps the list";
 
-    // Double click opens; "Del" on the open graph removes it and its editor.
+    // "Del" asks first: one click, Cancel or Escape leave the graph (and the
+    // list); the question's Delete removes the open graph and its editor.
     processes().Select(longName);
     processes().selected->window.open = true;
     processes().window.open = true;
     Step(ImVec2(600, 600));
-    ASSERT_TRUE(ClickItem(FindWindowByName("PostProcesses"), ("Del##del_button" + longName).c_str()));
+    const std::string del = "Del##del_button" + longName;
+    auto asking = [] { return GetCurrentContext()->OpenPopupStack.Size > 0; };
+    const std::function<void()> keeps[] = {
+        [this] { ASSERT_TRUE(ClickItem(FindWindowByName("Delete?"), "Cancel")); },
+        [this] {
+            GetIO().KeysDown[256] = true;  // Escape
+            Step(ImVec2(600, 600));
+            GetIO().KeysDown[256] = false;
+            Step(ImVec2(600, 600));
+        },
+    };
+    for (const auto& answer : keeps) {
+        ASSERT_TRUE(ClickItem(FindWindowByName("PostProcesses"), del.c_str()));
+        EXPECT_TRUE(asking());
+        EXPECT_NE(processes().Find(longName), nullptr) << "one click";
+        EXPECT_EQ(processes().deletion.question, "Delete graph \"" + longName + "\"?");
+        answer();
+        EXPECT_FALSE(asking());
+        EXPECT_NE(processes().Find(longName), nullptr);
+        EXPECT_TRUE(processes().window.open) << "the list stays";
+    }
+    ASSERT_TRUE(ClickItem(FindWindowByName("PostProcesses"), del.c_str()));
+    ASSERT_TRUE(ClickItem(FindWindowByName("Delete?"), "Delete"));
     EXPECT_EQ(processes().Find(longName), nullptr);
     EXPECT_EQ(processes().selected, nullptr);
     Step(ImVec2(600, 600));
     EXPECT_EQ(FindWindowByName(("PostProcess - " + longName).c_str())->Active, false);
+
+    // The document holds the other graph alone, and reads back so.
+    jsonxx::Object saved;
+    processes().Save(saved);
+    PostProcesses read;
+    read.Load(saved);
+    ASSERT_EQ(read.graphs.size(), 1u);
+    EXPECT_NE(read.Find("a"), nullptr);
 }
 
 // A graph read from a file, open in its editor.

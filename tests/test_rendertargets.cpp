@@ -7,13 +7,18 @@
 #include <cstdint>
 #include <cstring>
 #include <engine.h>
+#include <functional>
 #include <imgui.h>
+#include <iterator>
 
 #include "engine/engine.h"
+#include "layers/layer.h"
 #include "measurements/measurements.h"
 #include "gl_fixture.h"
 #include "imgui_fixture.h"
 #include "log/strings.h"
+#include "postprocesses/postprocess.h"
+#include "postprocesses/postprocesses.h"
 #include "rendertargets/rendertargets.h"
 #include "test_support.h"
 #include "window/glcontext.h"
@@ -458,4 +463,169 @@ TEST_F(RenderTargetsTest, TheSizeFieldsShowTheirNumbersAtTheWindowsFirstSize)
     for (int k = 0; k < 2; k++)
         EXPECT_GE(fields[size_t(k)].GetWidth() - 2 * ImGui::GetStyle().FramePadding.x, text) << "field " << k;
     EXPECT_LT(fields[3].Max.x, window->Rect().Max.x) << "the mipmap switch is still inside";
+}
+
+// ---------------------------------------------------------------------------
+// Removing a target
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// An R2T layer naming a target by its value, and by the keys of a track when
+// keys are given.
+std::string R2TLayer(const std::string& value, const std::string& keys)
+{
+    std::string record = R"({"name": "texture", "values": [)" + value + "]";
+    if (!keys.empty()) record += R"(, "animation": {"type": 5, "keys": [)" + keys + "]}";
+    return R"({"type": "R2T", "map": [)" + record + "}]}";
+}
+
+// The value and the key values of an R2T layer's index.
+std::vector<float> IndexValues(Layer& layer)
+{
+    std::vector<float> values{layer.Value("texture")[0]};
+    const Animation* track = layer.records.at("texture")->animation.get();
+    if (track)
+        for (const AnimationKey& key : track->Keys()) values.push_back(key.value[0]);
+    return values;
+}
+
+}  // namespace
+
+TEST_F(RenderTargetsTest, RemovingATargetMovesTheR2TLayersThatNameTheOnesAfterIt)
+{
+    // Four targets told apart by their widths; target 1 goes.
+    const char* keys130 = R"({"time": 0, "value": [1]}, {"time": 5, "value": [3]}, {"time": 9, "value": [0]})";
+    const char* keys02 = R"({"time": 0, "value": [0]}, {"time": 5, "value": [2]})";
+    const struct {
+        const char* value;
+        const char* keys;
+        std::vector<float> after;  // the value, then the keys
+        bool named;                // named the removed target
+    } cases[] = {
+        {"0", "", {0}, false},           {"1", "", {-1}, true},
+        {"2", "", {1}, false},           {"3", "", {2}, false},
+        {"1.5", "", {-1}, true},         {"2.5", "", {1.5f}, false},
+        {"7", "", {7}, false},  // past the end, and still past it
+        {"-1", "", {-1}, false},         {"0", keys130, {0, -1, 2, 0}, true},
+        {"3", keys02, {2, 0, 1}, false},
+    };
+    std::string layers;
+    std::vector<std::string> named;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        layers += (i ? ", " : "") + R2TLayer(cases[i].value, cases[i].keys);
+        if (cases[i].named) named.push_back(StringFormat("graph g, layer %zu", i));
+    }
+    const std::string text = R"({"RenderTargets": {"vector": [{"width": 10, "height": 8}, {"width": 20, "height": 8},
+        {"width": 30, "height": 8}, {"width": 40, "height": 8}]}, "PostProcesses": {"map": [{"name": "g", "layers": [)" +
+                             layers + R"(], "connects": []}]}})";
+    gEngine->Load(text.data(), int(text.size()), false);
+    RenderTargets& targets = gEngine->renderTargets;
+    PostProcess& graph = *gEngine->postProcesses.Find("g");
+    ASSERT_EQ(targets.Count(), 4u);
+    ASSERT_EQ(graph.layers.size(), std::size(cases));
+
+    // What the question names.
+    EXPECT_EQ(targets.Users(1), named);
+    const std::string details = targets.RemovalDetails(1);
+    for (const std::string& where : named) EXPECT_NE(details.find("\n    " + where), std::string::npos) << details;
+    EXPECT_NE(details.find("Render targets 2-3 become 1-2"), std::string::npos) << details;
+    EXPECT_EQ(RenderTargets().Users(0), std::vector<std::string>{}) << "another list has no readers";
+
+    // The layer drawn from target 1 lets go of its textures with it.
+    graph.layers[1]->Render();
+    ASSERT_EQ(graph.layers[1]->outputs[0].texture, &targets.Get(1)->fbo.color);
+    targets.OpenViewer(1);
+    targets.OpenViewer(2);
+    const GUIWindow* kept = &targets.viewers.at("RenderTargert[2].color").window;
+    LogCapture log;
+    ASSERT_TRUE(targets.Remove(1));
+    EXPECT_EQ(graph.layers[1]->outputs[0].texture, nullptr);
+    ASSERT_EQ(targets.Count(), 3u);
+    EXPECT_EQ(targets.Get(0)->width, 10);
+    EXPECT_EQ(targets.Get(1)->width, 30);
+    EXPECT_EQ(targets.Get(2)->width, 40);
+    for (size_t i = 0; i < std::size(cases); i++)
+        EXPECT_EQ(IndexValues(*graph.layers[i]), cases[i].after) << cases[i].value << " " << cases[i].keys;
+    EXPECT_TRUE(log.Contains("render target 1 removed, 3 left; R2T layers renumbered: graph g, layer 2; graph g, "
+                             "layer 3; graph g, layer 5; graph g, layer 8; graph g, layer 9; R2T layers that named "
+                             "it and name none now: graph g, layer 1; graph g, layer 4; graph g, layer 8"));
+    // Its viewer closes; the next one follows its target, window and all.
+    ASSERT_EQ(targets.viewers.size(), 1u);
+    EXPECT_EQ(targets.viewers.begin()->first, "RenderTargert[1].color");
+    EXPECT_EQ(targets.viewers.begin()->second.target, 1u);
+    EXPECT_EQ(&targets.viewers.begin()->second.window, kept);
+    // The sliders end at the last target.
+    EXPECT_EQ(graph.layers[0]->records.at("texture")->max, std::vector<float>{2});
+
+    // Drawn, a layer that named it says so; one that named target 2 shows it.
+    graph.layers[1]->Render();
+    EXPECT_EQ(graph.layers[1]->outputs[0].texture, nullptr);
+    EXPECT_TRUE(log.Contains("R2T layer: render target -1 is not in the project, which has 3"));
+    graph.layers[2]->Render();
+    EXPECT_EQ(graph.layers[2]->outputs[0].texture, &targets.Get(1)->fbo.color);
+
+    // Saved and read again: the same document, the same layers.
+    const std::string saved = gEngine->Document().json();
+    Engine again(1280, 720);
+    again.Load(saved.data(), int(saved.size()), false);
+    EXPECT_EQ(again.Document().json(), saved);
+    PostProcess& read = *again.postProcesses.Find("g");
+    for (size_t i = 0; i < std::size(cases); i++)
+        EXPECT_EQ(IndexValues(*read.layers[i]), cases[i].after) << cases[i].value << " " << cases[i].keys;
+
+    // The last one moves nothing; past the end nothing goes.
+    EXPECT_EQ(targets.RemovalDetails(2).find("become"), std::string::npos);
+    EXPECT_TRUE(targets.Remove(2));
+    EXPECT_FALSE(targets.Remove(2));
+    EXPECT_EQ(targets.Count(), 2u);
+}
+
+TEST_F(RenderTargetsTest, OneClickOnDelAsksAndOnlyDeleteRemovesTheTarget)
+{
+    RenderTargets& targets = gEngine->renderTargets;
+    targets.Load(Parse(R"({"vector": [{"width": 10, "height": 8}, {"width": 20, "height": 8}]})"));
+    gEngine->postProcesses.Load(Parse(R"({"map": [{"name": "g", "layers": [)" + R2TLayer("0", "") + "]}]}"));
+    targets.window.open = true;
+    scene = [&targets] { targets.GUI(); };
+    for (int frame = 0; frame < 2; frame++) Frame(scene);
+    // Per row: the width and height steps, the colour texture, the samples arrow, del.
+    auto del = [](size_t row) {
+        std::vector<ImRect> buttons = Rects("RenderTargets", ImGui::GetStyle().Colors[ImGuiCol_Button]);
+        return buttons.size() == 1 + 2 * 7 ? buttons[1 + 7 * row + 6].GetCenter() : ImVec2(-1, -1);
+    };
+    auto asking = [] { return GImGui->OpenPopupStack.Size > 0; };
+    // Cancel, then Escape.
+    const std::function<void()> keeps[] = {
+        [this] {
+            const ImVec4 plain = ImGui::GetStyle().Colors[ImGuiCol_Button];
+            Click(ColourRects(ImGui::FindWindowByName("Delete?"), plain).at(0).GetCenter());
+        },
+        [this] {
+            ImGui::GetIO().KeysDown[256] = true;
+            Frame(scene);
+            ImGui::GetIO().KeysDown[256] = false;
+            Frame(scene);
+        },
+    };
+    for (const auto& answer : keeps) {
+        Click(del(0));
+        Frame(scene);  // a modal sizes itself unseen first
+        EXPECT_TRUE(asking());
+        EXPECT_EQ(targets.Count(), 2u) << "one click";
+        EXPECT_EQ(targets.deletion.question, "Delete render target 0?");
+        EXPECT_NE(targets.deletion.details.find("graph g, layer 0"), std::string::npos);
+        answer();
+        EXPECT_FALSE(asking());
+        EXPECT_EQ(targets.Count(), 2u);
+        EXPECT_TRUE(targets.window.open) << "the window stays";
+    }
+
+    Click(del(0));
+    Frame(scene);
+    Click(ColourRects(ImGui::FindWindowByName("Delete?"), ImVec4(0.25f, 0, 0, 1)).at(0).GetCenter());
+    EXPECT_FALSE(asking());
+    ASSERT_EQ(targets.Count(), 1u);
+    EXPECT_EQ(targets.Get(0)->width, 20);
+    EXPECT_EQ(gEngine->postProcesses.Find("g")->layers[0]->Value("texture")[0], -1);
 }

@@ -3,7 +3,9 @@
 #include <GLFW/glfw3.h>
 #include <cmath>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include "data/widgets.h"
 #include "log/log.h"
 
 GUIWindowList& GUIWindows()
@@ -98,6 +100,37 @@ void GUIWindow::End()
     rect = std::array<float, 4>{pos.x, pos.y, size.x, size.y};
     if (ImGui::IsWindowFocused() && ImGui::IsKeyPressed(GLFW_KEY_ESCAPE)) open = false;
     ImGui::End();
+}
+
+void GUIConfirmation::Ask(const std::string& what, const std::string& ask, const std::string& more)
+{
+    subject = what;
+    question = ask;
+    details = more;
+    requested = true;
+}
+
+bool GUIConfirmation::Confirmed()
+{
+    // Opened here rather than at the button: the modal must be opened and
+    // drawn in one place (columns and rows have their own IDs).
+    if (requested) ImGui::OpenPopup("Delete?");
+    requested = false;
+    bool open = true;
+    if (!ImGui::BeginPopupModal("Delete?", &open, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+    ImGui::TextUnformatted(question.c_str());
+    if (!details.empty()) ImGui::TextUnformatted(details.c_str());
+    ImGui::Separator();
+    const bool confirmed = GUIDeleteButton("Delete");
+    ImGui::SameLine();
+    const bool cancelled = ImGui::Button("Cancel") || ImGui::IsKeyPressed(GLFW_KEY_ESCAPE, false);
+    if (confirmed || cancelled) {
+        // Focus goes back to the window under the modal on the next frame,
+        // so that its own Escape does not close it with the same press.
+        ImGui::ClosePopupToLevel(GImGui->BeginPopupStack.Size - 1, false);
+    }
+    ImGui::EndPopup();
+    return confirmed;
 }
 
 void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root)

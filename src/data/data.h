@@ -50,6 +50,25 @@ private:
     GUIWindow* next = nullptr;
 };
 
+// A delete that asks first, as a file manager does. Ask, from a window's
+// delete button, opens a modal with the question, the details under it and
+// "Delete" and "Cancel"; Confirmed, called once per frame by that window
+// (outside its columns), draws it and is true on the frame "Delete" is
+// pressed: the caller then deletes `subject`. "Cancel", the close button and
+// Escape close it and delete nothing.
+class GUIConfirmation {
+public:
+    void Ask(const std::string& what, const std::string& ask, const std::string& more = "");
+    bool Confirmed();
+
+    std::string subject;
+    std::string question;
+    std::string details;
+
+private:
+    bool requested = false;
+};
+
 // Every live window in the order they were made, for the Window menu. A
 // window joins when it is made and leaves when it goes, in constant time
 // either way (a project holds a window per animated parameter).

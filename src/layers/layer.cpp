@@ -8,6 +8,7 @@
 
 #include <GL/glew.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/context.h"
@@ -100,10 +101,15 @@ void Layer::Save(jsonxx::Object& o)
     Parameters::Save(o);
 }
 
+float LayerPosition(double v, float limit)
+{
+    return std::fabs(v) <= double(limit) ? float(v) : 0.0f;
+}
+
 void Layer::SavePosition(jsonxx::Object& o) const
 {
-    o << "px" << x;
-    o << "py" << y;
+    o << "px" << LayerPosition(x);
+    o << "py" << LayerPosition(y);
 }
 
 void Layer::DeployColorTexture()

@@ -80,6 +80,16 @@ void LayerPopMatrices();
 // white-on-black frame; the current colour is white afterwards.
 void LayerDashedLines(unsigned int mode, const float (*points)[2], int count);
 
+// How far a node stands from the canvas origin at most, on either axis: the
+// node editor lays nodes out and draws them in floats, which still resolve a
+// sixteenth of a unit there (at 1e7 only whole units, and pins and names would
+// step by a pixel or three). A position beyond it, or one that is not a
+// number, reads as 0, as a missing one does.
+constexpr float kLayerPositionLimit = 1e6f;
+// The position v as a layer keeps it (and as the editor keeps its view,
+// within a limit of its own).
+float LayerPosition(double v, float limit = kLayerPositionLimit);
+
 // Makes a layer of a declared type (the declaration is the type).
 using LayerCreator = Layer* (*)(const LayerDecl& decl);
 template <class T>
@@ -213,6 +223,7 @@ public:
     std::string type;
     std::vector<LayerPin> inputs;
     std::vector<LayerPin> outputs;
+    // Where its node stands (LayerPosition).
     float x = 0;
     float y = 0;
     bool enable = true;

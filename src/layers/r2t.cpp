@@ -73,14 +73,15 @@ private:
         float v = Value("texture")[0];
         RenderTargets* targets = EngineRenderTargets();
         if (!targets) return nullptr;
-        if (!(v >= 0) || v >= float(targets->Count())) {
+        const int index = RenderTargetIndex(v, targets->Count());
+        if (index < 0) {
             LOG_ERROR_ONCE(targets->hostErrors,
                            "%s: render target %g is not in the project, which has %zu (\"RenderTargets\"); "
                            "its outputs are empty",
                            Place().c_str(), double(v), targets->Count());
             return nullptr;
         }
-        return targets->Get(unsigned(v));
+        return targets->Get(unsigned(index));
     }
 };
 

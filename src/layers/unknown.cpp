@@ -28,15 +28,17 @@ public:
         kept = o;
         readX = x;
         readY = y;
+        readable = Readable(o, "px") && Readable(o, "py");
     }
 
     void Save(jsonxx::Object& o) override { o.merge(kept); }
 
     // The position as read while the node stays where it was put (laying
-    // out a node may move it by a rounding step).
+    // out a node may move it by a rounding step), unless the graph could not
+    // read it (null, beyond the limit): then the graph's goes over it.
     void SavePosition(jsonxx::Object& o) const override
     {
-        if (Near(x, readX) && Near(y, readY)) return;
+        if (readable && Near(x, readX) && Near(y, readY)) return;
         Layer::SavePosition(o);
     }
 
@@ -61,10 +63,17 @@ public:
 
 private:
     static bool Near(float a, float b) { return std::fabs(a - b) <= 1e-3f * std::max(1.0f, std::fabs(b)); }
+    // Missing, a position within the limit, or no number at all (kept as it is).
+    static bool Readable(const jsonxx::Object& o, const char* key)
+    {
+        if (o.has<jsonxx::Null>(key)) return false;
+        return !o.has<jsonxx::Number>(key) || std::fabs(o.get<jsonxx::Number>(key)) <= kLayerPositionLimit;
+    }
 
     jsonxx::Object kept;
     float readX = 0;
     float readY = 0;
+    bool readable = true;
 };
 
 }  // namespace

@@ -187,6 +187,7 @@ void ImGuiNodesNode::Translate(ImVec2 delta, bool only_selected)
     if (only_selected && !(state & ImGuiNodesNodeState_Selected)) return;
     area_node.Translate(delta);
     area_name.Translate(delta);
+    centre += delta;
     for (ImGuiNodesInput* input : inputs) input->Translate(delta);
     for (ImGuiNodesOutput* output : outputs) output->Translate(delta);
 }
@@ -261,6 +262,7 @@ ImGuiNodesNode* ImGuiNodes::CreateNodeFromDesc(const ImGuiNodesNodeDesc& desc, I
     const ImVec2 outputs_size = AddPins(node->outputs, desc.outputs);
     node->BuildGeometry(inputs_size, outputs_size);
     node->Translate(position - node->area_node.GetCenter());
+    node->centre = position;
     node->state |= ImGuiNodesNodeState_Visible | ImGuiNodesNodeState_Hovered;
     return node;
 }
@@ -363,10 +365,10 @@ ImGuiNodesNode* ImGuiNodes::UpdateNodes()
 
     for (ImGuiNodesNode* node : nodes) {
         // Every node's position goes to its layer, seen or not: a node moved
-        // off the canvas keeps where it was moved to.
+        // off the canvas keeps where it was moved to, within the limit.
         if (node->element) {
-            node->element->x = node->area_node.GetCenter().x;
-            node->element->y = node->area_node.GetCenter().y;
+            node->element->x = LayerPosition(node->centre.x);
+            node->element->y = LayerPosition(node->centre.y);
         }
 
         ImRect rect = Scaled(node->area_node, offset, scale);

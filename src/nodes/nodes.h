@@ -101,6 +101,10 @@ struct ImGuiNodesNode {
 
     ImRect area_node;
     ImRect area_name;
+    // Where the node was put, moved with it: what its layer keeps. The
+    // rectangle's own centre can lie a rounding step away, and beyond
+    // about 1.7e38 its corners' sum overflows.
+    ImVec2 centre = ImVec2(0, 0);
     float title_height = 0;
     float body_height = 0;
     int state = 0;

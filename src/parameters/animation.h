@@ -151,6 +151,9 @@ public:
     // The key at exactly that time, or null. The pointer lasts until the key
     // list changes (see AnimationKeysRevision).
     AnimationKey* FindKey(int time);
+    // The values of key i, to change in place (its time stays); i below
+    // Keys().size().
+    float* KeyValues(size_t i) { return keys[i].value; }
     // Removes the first key at exactly that time; false when there is none.
     bool RemoveKey(int time);
     // Moves key i to a new time; the caller keeps the list ordered.

@@ -70,4 +70,6 @@ public:
     int pendingSeek = -1;
     TimeControl* timeControl = nullptr;
     std::map<std::string, SyncPart> parts;
+    // The window's question before a part goes.
+    GUIConfirmation deletion;
 };

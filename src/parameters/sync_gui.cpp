@@ -86,7 +86,6 @@ void Sync::Contents()
             ImGui::NextColumn();
         }
         ImGui::Separator();
-        std::string erase;
         for (auto& [name, part] : parts) {
             ImGui::Text("%s", name.c_str());
             ImGui::NextColumn();
@@ -97,11 +96,12 @@ void Sync::Contents()
             ImGui::ColorEdit3(StringFormat("##%s_color", name.c_str()).c_str(), part.color,
                               ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoInputs);
             ImGui::NextColumn();
-            if (ImGui::Button(StringFormat("del##%s", name.c_str()).c_str())) erase = name;
+            if (ImGui::Button(StringFormat("del##%s", name.c_str()).c_str()))
+                deletion.Ask(name, "Delete part \"" + name + "\"?");
             ImGui::NextColumn();
         }
-        if (!erase.empty()) parts.erase(erase);
         ImGui::Columns(1);
+        if (deletion.Confirmed()) parts.erase(deletion.subject);
         ImGui::EndChild();
     }
 }

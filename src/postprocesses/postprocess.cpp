@@ -379,12 +379,17 @@ static double FiniteNumber(const jsonxx::Object& o, const char* key, double fall
 }
 
 // A number under key that a float holds, else fallback. A larger one would
-// narrow to infinity: a node no one reaches, saved as null and read back as 0.
+// narrow to infinity, saved as null and read back as 0.
 static float FloatNumber(const jsonxx::Object& o, const char* key, float fallback)
 {
     const double v = FiniteNumber(o, key, fallback);
     return std::fabs(v) <= double(FLT_MAX) ? jsonxx::ToFloat(v) : fallback;
 }
+
+// How far the editor's view is scrolled at most: it reaches a node at the
+// limit at the largest zoom (3), with room to spare. Within it every zoom
+// and every node made from the canvas menu stays a finite number.
+constexpr float kViewLimit = 10 * kLayerPositionLimit;
 
 // A whole number from -1 up under key; -2 for anything else (missing, not a
 // number, fractional, out of range), which no index or slot matches.
@@ -422,8 +427,8 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             Layer* layer = decl ? LayerCreate(*decl) : LayerKeepUnknown(type);
             layer->name = name + " " + layer->name;
             layer->where = place + " (" + type + ")";
-            layer->x = FloatNumber(element, "px", 0);
-            layer->y = FloatNumber(element, "py", 0);
+            layer->x = LayerPosition(FiniteNumber(element, "px", 0));
+            layer->y = LayerPosition(FiniteNumber(element, "py", 0));
             layer->Load(element);
             layers.push_back(layer);
             pending_nodes.push_back({layer, type, layer->x, layer->y});
@@ -485,7 +490,8 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
         pending_connects.push_back(read[i]);
     }
 
-    nodes.scroll = ImVec2(FloatNumber(in, "scrollx", 0), FloatNumber(in, "scrolly", 0));
+    nodes.scroll = ImVec2(LayerPosition(FiniteNumber(in, "scrollx", 0), kViewLimit),
+                          LayerPosition(FiniteNumber(in, "scrolly", 0), kViewLimit));
     // The zoom divides and steps the grid: only the widget's own range.
     const float scale = FloatNumber(in, "scale", 1);
     nodes.scale = scale > 0 ? std::clamp(scale, 0.3f, 3.0f) : 1.0f;
@@ -519,8 +525,8 @@ void PostProcess::Save(jsonxx::Object& out)
         links << link;
     }
     out << "connects" << links;
-    out << "scrollx" << nodes.scroll.x;
-    out << "scrolly" << nodes.scroll.y;
+    out << "scrollx" << LayerPosition(nodes.scroll.x, kViewLimit);
+    out << "scrolly" << LayerPosition(nodes.scroll.y, kViewLimit);
     out << "scale" << nodes.scale;
     out << "select" << IndexOf(layers, selected);
 }

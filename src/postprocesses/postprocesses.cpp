@@ -2,7 +2,7 @@
 //
 //   Collection    graphs by name, selection, host textures
 //   Document      "map" and "select"
-//   Window        the list window: Create, Del, open by double click
+//   Window        the list window: Create, Del (asked first), open by double click
 //   Exports       enPostProcessRender, enPostProcessAddTexture
 
 #include "postprocesses/postprocesses.h"
@@ -13,6 +13,7 @@
 
 #include <engine.h>
 
+#include "data/widgets.h"
 #include "engine/context.h"
 #include "layers/layer.h"
 #include "log/log.h"
@@ -159,8 +160,6 @@ void PostProcesses::GUI()
         }
 
         static int clicked = -1;
-        std::string doomed;
-        bool marked = false;
         ImGui::Columns(3, "##graphs", true);
         ImGui::SetColumnOffset(1, ImGui::GetColumnOffset(0) + 32);
         ImGui::SetColumnOffset(2, ImGui::GetColumnOffset(1) + 40);
@@ -175,14 +174,9 @@ void PostProcesses::GUI()
             const std::string& name = graph.first;
             ImGui::Text("%d", row);
             ImGui::NextColumn();
-            ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.25f, 0, 0, 1));
-            ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.5f, 0, 0, 1));
-            ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.75f, 0, 0, 1));
-            if (ImGui::Button(("Del##del_button" + name).c_str())) {
-                doomed = name;
-                marked = true;
-            }
-            ImGui::PopStyleColor(3);
+            // A whole graph goes at one click otherwise, with no undo.
+            if (GUIDeleteButton(("Del##del_button" + name).c_str()))
+                deletion.Ask(name, "Delete graph \"" + name + "\"?");
             ImGui::NextColumn();
             if (ImGui::Selectable(name.c_str(), clicked == row, ImGuiSelectableFlags_AllowDoubleClick)) {
                 clicked = row;
@@ -196,7 +190,7 @@ void PostProcesses::GUI()
             row++;
         }
         ImGui::Columns(1);
-        if (marked) Delete(doomed);
+        if (deletion.Confirmed()) Delete(deletion.subject);
     }
     window.End();
 }

@@ -43,6 +43,8 @@ public:
     // The host's textures: records that never delete the GL name.
     std::vector<std::unique_ptr<GLTexture>> textures;
     PostProcess* selected = nullptr;  // a graph of the map, or null
+    // The list window's question before a graph goes.
+    GUIConfirmation deletion;
     // What the host's calls got wrong, once per graph name and cause.
     LogOnce hostErrors;
 };

@@ -2,6 +2,7 @@
 //
 //   RenderTarget     create at the effective size, load, save
 //   RenderTargets    the list: load, save, clear, the window's operations
+//   Removal          a target out of the list, the R2T layers renumbered
 //   Exports          enRenderTarget*
 
 #include "rendertargets/rendertargets.h"
@@ -16,6 +17,8 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "measurements/measurements.h"
+#include "postprocesses/postprocess.h"
+#include "postprocesses/postprocesses.h"
 #include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
@@ -291,9 +294,15 @@ bool RenderTargets::SetMipmap(unsigned int index, bool mipmap)
     return CreateWithinBudget(index);
 }
 
+// A viewer's window title, by which viewers are kept.
+static std::string ViewerKey(unsigned int index)
+{
+    return StringFormat("RenderTargert[%u].color", index);
+}
+
 void RenderTargets::OpenViewer(unsigned int index)
 {
-    std::string key = StringFormat("RenderTargert[%u].color", index);
+    std::string key = ViewerKey(index);
     auto found = viewers.find(key);
     if (found != viewers.end()) {
         found->second.window.open = true;
@@ -303,6 +312,122 @@ void RenderTargets::OpenViewer(unsigned int index)
     viewer.window.open = true;
     viewer.target = index;
     viewer.zoom = 0.5f;
+}
+
+// ---------------------------------------------------------------------------
+// Removal
+// ---------------------------------------------------------------------------
+
+int RenderTargetIndex(float value, size_t count)
+{
+    if (!(value >= 0) || value >= float(count)) return -1;
+    return int(value);
+}
+
+// Calls each(where, layer, texture record) for every R2T layer of the
+// Engine's graphs, when targets is the Engine's list: the one they read.
+template <class Each>
+static void ForEachR2T(const RenderTargets* targets, Each&& each)
+{
+    PostProcesses* processes = EnginePostProcesses();
+    if (!processes || targets != EngineRenderTargets()) return;
+    for (auto& [name, graph] : processes->graphs) {
+        for (size_t i = 0; i < graph->layers.size(); i++) {
+            Layer& layer = *graph->layers[i];
+            auto record = layer.records.find("texture");
+            if (layer.type != "R2T" || record == layer.records.end()) continue;
+            each(StringFormat("graph %s, layer %zu", name.c_str(), i), layer, *record->second);
+        }
+    }
+}
+
+// The value and every key value of an R2T layer's record, to read or change.
+template <class Each>
+static void ForEachIndexValue(Parameter& record, Each&& each)
+{
+    each(record.value[0]);
+    if (!record.animation) return;
+    for (size_t k = 0; k < record.animation->Keys().size(); k++) each(record.animation->KeyValues(k)[0]);
+}
+
+std::vector<std::string> RenderTargets::Users(unsigned int index) const
+{
+    std::vector<std::string> users;
+    ForEachR2T(this, [&](const std::string& where, Layer&, Parameter& record) {
+        bool uses = false;
+        ForEachIndexValue(record, [&](float& v) { uses = uses || RenderTargetIndex(v, targets.size()) == int(index); });
+        if (uses) users.push_back(where);
+    });
+    return users;
+}
+
+std::string RenderTargets::RemovalDetails(unsigned int index) const
+{
+    std::string text;
+    const std::vector<std::string> users = Users(index);
+    if (!users.empty()) text = "The R2T layers that read it will show nothing:";
+    for (const std::string& where : users) text += "\n    " + where;
+    if (index + 1 < targets.size()) {
+        const size_t last = targets.size() - 1;
+        text += text.empty() ? "" : "\n";
+        text += index + 2 == targets.size()
+                    ? StringFormat("Render target %zu becomes %u", last, index)
+                    : StringFormat("Render targets %u-%zu become %u-%zu", index + 1, last, index, last - 1);
+        text += ", and the R2T layers that name them follow;\na host's enRenderTargetBind(index) does not.";
+    }
+    return text;
+}
+
+bool RenderTargets::Remove(unsigned int index)
+{
+    if (index >= targets.size()) return false;
+    const size_t count = targets.size();
+    const std::unique_ptr<RenderTarget> removed = std::move(targets[index]);
+    targets.erase(targets.begin() + index);
+
+    std::string renumbered, orphaned;
+    ForEachR2T(this, [&](const std::string& where, Layer& layer, Parameter& record) {
+        bool moved = false, lost = false;
+        ForEachIndexValue(record, [&](float& v) {
+            const int named = RenderTargetIndex(v, count);
+            if (named < int(index)) return;
+            if (named == int(index)) {
+                v = -1;
+                lost = true;
+            } else {
+                v -= 1;
+                moved = true;
+            }
+        });
+        if (moved) renumbered += (renumbered.empty() ? "" : "; ") + where;
+        if (lost) orphaned += (orphaned.empty() ? "" : "; ") + where;
+        layer.Init();  // the slider's end
+    });
+    // A pin keeps the last frame's texture until its graph draws again.
+    if (PostProcesses* processes = EnginePostProcesses(); processes && this == EngineRenderTargets()) {
+        const GLTexture* gone[] = {&removed->fbo.color, &removed->fbo.depth};
+        for (auto& entry : processes->graphs)
+            for (Layer* layer : entry.second->layers)
+                for (auto* pins : {&layer->inputs, &layer->outputs})
+                    for (LayerPin& pin : *pins)
+                        if (pin.texture == gone[0] || pin.texture == gone[1]) pin.texture = nullptr;
+    }
+
+    // Viewers move whole (their windows are listed by address).
+    std::map<std::string, TextureViewer> kept;
+    while (!viewers.empty()) {
+        auto node = viewers.extract(viewers.begin());
+        TextureViewer& viewer = node.mapped();
+        if (viewer.target == index) continue;
+        if (viewer.target > index) node.key() = ViewerKey(--viewer.target);
+        kept.insert(std::move(node));
+    }
+    viewers.swap(kept);
+    hostErrors.Clear();
+    LOG_INFO("render target %u removed, %zu left%s%s%s%s", index, targets.size(),
+             renumbered.empty() ? "" : "; R2T layers renumbered: ", renumbered.c_str(),
+             orphaned.empty() ? "" : "; R2T layers that named it and name none now: ", orphaned.c_str());
+    return true;
 }
 
 // ---------------------------------------------------------------------------

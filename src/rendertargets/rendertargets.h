@@ -32,6 +32,11 @@ RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported);
 // The same for the live context's driver.
 RenderTargetBudget RenderTargetBudgetFromGL();
 
+// The target an R2T layer's value names among count targets: its whole
+// part, or -1 when that is no target of the list (negative, NaN, past the
+// last).
+int RenderTargetIndex(float value, size_t count);
+
 // One target: the record as the document holds it, and its framebuffer once a
 // GL context has made it. A width or height of 0 follows the Engine's size
 // each time the target is created.
@@ -106,6 +111,18 @@ public:
     bool SetSamples(unsigned int index, int samples);
     bool SetMipmap(unsigned int index, bool mipmap);
     void OpenViewer(unsigned int index);
+    // Takes the target out of the list and releases its framebuffer; the
+    // targets after it move down one. For the Engine's list so do the R2T
+    // layers of its graphs that name them (values and keys), and those
+    // naming it name none (-1) and say so when drawn. Its viewer closes,
+    // the others follow their targets. False when out of range.
+    bool Remove(unsigned int index);
+    // The R2T layers of the Engine's graphs that name the target by value or
+    // key ("graph main, layer 3"); none for another list.
+    std::vector<std::string> Users(unsigned int index) const;
+    // What the question before a removal says beyond "Delete render target
+    // N?": which R2T layers lose it, which targets move down.
+    std::string RemovalDetails(unsigned int index) const;
 
     // The budget: a count of 0 takes it from the driver (RenderTargetBudgetFromGL).
     RenderTargetBudget Limit() const;
@@ -117,6 +134,8 @@ public:
     RenderTargetBudget budget;
     std::vector<std::unique_ptr<RenderTarget>> targets;
     std::map<std::string, TextureViewer> viewers;  // by window title, never saved
+    // The window's question before a target goes (subject: its index).
+    GUIConfirmation deletion;
     // What the host's calls got wrong, once per index.
     LogOnce hostErrors;
 

@@ -3,6 +3,7 @@
 #include "rendertargets/rendertargets.h"
 
 #include <GL/glew.h>
+#include <cstdlib>
 #include <imgui.h>
 
 #include "data/widgets.h"
@@ -144,8 +145,10 @@ void RenderTargets::Contents()
         ImGui::NextColumn();
 
         std::string remove = StringFormat("del##%u_delete", i);
-        ImGui::Button(remove.c_str());  // targets are addressed by index: none is removed
+        if (ImGui::Button(remove.c_str()))
+            deletion.Ask(std::to_string(i), StringFormat("Delete render target %u?", i), RemovalDetails(i));
         ImGui::NextColumn();
     }
     ImGui::Columns(1);
+    if (deletion.Confirmed()) Remove(unsigned(std::strtoul(deletion.subject.c_str(), nullptr, 10)));
 }
