@@ -561,7 +561,7 @@ TEST_F(RenderTargetsTest, RemovingATargetMovesTheR2TLayersThatNameTheOnesAfterIt
     // Drawn, a layer that named it says so; one that named target 2 shows it.
     graph.layers[1]->Render();
     EXPECT_EQ(graph.layers[1]->outputs[0].texture, nullptr);
-    EXPECT_TRUE(log.Contains("R2T layer: render target -1 is not in the project, which has 3"));
+    EXPECT_TRUE(log.Contains("graph g, layer 1 (R2T): render target -1 is not in the project, which has 3"));
     graph.layers[2]->Render();
     EXPECT_EQ(graph.layers[2]->outputs[0].texture, &targets.Get(1)->fbo.color);
 
