@@ -396,7 +396,10 @@ EN_API unsigned int enProgramGetId(Program* program);
 /* Targets are numbered from 0 in the project document's order. An index out
  * of range, or a target without a framebuffer (its size out of range, over
  * the render-target budget, or not made by the driver), does nothing and
- * gives 0. */
+ * gives 0. The budget: at most 64 targets, whose framebuffers share with the
+ * graphs' layers half the video memory the driver reports (1 GiB when it
+ * reports none), at most a quarter of the RAM where that memory is the RAM,
+ * and at most half the process's address-space limit when one is set. */
 
 /* Draws into the target (its own viewport; the caller's is kept). */
 EN_API void enRenderTargetBind(unsigned int index);

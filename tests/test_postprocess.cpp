@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <engine.h>
@@ -726,9 +727,22 @@ jsonxx::Object ChainDocument(const std::vector<std::string>& middle)
     return document;
 }
 
+// Programs compiled ("load" lines) and deleted since the capture began.
+std::pair<int, int> ProgramsLoadedAndDeleted(const LogCapture& log)
+{
+    std::pair<int, int> counts;
+    for (const std::string& line : log.Lines()) {
+        if (line.rfind("program.cpp:", 0) != 0) continue;
+        if (line.find(" load ") != std::string::npos) counts.first++;
+        if (line.find(" delete ") != std::string::npos) counts.second++;
+    }
+    return counts;
+}
+
 // Layers' framebuffers share the render targets' budget: the pipeline's
 // layers take it in render order, the rest are kept and saved as read but
-// hold nothing, render nothing and are named in one line.
+// hold nothing (no framebuffer, no program), render nothing and are named in
+// one line.
 TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
 {
     const uint64_t layerBytes = FBOBytes(kSize, kSize, false, 0, false);  // 16 KiB
@@ -739,6 +753,8 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         uint64_t budget;
         std::vector<bool> made;  // of the middle layers
         const char* line;
+        int compiled;  // programs built
+        int held;      // of them, programs the layers keep
     } cases[] = {
         {"a chain past the budget", std::vector<std::string>(64, "Inverse"), 1 << 20,
          [] {
@@ -746,10 +762,12 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
              made[62] = made[63] = false;
              return made;
          }(),
-         "graph g: layers 64-65 are over the framebuffer budget of 1 MiB: kept in the document, not rendered"},
-        // Room for one of its two passes: it keeps neither.
+         "graph g: layers 64-65 are over the framebuffer budget of 1 MiB: kept in the document, not rendered", 62,
+         62},
+        // Room for one of its two passes: it keeps neither, nor the program
+        // of the first.
         {"a two-pass layer", {"Inverse", "BlurGauss"}, targetBytes + 2 * layerBytes, {true, false},
-         "graph g: layer 3 is over the framebuffer budget of "},
+         "graph g: layer 3 is over the framebuffer budget of ", 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -779,6 +797,9 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         EXPECT_EQ(log.Errors(), 1);
         EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
         EXPECT_LE(LayersFramebufferBytes() + targetBytes, c.budget);
+        const std::pair<int, int> programs = ProgramsLoadedAndDeleted(log);
+        EXPECT_EQ(programs.first, c.compiled) << "programs compiled";
+        EXPECT_EQ(programs.first - programs.second, c.held) << "programs held";
 
         Frames(graph, int(graph.layers.size()) + 1);
         for (size_t i = 0; i < c.middle.size(); i++) {
@@ -791,9 +812,11 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         EXPECT_EQ(SaveText(graph), ample);
 
-        // Said once: a rebuild leaves the refused layers refused, silently.
+        // Said once: a rebuild leaves the refused layers refused, silently,
+        // and compiles nothing for them.
         graph.BuildPipeLine();
         EXPECT_EQ(log.Errors(), 1);
+        EXPECT_EQ(ProgramsLoadedAndDeleted(log), programs);
         // A new render target meets the layers' framebuffers: the room
         // left is less than a target takes.
         EXPECT_FALSE(engine->renderTargets.Append());

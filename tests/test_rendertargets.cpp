@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <sys/resource.h>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <engine.h>
 #include <imgui.h>
 
 #include "engine/engine.h"
 #include "measurements/measurements.h"
+#include "platform/memory.h"
 #include "gl_fixture.h"
 #include "imgui_fixture.h"
 #include "log/strings.h"
@@ -112,39 +117,85 @@ TEST_F(RenderTargetsTest, TargetsThatCannotBeCreatedStayAsReadWithoutAFramebuffe
                                 .json());
 }
 
-// The first report a driver gives, halved; 1 GiB only where it gives none.
-TEST(RenderTargetBudget, HalfTheVideoMemoryTheDriverReports)
+// The first report a driver gives, halved; 1 GiB only where it gives none. On
+// unified memory at most a quarter of the RAM, and everywhere at most half an
+// address-space limit.
+TEST(RenderTargetBudget, HalfTheVideoMemoryTheDriverReportsWithinTheMachine)
 {
     const uint64_t GiB = uint64_t(1) << 30;
     const struct {
         const char* name;
         GLVideoMemory reported;
+        PlatformMemory machine;  // RAM, address-space limit (0: none)
         uint64_t bytes;
     } cases[] = {
-        {"none", {}, GiB},
-        {"NVX", {24 * GiB, 0, 0}, 12 * GiB},
-        {"ATI", {0, 3 * GiB, 0}, 3 * GiB / 2},
-        {"MESA", {0, 0, 512 << 20}, 256 << 20},
-        {"NVX before ATI and MESA", {8 * GiB, 6 * GiB, 4 * GiB}, 4 * GiB},
-        {"ATI before MESA", {0, 6 * GiB, 4 * GiB}, 3 * GiB},
-        {"a report of 1 KiB", {0, 1024, 0}, 512},
+        {"none", {}, {}, GiB},
+        {"NVX", {24 * GiB, 0, 0}, {}, 12 * GiB},
+        {"ATI", {0, 3 * GiB, 0}, {}, 3 * GiB / 2},
+        {"MESA", {0, 0, 512 << 20}, {}, 256 << 20},
+        {"NVX before ATI and MESA", {8 * GiB, 6 * GiB, 4 * GiB}, {}, 4 * GiB},
+        {"ATI before MESA", {0, 6 * GiB, 4 * GiB}, {}, 3 * GiB},
+        {"a report of 1 KiB", {0, 1024, 0}, {}, 512},
+        // A software renderer reports all the RAM as its video memory.
+        {"unified: a quarter of the RAM", {0, 0, 24 * GiB, true}, {24 * GiB, 0}, 6 * GiB},
+        {"unified, a small report: half of it", {0, 0, 2 * GiB, true}, {24 * GiB, 0}, GiB},
+        {"unified, the RAM unknown", {0, 0, 24 * GiB, true}, {0, 0}, 12 * GiB},
+        {"dedicated memory: the RAM does not count", {0, 0, 24 * GiB, false}, {8 * GiB, 0}, 12 * GiB},
+        {"NVX with the RAM", {16 * GiB, 0, 0}, {4 * GiB, 0}, 8 * GiB},
+        {"an address-space limit", {0, 0, 24 * GiB, true}, {24 * GiB, 8 * GiB}, 4 * GiB},
+        {"a limit on dedicated memory", {8 * GiB, 0, 0}, {64 * GiB, 2 * GiB}, GiB},
+        {"a limit over the budget", {2 * GiB, 0, 0}, {64 * GiB, 16 * GiB}, GiB},
+        {"a limit, nothing reported", {}, {0, GiB}, GiB / 2},
+        {"RAM and limit, nothing reported", {}, {GiB, 3 * GiB}, GiB},
     };
     for (const auto& c : cases) {
-        const RenderTargetBudget budget = RenderTargetBudgetFor(c.reported);
+        const RenderTargetBudget budget = RenderTargetBudgetFor(c.reported, c.machine);
         EXPECT_EQ(budget.bytes, c.bytes) << c.name;
         EXPECT_EQ(budget.count, kRenderTargetCountCeiling) << c.name;
     }
 }
 
-// llvmpipe reports the video memory through GLX_MESA_query_renderer.
-TEST_F(RenderTargetsTest, TheBudgetIsHalfOfWhatThisDriverReports)
+// llvmpipe reports the video memory, unified with the RAM, through
+// GLX_MESA_query_renderer.
+TEST_F(RenderTargetsTest, TheBudgetOfThisDriverAndMachine)
 {
     const unsigned mib = ReportedVideoMemoryMiB();
     ASSERT_GT(mib, 0u);
-    EXPECT_EQ(GLContextVideoMemory().mesa, uint64_t(mib) << 20);
+    const GLVideoMemory reported = GLContextVideoMemory();
+    EXPECT_EQ(reported.mesa, uint64_t(mib) << 20);
+    EXPECT_EQ(reported.unified, ReportedUnifiedMemory());
+
+    // The RAM as the kernel counts it, the limit as the shell sets it.
+    uint64_t ram = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t kib = 0;
+    while (meminfo >> key >> kib)
+        if (key == "MemTotal:") ram = kib << 10;
+    ASSERT_GT(ram, 0u);
+    const PlatformMemory machine = PlatformMemoryNow();
+    EXPECT_EQ(machine.ram, ram);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    EXPECT_EQ(machine.addressSpace, limit.rlim_cur == RLIM_INFINITY ? 0 : uint64_t(limit.rlim_cur));
+
+    uint64_t want = (uint64_t(mib) << 20) / 2;
+    if (reported.unified) want = std::min(want, ram / 4);
+    if (machine.addressSpace) want = std::min(want, machine.addressSpace / 2);
     const RenderTargetBudget budget = RenderTargetBudgetFromGL();
-    EXPECT_EQ(budget.bytes, (uint64_t(mib) << 20) / 2);
+    EXPECT_EQ(budget.bytes, want);
     EXPECT_EQ(budget.count, kRenderTargetCountCeiling);
+    if (reported.unified) {
+        EXPECT_LE(budget.bytes, ram / 4);
+    }
+    printf("this machine: %u MiB reported%s, %llu MiB of RAM, %s; the budget %llu MiB\n", mib,
+           reported.unified ? " (unified)" : "", static_cast<unsigned long long>(ram >> 20),
+           machine.addressSpace
+               ? StringFormat("an address-space limit of %llu MiB",
+                              static_cast<unsigned long long>(machine.addressSpace >> 20))
+                     .c_str()
+               : "no address-space limit",
+           static_cast<unsigned long long>(budget.bytes >> 20));
 }
 
 TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)

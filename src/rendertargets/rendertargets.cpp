@@ -16,6 +16,7 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "measurements/measurements.h"
+#include "platform/memory.h"
 #include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
@@ -31,7 +32,7 @@ static int MaximumTargetSize()
     return std::min(texture, renderbuffer);
 }
 
-RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported)
+RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported, const PlatformMemory& machine)
 {
     RenderTargetBudget budget;
     budget.count = kRenderTargetCountCeiling;
@@ -41,12 +42,14 @@ RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported)
         budget.bytes = bytes / 2;
         break;
     }
+    if (reported.unified && machine.ram) budget.bytes = std::min(budget.bytes, machine.ram / 4);
+    if (machine.addressSpace) budget.bytes = std::min(budget.bytes, machine.addressSpace / 2);
     return budget;
 }
 
 RenderTargetBudget RenderTargetBudgetFromGL()
 {
-    return RenderTargetBudgetFor(GLContextVideoMemory());
+    return RenderTargetBudgetFor(GLContextVideoMemory(), PlatformMemoryNow());
 }
 
 int RenderTarget::EffectiveWidth() const

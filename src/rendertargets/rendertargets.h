@@ -13,6 +13,7 @@
 #include "log/log.h"
 
 struct GLVideoMemory;
+struct PlatformMemory;
 
 // What the framebuffers of the targets and of the graphs' layers may take
 // together, so that a small document cannot ask for all memory. The count
@@ -27,9 +28,13 @@ constexpr size_t kRenderTargetCountCeiling = 64;
 constexpr uint64_t kRenderTargetBytesUnreported = uint64_t(1) << 30;
 // Half the video memory a driver reports (the first report of NVX, ATI and
 // MESA in that order: the memory is shared with everything else the demo
-// draws), or kRenderTargetBytesUnreported where it reports none.
-RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported);
-// The same for the live context's driver.
+// draws), or kRenderTargetBytesUnreported where it reports none; at most a
+// quarter of the machine's RAM where that memory is the RAM itself (the
+// driver reports unified memory: it holds the process and the system too),
+// and at most half the process's address-space limit when one is set (the
+// driver maps more than the framebuffers take).
+RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported, const PlatformMemory& machine);
+// The same for the live context's driver and this machine.
 RenderTargetBudget RenderTargetBudgetFromGL();
 
 // One target: the record as the document holds it, and its framebuffer once a
