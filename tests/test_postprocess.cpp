@@ -20,6 +20,7 @@
 #include "engine/engine.h"
 #include "layers/layer.h"
 #include "log/log.h"
+#include "log/strings.h"
 #include "platform/dialog.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
@@ -820,7 +821,9 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         // A new render target meets the layers' framebuffers: the room
         // left is less than a target takes.
         EXPECT_FALSE(engine->renderTargets.Append());
-        EXPECT_TRUE(log.Contains("render target 1 is over the budget of 64 targets"));
+        EXPECT_TRUE(log.Contains("render target 1 (64x64, 32 KiB) is over the memory budget of "));
+        EXPECT_TRUE(log.Contains(StringFormat("of which render targets hold 32 KiB and layers %llu KiB: kept",
+                                              static_cast<unsigned long long>(LayersFramebufferBytes() >> 10))));
         graphs.Delete("g");
         engine->renderTargets.budget = {};
     }

@@ -22,6 +22,13 @@ struct RenderTargetBudget {
     size_t count = 0;
     uint64_t bytes = 0;
 };
+// What the framebuffers of the live context hold against the budget.
+struct RenderTargetsHeld {
+    size_t count = 0;      // the targets with a framebuffer
+    uint64_t targets = 0;  // what their framebuffers take
+    uint64_t layers = 0;   // what every layer's framebuffers take
+    uint64_t Bytes() const { return targets + layers; }
+};
 // The targets' count, whatever the driver reports.
 constexpr size_t kRenderTargetCountCeiling = 64;
 // The bytes where the driver reports no video memory.
@@ -48,6 +55,10 @@ struct RenderTarget {
     bool mipmap = false;
     FBO fbo;
     unsigned int generation = 0;  // the GL context Create last ran in, made or not
+    // Why the last attempt in the live context made no framebuffer (the size,
+    // the budget's limit and what holds the memory, the driver); empty when
+    // it made one.
+    std::string refusal;
 
     int EffectiveWidth() const;
     int EffectiveHeight() const;
@@ -94,9 +105,10 @@ public:
     void Contents();
 
     // Makes the framebuffers of the targets not yet tried in the live context,
-    // in order and within the budget. Targets over it get one line naming
-    // them, framebuffers that fail one box; every record stays as read, so a
-    // save loses nothing.
+    // in order and within the budget. Targets over it get one line per limit
+    // (the count, or the memory with what the targets and the layers hold)
+    // naming them, framebuffers that fail one box; every record stays as
+    // read, so a save loses nothing.
     void CreateAll();
     // Null when the index is out of range.
     RenderTarget* Get(unsigned int index) const;
@@ -128,8 +140,8 @@ public:
 private:
     void ViewerGUI(const std::string& key, TextureViewer& viewer);
     // What the targets with a framebuffer take, leaving out the one at skip,
-    // with the bytes of the layers' framebuffers.
-    RenderTargetBudget Used(size_t skip) const;
+    // and the layers' framebuffers.
+    RenderTargetsHeld Used(size_t skip) const;
     // Creates the target at index when it fits beside the others.
     bool CreateWithinBudget(unsigned int index);
 
