@@ -18,6 +18,7 @@
 #include "measurements/measurements.h"
 #include "platform/memory.h"
 #include "window/glcontext.h"
+#include "window/glstate.h"
 
 // ---------------------------------------------------------------------------
 // RenderTarget
@@ -97,13 +98,18 @@ bool RenderTarget::Create(std::string* failure)
         return false;
     }
 
-    // The first clear keeps the caller's viewport too: a document's targets
-    // are made in the middle of a frame, and the window must not go on
-    // drawing at the last target's size.
+    // A document's targets are made in the middle of a frame: the first
+    // clear covers the whole target whatever the caller's scissor, and the
+    // caller's framebuffer, viewport and clear values come back as they were.
     fbo.saveViewport = true;
+    const GLCallerState caller(true);
+    caller.OwnPasses();
+    GLdouble clearDepth = 1.0;
+    glGetDoublev(GL_DEPTH_CLEAR_VALUE, &clearDepth);
     glClearDepth(1.0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     fbo.Clear();
+    glClearDepth(clearDepth);
     return true;
 }
 
@@ -391,6 +397,10 @@ EN_API void enRenderTargetUnBind(unsigned int index)
     const char* marker = MarkerName("RenderTarget", int(index));
     enCPUMarkerEnd(marker);
     enGPUMarkerEnd(marker);
+    // The resolve covers the whole target, whatever the caller's scissor;
+    // the mipmaps leave the caller's active unit as it was.
+    const GLCallerState caller(false);
+    caller.OwnPasses();
     target->fbo.UnBind();
 }
 
