@@ -404,12 +404,13 @@ EN_API unsigned int enProgramGetId(Program* program);
  * and at most half the process's address-space limit when one is set. */
 
 /* Draws into the target: binds its framebuffer and sets its viewport (the
- * caller's is kept for enRenderTargetUnBind); the rest of the caller's GL state
- * stays as it was. */
+ * caller's is kept for enRenderTargetUnBind); the caller's scissor test and
+ * box, clear colour, depth test and active texture unit stay as they were. */
 EN_API void enRenderTargetBind(unsigned int index);
 /* Ends drawing: restores the viewport, resolves multisampling (over the whole
  * target, whatever the caller's scissor test), builds mipmaps, and leaves
- * framebuffer 0 bound; the rest of the caller's GL state stays as it was. */
+ * framebuffer 0 bound; the caller's scissor test and box, clear colour, depth
+ * test and active texture unit stay as they were. */
 EN_API void enRenderTargetUnBind(unsigned int index);
 /* The GL names of the colour and depth textures (0 when there is no depth). */
 EN_API unsigned int enRenderTargetGetTextureColor(unsigned int index);
@@ -465,7 +466,8 @@ EN_API void enSmallFontUnBind(void);
  * near and far planes) and model-view (eye, centre, up) matrices of the named
  * camera, animated for the current time, then draws its ground grid and
  * thirds overlay when they are on; the model-view mode is current afterwards,
- * and the rest of the caller's GL state is as it was.
+ * and the caller's framebuffer, viewport, scissor test and box, clear colour,
+ * depth test and active texture unit are as they were.
  * A name the project does not have makes a new camera with its grid on. A null
  * name (or no engine) does nothing. */
 EN_API void enCameraRender(const char* name);
