@@ -198,7 +198,9 @@ EN_API int enDelete(void);
 /* Destroys the current engine object and builds an empty one; false on failure. */
 EN_API bool enNew(int width, int height);
 /* Loads a project document from memory. A text that is empty or does not parse
- * leaves the project as it was (only the active flag changes). */
+ * leaves the project as it was (only the active flag changes). With a window it
+ * makes the document's framebuffers and draws each graph once (then swaps);
+ * the caller's GL state (as for enPostProcessRender) comes back as it was. */
 EN_API void enLoad(const char* text, int size, bool active, bool hideCursor);
 /* Starts without a document. */
 EN_API void enEmpty(bool active);
@@ -415,11 +417,20 @@ EN_API unsigned int enProgramGetId(Program* program);
  * of range, or a target without a framebuffer (its size out of range, over
  * the render-target budget, or not made by the driver), does nothing and
  * gives 0. A target removed in the editor moves the ones after it down one
- * (the graphs' R2T layers follow; the host's indices are its own). */
+ * (the graphs' R2T layers follow; the host's indices are its own). The budget:
+ * at most 64 targets, whose framebuffers share with the graphs' layers half the
+ * video memory the driver reports (1 GiB when it reports none), at most a
+ * quarter of the RAM where that memory is the RAM, and at most half the
+ * process's address-space limit when one is set. */
 
-/* Draws into the target (its own viewport; the caller's is kept). */
+/* Draws into the target: binds its framebuffer and sets its viewport (the
+ * caller's is kept for enRenderTargetUnBind); the caller's scissor test and
+ * box, clear colour, depth test and active texture unit stay as they were. */
 EN_API void enRenderTargetBind(unsigned int index);
-/* Ends drawing: restores the viewport, resolves multisampling, builds mipmaps. */
+/* Ends drawing: restores the viewport, resolves multisampling (over the whole
+ * target, whatever the caller's scissor test), builds mipmaps, and leaves
+ * framebuffer 0 bound; the caller's scissor test and box, clear colour, depth
+ * test and active texture unit stay as they were. */
 EN_API void enRenderTargetUnBind(unsigned int index);
 /* The GL names of the colour and depth textures (0 when there is no depth). */
 EN_API unsigned int enRenderTargetGetTextureColor(unsigned int index);
@@ -433,10 +444,18 @@ EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index);
  * A null name does nothing; an unknown name draws nothing and is logged once
  * (with the project's graph names), as is a graph that has no linked output
  * layer (Screen or Split). A chain of N layers shows its result from the N-th
- * frame after it was built. */
+ * frame after it was built. The graph first clears the bound framebuffer to
+ * (0, 0, 0, 1). The caller's scissor test, when on, bounds what the graph
+ * changes there (that clear and its Screen or Split) but not its layers' own
+ * passes, so a scissored part of a window shows the whole picture. The
+ * caller's GL state comes back as it was: its framebuffer binding, viewport,
+ * scissor test and box, clear colour, depth test and active texture unit (the
+ * program in use and the textures bound on the units the layers read are not
+ * among them). */
 EN_API void enPostProcessRender(const char* name);
 /* Hands a texture of the host's to the graphs' "Texture" layers under name.
- * The engine never deletes it; a null name does nothing. */
+ * The engine never deletes it; a null name does nothing. The caller's GL state
+ * (as for enPostProcessRender) comes back as it was. */
 EN_API void enPostProcessAddTexture(const char* name, unsigned int texture);
 /* The GL name of the texture deployed under that name in the editor; 0 for a
  * null or unknown name (an unknown one is logged once), or one whose layer has
@@ -449,7 +468,9 @@ EN_API unsigned int enPostProcessGetTexture(const char* name);
 
 /* A 4 x 6 pixel font of the printable ASCII characters for text overlays. */
 
-/* Sets the viewport to width x height and the state for printing. */
+/* Sets the viewport to width x height and the state for printing, which
+ * enSmallFontUnBind leaves so: depth test off, unit 0 active with the font
+ * texture bound (enSmallFontUnBind unbinds it). */
 EN_API void enSmallFontBind(int width, int height);
 /* One line of text. Not absolute: x is a column from 1 and y a row on a grid of
  * 0.01 x 0.02 clip-space cells from the top left; absolute: clip-space x, y of
@@ -464,7 +485,9 @@ EN_API void enSmallFontUnBind(void);
 /* Loads the projection (the camera's field of view, a fixed 16:9 aspect and its
  * near and far planes) and model-view (eye, centre, up) matrices of the named
  * camera, animated for the current time, then draws its ground grid and
- * thirds overlay when they are on; the model-view mode is current afterwards.
+ * thirds overlay when they are on; the model-view mode is current afterwards,
+ * and the caller's framebuffer, viewport, scissor test and box, clear colour,
+ * depth test and active texture unit are as they were.
  * A name the project does not have makes a new camera with its grid on. A null
  * name (or no engine) does nothing. */
 EN_API void enCameraRender(const char* name);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <imgui.h>
 #include <limits>
 #include <map>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <engine.h>
@@ -23,6 +25,7 @@
 #include "engine/engine.h"
 #include "layers/layer.h"
 #include "log/log.h"
+#include "log/strings.h"
 #include "platform/dialog.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
@@ -61,6 +64,36 @@ protected:
         }
         graph.BuildPipeLine();
         return chain;
+    }
+
+    // A render target of the engine in four colours, one per quadrant
+    // (x, y from the bottom left), drawn as a host would: scissored clears.
+    struct Quadrant {
+        int x, y;
+        float r, g, b;
+        std::vector<int> inverse;  // the colour Inverse makes of it
+    };
+    static const std::vector<Quadrant>& Quadrants()
+    {
+        static const std::vector<Quadrant> quadrants = {{0, 0, 1, 0, 0, {0, 255, 255, 255}},
+                                                        {1, 0, 0, 1, 0, {255, 0, 255, 255}},
+                                                        {0, 1, 0, 0, 1, {255, 255, 0, 255}},
+                                                        {1, 1, 1, 1, 1, {0, 0, 0, 255}}};
+        return quadrants;
+    }
+    void AddQuadrantsTarget()
+    {
+        AddTarget(0, 0, 0);
+        FBO& picture = engine->renderTargets.targets.back()->fbo;
+        picture.Bind();
+        glEnable(GL_SCISSOR_TEST);
+        for (const Quadrant& q : Quadrants()) {
+            glScissor(q.x * kSize / 2, q.y * kSize / 2, kSize / 2, kSize / 2);
+            glClearColor(q.r, q.g, q.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        picture.UnBind();
     }
 
     // frames renders of graph into the window, then the window's pixel at (x, y).
@@ -446,25 +479,7 @@ TEST_F(PostProcessTest, GraphFillsTheCallersViewportWhateverItsSize)
 {
     // Render target 0 in four colours, one per quadrant; the filter between
     // it and the screen has a framebuffer at the engine's size.
-    AddTarget(0, 0, 0);
-    FBO& picture = engine->renderTargets.targets[0]->fbo;
-    const struct {
-        int x, y;
-        float r, g, b;
-        std::vector<int> inverse;
-    } quadrants[] = {{0, 0, 1, 0, 0, {0, 255, 255, 255}},
-                     {1, 0, 0, 1, 0, {255, 0, 255, 255}},
-                     {0, 1, 0, 0, 1, {255, 255, 0, 255}},
-                     {1, 1, 1, 1, 1, {0, 0, 0, 255}}};
-    picture.Bind();
-    glEnable(GL_SCISSOR_TEST);
-    for (const auto& q : quadrants) {
-        glScissor(q.x * kSize / 2, q.y * kSize / 2, kSize / 2, kSize / 2);
-        glClearColor(q.r, q.g, q.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
-    picture.UnBind();
+    AddQuadrantsTarget();
 
     PostProcess graph("g");
     Chain(graph, {"R2T", "Inverse", "Screen"});
@@ -485,12 +500,215 @@ TEST_F(PostProcessTest, GraphFillsTheCallersViewportWhateverItsSize)
             glViewport(0, 0, t.width, t.height);
             graph.Render();
         }
-        for (const auto& q : quadrants) {
+        for (const Quadrant& q : Quadrants()) {
             const int x = t.width / 4 + q.x * t.width / 2, y = t.height / 4 + q.y * t.height / 2;
             EXPECT_TRUE(Near(ReadFramebufferRGBA(x, y, 1, 1), q.inverse)) << x << "," << y;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+}
+
+// A host that draws the graph into a part of its window, scissored to it,
+// gets the whole picture there: the layers' own passes are not cut to its box,
+// and nothing of its window outside the box changes.
+TEST_F(PostProcessTest, AGraphInAScissoredWindowIsTheWholePictureWithinTheBox)
+{
+    AddQuadrantsTarget();
+    const std::vector<unsigned char> green = {0, 255, 0, 255};
+    const struct {
+        const char* name;
+        int viewport[4];
+        int box[4];
+    } cases[] = {
+        {"a panel: the box is the viewport", {16, 8, 32, 24}, {16, 8, 32, 24}},
+        {"a small panel in the corner", {0, 0, 20, 12}, {0, 0, 20, 12}},
+        {"a box inside the viewport", {0, 0, kSize, kSize}, {8, 4, 24, 40}},
+        {"a box across the viewport's edge", {8, 8, 40, 40}, {30, 20, 34, 44}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A graph of its own each time: a layer's framebuffer must not hold
+        // what an earlier draw left.
+        const auto draw = [&](bool scissor) {
+            PostProcess graph("g");
+            Chain(graph, {"R2T", "Inverse", "Screen"});
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, kSize, kSize);
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(0, 1, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+            glScissor(c.box[0], c.box[1], c.box[2], c.box[3]);
+            if (scissor) glEnable(GL_SCISSOR_TEST);
+            for (int i = 0; i < 3; i++) graph.Render();
+            glDisable(GL_SCISSOR_TEST);
+            return ReadFramebufferRGBA(0, 0, kSize, kSize);
+        };
+        const std::vector<unsigned char> whole = draw(false);
+        const std::vector<unsigned char> boxed = draw(true);
+        // The unscissored picture is the whole picture in the viewport.
+        for (const Quadrant& q : Quadrants()) {
+            const int x = c.viewport[0] + c.viewport[2] / 4 + q.x * c.viewport[2] / 2;
+            const int y = c.viewport[1] + c.viewport[3] / 4 + q.y * c.viewport[3] / 2;
+            const size_t at = size_t(y * kSize + x) * 4;
+            EXPECT_TRUE(Near({whole.begin() + long(at), whole.begin() + long(at) + 4}, q.inverse)) << x << "," << y;
+        }
+        int inside = 0, wrong = 0;
+        for (int y = 0; y < kSize; y++)
+            for (int x = 0; x < kSize; x++) {
+                const bool in = x >= c.box[0] && x < c.box[0] + c.box[2] && y >= c.box[1] && y < c.box[1] + c.box[3];
+                const size_t at = size_t(y * kSize + x) * 4;
+                const std::vector<unsigned char> got(boxed.begin() + long(at), boxed.begin() + long(at) + 4);
+                const std::vector<unsigned char> want =
+                    in ? std::vector<unsigned char>(whole.begin() + long(at), whole.begin() + long(at) + 4) : green;
+                inside += in;
+                if (got != want && wrong++ < 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << (in ? " in the box" : " outside the box");
+            }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(wrong, 0) << "pixels unlike the picture in the box or the window outside it";
+    }
+}
+
+// The GL state a host sets around the engine's calls, as a row of the table.
+struct CallerState {
+    GLint framebuffer = 0;
+    std::array<GLint, 4> viewport{};
+    GLboolean scissor = GL_FALSE;
+    std::array<GLint, 4> box{};
+    std::array<GLfloat, 4> clear{};
+    GLboolean depth = GL_FALSE;
+    GLint active = 0;
+
+    static CallerState Read()
+    {
+        CallerState s;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &s.framebuffer);
+        glGetIntegerv(GL_VIEWPORT, s.viewport.data());
+        s.scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glGetIntegerv(GL_SCISSOR_BOX, s.box.data());
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clear.data());
+        s.depth = glIsEnabled(GL_DEPTH_TEST);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &s.active);
+        return s;
+    }
+    void Set() const
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        else glDisable(GL_SCISSOR_TEST);
+        glScissor(box[0], box[1], box[2], box[3]);
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        if (depth) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+        glActiveTexture(GLenum(active));
+    }
+    std::string Text() const
+    {
+        std::ostringstream text;
+        text << "framebuffer " << framebuffer << ", viewport " << viewport[0] << " " << viewport[1] << " "
+             << viewport[2] << " " << viewport[3] << ", scissor " << (scissor ? "on " : "off ") << box[0] << " "
+             << box[1] << " " << box[2] << " " << box[3] << ", clear " << clear[0] << " " << clear[1] << " "
+             << clear[2] << " " << clear[3] << ", depth test " << (depth ? "on" : "off") << ", unit "
+             << active - GL_TEXTURE0;
+        return text.str();
+    }
+};
+
+// Each exported call that draws or makes GL objects gives the caller's state
+// back as it was, but for what its comment in engine.h says it leaves.
+TEST_F(PostProcessTest, TheCallersGLStateComesBackFromEveryRenderCall)
+{
+    const std::string document = R"({
+        "RenderTargets": {"vector": [{"width": 32, "height": 16, "samples": 4, "mipmap": true}]},
+        "PostProcesses": {"map": [
+            {"name": "g", "layers": [{"type": "R2T"}, {"type": "Inverse"}, {"type": "BlurGauss"}, {"type": "Screen"}],
+             "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}, {"iL": 2, "iS": 0, "oL": 1, "oS": 0},
+                          {"iL": 3, "iS": 0, "oL": 2, "oS": 0}]},
+            {"name": "t", "layers": [{"type": "Texture"}, {"type": "Screen"}],
+             "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}]}]}})";
+    const unsigned char white[4] = {255, 255, 255, 255};
+    const GLuint texture = MakeTextureRGBA(1, 1, white);
+    FBO host;
+    ASSERT_TRUE(host.Create(kSize, kSize, true, 0, false));
+
+    CallerState caller;
+    caller.framebuffer = GLint(host.fbo);
+    caller.viewport = {3, 4, 50, 40};
+    caller.scissor = GL_TRUE;
+    caller.box = {5, 6, 20, 10};
+    caller.clear = {0.25f, 0.5f, 0.75f, 1.0f};
+    caller.depth = GL_TRUE;
+    caller.active = GL_TEXTURE3;
+
+    // The target's drawing framebuffer, its multisampled one when it has one.
+    const auto drawing = [] {
+        const FBO& fbo = gEngine->renderTargets.Get(0)->fbo;
+        return GLint(fbo.samples > 0 ? fbo.mfbo : fbo.fbo);
+    };
+    const struct {
+        const char* call;
+        std::function<void()> run;
+        std::function<void(CallerState&)> leaves;  // what the call leaves changed, by its comment
+        std::function<void()> after;               // what the host does next
+    } rows[] = {
+        {"enLoad", [&] { enLoad(document.data(), int(document.size()), false, false); }, nullptr, nullptr},
+        {"enPostProcessRender", [] { enPostProcessRender("g"); }, nullptr, nullptr},
+        {"enPostProcessRender, again", [] { enPostProcessRender("g"); }, nullptr, nullptr},
+        {"enPostProcessRender, a graph not in the project", [] { enPostProcessRender("nope"); }, nullptr, nullptr},
+        {"enPostProcessAddTexture", [&] { enPostProcessAddTexture("host", texture); }, nullptr, nullptr},
+        {"enPostProcessRender, the host's texture", [] { enPostProcessRender("t"); }, nullptr, nullptr},
+        {"enRenderTargetBind",
+         [] { enRenderTargetBind(0); },
+         [&](CallerState& s) {
+             s.framebuffer = drawing();
+             s.viewport = {0, 0, 32, 16};
+         },
+         [] { enRenderTargetUnBind(0); }},
+        {"enRenderTargetBind, enRenderTargetUnBind",
+         [] {
+             enRenderTargetBind(0);
+             glClear(GL_COLOR_BUFFER_BIT);
+             enRenderTargetUnBind(0);
+         },
+         [](CallerState& s) { s.framebuffer = 0; }, nullptr},
+        {"enRenderTargetGetTextureColor", [] { enRenderTargetGetTextureColor(0); }, nullptr, nullptr},
+        {"enCameraRender", [] { enCameraRender("main"); }, nullptr, nullptr},
+        {"enSmallFontBind, enSmallFontPrint, enSmallFontUnBind",
+         [] {
+             enSmallFontBind(kSize, kSize);
+             enSmallFontPrint("state", 1, 1, false);
+             enSmallFontUnBind();
+         },
+         [](CallerState& s) {
+             s.viewport = {0, 0, kSize, kSize};
+             s.depth = GL_FALSE;
+             s.active = GL_TEXTURE0;
+         },
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        caller.Set();
+        ASSERT_EQ(CallerState::Read().Text(), caller.Text()) << row.call;
+        row.run();
+        CallerState want = caller;
+        if (row.leaves) row.leaves(want);
+        EXPECT_EQ(CallerState::Read().Text(), want.Text()) << row.call;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << row.call;
+        if (row.after) row.after();
+    }
+    // The graphs did draw: the load made them, the host's texture reached "t".
+    ASSERT_NE(engine->postProcesses.Find("g"), nullptr);
+    EXPECT_EQ(engine->postProcesses.Find("g")->pipeline.size(), 4u);
+    EXPECT_NE(engine->postProcesses.Find("g")->layers[2]->outputs[0].texture, nullptr);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, kSize, kSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    glDeleteTextures(1, &texture);
 }
 
 TEST_F(PostProcessTest, EveryGraphIsAnimatedBeforeTheHostDrawsAndAgainOnlyWhenItsValuesMoved)
@@ -792,9 +1010,22 @@ jsonxx::Object ChainDocument(const std::vector<std::string>& middle)
     return document;
 }
 
+// Programs compiled ("load" lines) and deleted since the capture began.
+std::pair<int, int> ProgramsLoadedAndDeleted(const LogCapture& log)
+{
+    std::pair<int, int> counts;
+    for (const std::string& line : log.Lines()) {
+        if (line.rfind("program.cpp:", 0) != 0) continue;
+        if (line.find(" load ") != std::string::npos) counts.first++;
+        if (line.find(" delete ") != std::string::npos) counts.second++;
+    }
+    return counts;
+}
+
 // Layers' framebuffers share the render targets' budget: the pipeline's
 // layers take it in render order, the rest are kept and saved as read but
-// hold nothing, render nothing and are named in one line.
+// hold nothing (no framebuffer, no program), render nothing and are named in
+// one line.
 TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
 {
     const uint64_t layerBytes = FBOBytes(kSize, kSize, false, 0, false);  // 16 KiB
@@ -805,6 +1036,8 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         uint64_t budget;
         std::vector<bool> made;  // of the middle layers
         const char* line;
+        int compiled;  // programs built
+        int held;      // of them, programs the layers keep
     } cases[] = {
         {"a chain past the budget", std::vector<std::string>(64, "Inverse"), 1 << 20,
          [] {
@@ -812,10 +1045,12 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
              made[62] = made[63] = false;
              return made;
          }(),
-         "graph g: layers 64-65 are over the framebuffer budget of 1 MiB: kept in the document, not rendered"},
-        // Room for one of its two passes: it keeps neither.
+         "graph g: layers 64-65 are over the framebuffer budget of 1 MiB: kept in the document, not rendered", 62,
+         62},
+        // Room for one of its two passes: it keeps neither, nor the program
+        // of the first.
         {"a two-pass layer", {"Inverse", "BlurGauss"}, targetBytes + 2 * layerBytes, {true, false},
-         "graph g: layer 3 is over the framebuffer budget of "},
+         "graph g: layer 3 is over the framebuffer budget of ", 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -845,6 +1080,9 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         EXPECT_EQ(log.Errors(), 1);
         EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
         EXPECT_LE(LayersFramebufferBytes() + targetBytes, c.budget);
+        const std::pair<int, int> programs = ProgramsLoadedAndDeleted(log);
+        EXPECT_EQ(programs.first, c.compiled) << "programs compiled";
+        EXPECT_EQ(programs.first - programs.second, c.held) << "programs held";
 
         Frames(graph, int(graph.layers.size()) + 1);
         for (size_t i = 0; i < c.middle.size(); i++) {
@@ -857,13 +1095,17 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         EXPECT_EQ(SaveText(graph), ample);
 
-        // Said once: a rebuild leaves the refused layers refused, silently.
+        // Said once: a rebuild leaves the refused layers refused, silently,
+        // and compiles nothing for them.
         graph.BuildPipeLine();
         EXPECT_EQ(log.Errors(), 1);
+        EXPECT_EQ(ProgramsLoadedAndDeleted(log), programs);
         // A new render target meets the layers' framebuffers: the room
         // left is less than a target takes.
         EXPECT_FALSE(engine->renderTargets.Append());
-        EXPECT_TRUE(log.Contains("render target 1 is over the budget of 64 targets"));
+        EXPECT_TRUE(log.Contains("render target 1 (64x64, 32 KiB) is over the memory budget of "));
+        EXPECT_TRUE(log.Contains(StringFormat("of which render targets hold 32 KiB and layers %llu KiB: kept",
+                                              static_cast<unsigned long long>(LayersFramebufferBytes() >> 10))));
         graphs.Delete("g");
         engine->renderTargets.budget = {};
     }

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <sys/resource.h>
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <engine.h>
 #include <functional>
 #include <imgui.h>
@@ -14,7 +19,9 @@
 #include "engine/engine.h"
 #include "layers/layer.h"
 #include "measurements/measurements.h"
+#include "platform/memory.h"
 #include "gl_fixture.h"
+#include "gui_probe.h"
 #include "imgui_fixture.h"
 #include "log/strings.h"
 #include "postprocesses/postprocess.h"
@@ -117,39 +124,85 @@ TEST_F(RenderTargetsTest, TargetsThatCannotBeCreatedStayAsReadWithoutAFramebuffe
                                 .json());
 }
 
-// The first report a driver gives, halved; 1 GiB only where it gives none.
-TEST(RenderTargetBudget, HalfTheVideoMemoryTheDriverReports)
+// The first report a driver gives, halved; 1 GiB only where it gives none. On
+// unified memory at most a quarter of the RAM, and everywhere at most half an
+// address-space limit.
+TEST(RenderTargetBudget, HalfTheVideoMemoryTheDriverReportsWithinTheMachine)
 {
     const uint64_t GiB = uint64_t(1) << 30;
     const struct {
         const char* name;
         GLVideoMemory reported;
+        PlatformMemory machine;  // RAM, address-space limit (0: none)
         uint64_t bytes;
     } cases[] = {
-        {"none", {}, GiB},
-        {"NVX", {24 * GiB, 0, 0}, 12 * GiB},
-        {"ATI", {0, 3 * GiB, 0}, 3 * GiB / 2},
-        {"MESA", {0, 0, 512 << 20}, 256 << 20},
-        {"NVX before ATI and MESA", {8 * GiB, 6 * GiB, 4 * GiB}, 4 * GiB},
-        {"ATI before MESA", {0, 6 * GiB, 4 * GiB}, 3 * GiB},
-        {"a report of 1 KiB", {0, 1024, 0}, 512},
+        {"none", {}, {}, GiB},
+        {"NVX", {24 * GiB, 0, 0}, {}, 12 * GiB},
+        {"ATI", {0, 3 * GiB, 0}, {}, 3 * GiB / 2},
+        {"MESA", {0, 0, 512 << 20}, {}, 256 << 20},
+        {"NVX before ATI and MESA", {8 * GiB, 6 * GiB, 4 * GiB}, {}, 4 * GiB},
+        {"ATI before MESA", {0, 6 * GiB, 4 * GiB}, {}, 3 * GiB},
+        {"a report of 1 KiB", {0, 1024, 0}, {}, 512},
+        // A software renderer reports all the RAM as its video memory.
+        {"unified: a quarter of the RAM", {0, 0, 24 * GiB, true}, {24 * GiB, 0}, 6 * GiB},
+        {"unified, a small report: half of it", {0, 0, 2 * GiB, true}, {24 * GiB, 0}, GiB},
+        {"unified, the RAM unknown", {0, 0, 24 * GiB, true}, {0, 0}, 12 * GiB},
+        {"dedicated memory: the RAM does not count", {0, 0, 24 * GiB, false}, {8 * GiB, 0}, 12 * GiB},
+        {"NVX with the RAM", {16 * GiB, 0, 0}, {4 * GiB, 0}, 8 * GiB},
+        {"an address-space limit", {0, 0, 24 * GiB, true}, {24 * GiB, 8 * GiB}, 4 * GiB},
+        {"a limit on dedicated memory", {8 * GiB, 0, 0}, {64 * GiB, 2 * GiB}, GiB},
+        {"a limit over the budget", {2 * GiB, 0, 0}, {64 * GiB, 16 * GiB}, GiB},
+        {"a limit, nothing reported", {}, {0, GiB}, GiB / 2},
+        {"RAM and limit, nothing reported", {}, {GiB, 3 * GiB}, GiB},
     };
     for (const auto& c : cases) {
-        const RenderTargetBudget budget = RenderTargetBudgetFor(c.reported);
+        const RenderTargetBudget budget = RenderTargetBudgetFor(c.reported, c.machine);
         EXPECT_EQ(budget.bytes, c.bytes) << c.name;
         EXPECT_EQ(budget.count, kRenderTargetCountCeiling) << c.name;
     }
 }
 
-// llvmpipe reports the video memory through GLX_MESA_query_renderer.
-TEST_F(RenderTargetsTest, TheBudgetIsHalfOfWhatThisDriverReports)
+// llvmpipe reports the video memory, unified with the RAM, through
+// GLX_MESA_query_renderer.
+TEST_F(RenderTargetsTest, TheBudgetOfThisDriverAndMachine)
 {
     const unsigned mib = ReportedVideoMemoryMiB();
     ASSERT_GT(mib, 0u);
-    EXPECT_EQ(GLContextVideoMemory().mesa, uint64_t(mib) << 20);
+    const GLVideoMemory reported = GLContextVideoMemory();
+    EXPECT_EQ(reported.mesa, uint64_t(mib) << 20);
+    EXPECT_EQ(reported.unified, ReportedUnifiedMemory());
+
+    // The RAM as the kernel counts it, the limit as the shell sets it.
+    uint64_t ram = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t kib = 0;
+    while (meminfo >> key >> kib)
+        if (key == "MemTotal:") ram = kib << 10;
+    ASSERT_GT(ram, 0u);
+    const PlatformMemory machine = PlatformMemoryNow();
+    EXPECT_EQ(machine.ram, ram);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    EXPECT_EQ(machine.addressSpace, limit.rlim_cur == RLIM_INFINITY ? 0 : uint64_t(limit.rlim_cur));
+
+    uint64_t want = (uint64_t(mib) << 20) / 2;
+    if (reported.unified) want = std::min(want, ram / 4);
+    if (machine.addressSpace) want = std::min(want, machine.addressSpace / 2);
     const RenderTargetBudget budget = RenderTargetBudgetFromGL();
-    EXPECT_EQ(budget.bytes, (uint64_t(mib) << 20) / 2);
+    EXPECT_EQ(budget.bytes, want);
     EXPECT_EQ(budget.count, kRenderTargetCountCeiling);
+    if (reported.unified) {
+        EXPECT_LE(budget.bytes, ram / 4);
+    }
+    printf("this machine: %u MiB reported%s, %llu MiB of RAM, %s; the budget %llu MiB\n", mib,
+           reported.unified ? " (unified)" : "", static_cast<unsigned long long>(ram >> 20),
+           machine.addressSpace
+               ? StringFormat("an address-space limit of %llu MiB",
+                              static_cast<unsigned long long>(machine.addressSpace >> 20))
+                     .c_str()
+               : "no address-space limit",
+           static_cast<unsigned long long>(budget.bytes >> 20));
 }
 
 TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
@@ -163,8 +216,8 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
     many += "]";
     std::vector<bool> allButLast(kRenderTargetCountCeiling + 1, true);
     allButLast.back() = false;
-    const std::string driverLine = StringFormat("render target 64 is over the budget of 64 targets and %llu MiB",
-                                                static_cast<unsigned long long>(RenderTargetBudgetFromGL().bytes >> 20));
+    const std::string driverLine =
+        "render target 64 is over the budget of 64 render targets: kept in the document, not made";
     const struct {
         const char* name;
         RenderTargetBudget budget;  // a count of 0 asks the driver
@@ -177,13 +230,14 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
          R"([{"width": 16, "height": 16}, {"width": 16, "height": 16},
                                     {"width": 16, "height": 16}, {"width": 16, "height": 16}])",
          {true, true, false, false},
-         "render targets 2-3 are over the budget of 2 targets and 1 MiB: kept in the document, not made"},
+         "render targets 2-3 are over the budget of 2 render targets: kept in the document, not made"},
         {"bytes",
          {8, 1 << 20},
          R"([{"width": 256, "height": 256}, {"width": 256, "height": 256, "samples": 4},
                                     {"width": 256, "height": 256}, {"width": 16, "height": 16}])",
          {true, false, true, false},
-         "render targets 1, 3 are over the budget of 8 targets and 1 MiB: kept in the document, not made"},
+         "render targets 1, 3 are over the memory budget of 1 MiB, of which render targets hold 1 MiB and layers 0 "
+         "KiB: kept in the document, not made"},
         {"driver", {0, 0}, many, allButLast, driverLine},
     };
     for (const auto& c : cases) {
@@ -225,19 +279,126 @@ TEST_F(RenderTargetsTest, AnEditOverTheBudgetIsRefusedAndKeptAsTyped)
     LogCapture log;
     EXPECT_FALSE(targets.Append());  // a third target: over the count
     EXPECT_EQ(targets.Count(), 2u);
-    EXPECT_TRUE(log.Contains("render target 2 is over the budget of 2 targets and 16 MiB"));
+    EXPECT_TRUE(log.Contains("render target 2 is over the budget of 2 render targets: kept in the document"));
 
     log.Clear();
     EXPECT_FALSE(targets.SetSize(1, 2048, 2048));  // 32 MiB
     EXPECT_EQ(targets.Ready(1), nullptr);
     EXPECT_NE(targets.Ready(0), nullptr);
-    EXPECT_TRUE(log.Contains("render target 1 is over the budget of 2 targets and 16 MiB"));
+    // 1280 x 720 with depth: 7.03 MiB.
+    EXPECT_TRUE(log.Contains("render target 1 (2048x2048, 32 MiB) is over the memory budget of 16 MiB, of which render "
+                             "targets hold 7.0 MiB and layers 0 KiB: kept in the document, not made"));
+    EXPECT_EQ(targets.Get(1)->refusal,
+              "it needs 32 MiB, over the memory budget of 16 MiB, of which render targets hold 7.0 MiB and layers 0 KiB");
     Object saved;
     targets.Save(saved);
     EXPECT_EQ(saved.get<jsonxx::Array>("vector").get<Object>(1).get<jsonxx::Number>("width"), 2048);
     // An edit back under the budget makes it again.
     EXPECT_TRUE(targets.SetSize(1, 32, 32));
     EXPECT_NE(targets.Ready(1), nullptr);
+    EXPECT_EQ(targets.Get(1)->refusal, "");
+}
+
+namespace {
+
+// The Engine's render targets in their window, driven by label.
+class RenderTargetsWindowTest : public GUIProbe {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(EnsureGLContext()) << "no GL context (is a display set?)"; }
+    void SetUp() override
+    {
+        GUIProbe::SetUp();
+        targets().window.open = true;
+        targets().window.rect = std::array<float, 4>{0, 0, 1000, 300};
+    }
+    void Draw() override { targets().GUI(); }
+    static RenderTargets& targets() { return gEngine->renderTargets; }
+
+    // What the field shows: it is clicked, and its text read as it starts
+    // editing; then a click on the window's empty bottom leaves it unchanged.
+    std::string Shown(const char* field)
+    {
+        if (!ClickItem("RenderTargets", field)) return "(no field)";
+        const ImVector<char>& text = GImGui->InputTextState.InitialTextA;
+        std::string shown = text.Size ? std::string(text.Data) : std::string();
+        Click(ImVec2(500, 290));
+        return shown;
+    }
+
+    // The window drew text in the colour of a refusal.
+    static bool RefusedShown()
+    {
+        return !ColourRects(Window("RenderTargets"), ImVec4(1.0f, 0.4f, 0.4f, 1.0f)).empty();
+    }
+
+    static bool TooltipShown()
+    {
+        ImGuiWindow* tooltip = WindowStartingWith("##Tooltip");
+        return tooltip && tooltip->Active;
+    }
+
+    ScopedEngine engine;  // 1280 x 720
+};
+
+}  // namespace
+
+// Layers hold most of the memory: a larger size typed for a target is
+// refused, and the window shows the size the document holds, marked refused
+// with why.
+TEST_F(RenderTargetsWindowTest, ATypedSizeTheBudgetRefusesIsShownAsTheDocumentHoldsIt)
+{
+    targets().budget = {kRenderTargetCountCeiling, 16 << 20};
+    // Four layers at 1280 x 720: 14.06 MiB.
+    std::vector<std::unique_ptr<Layer>> layers;
+    for (int i = 0; i < 4; i++) {
+        layers.emplace_back(Layers().Create("Inverse"));
+        layers.back()->Init();
+        ASSERT_GT(layers.back()->FramebufferBytes(), 0u) << i;
+    }
+    targets().Load(Parse(R"({"vector": [{"width": 320, "height": 200}]})"));
+    ASSERT_NE(targets().Ready(0), nullptr);
+    Step();
+    EXPECT_EQ(Shown("##0_width"), "320");
+    EXPECT_FALSE(RefusedShown());
+
+    // 2000 x 200 with depth: 3.05 MiB, past the 1.94 MiB left.
+    LogCapture log;
+    ASSERT_TRUE(ClickItem("RenderTargets", "##0_width"));
+    SelectAll();
+    Type("2000");
+    Press(257);
+    EXPECT_EQ(targets().Get(0)->width, 2000);
+    EXPECT_EQ(targets().Ready(0), nullptr);
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_TRUE(log.Contains("render target 0 (2000x200, 3.1 MiB) is over the memory budget of 16 MiB, of which render "
+                             "targets hold 0 KiB and layers 14.1 MiB: kept in the document, not made"))
+        << (log.Lines().empty() ? "" : log.Lines().back());
+    EXPECT_EQ(targets().Get(0)->refusal, "it needs 3.1 MiB, over the memory budget of 16 MiB, of which render targets "
+                                         "hold 0 KiB and layers 14.1 MiB");
+    Object saved;
+    targets().Save(saved);
+    EXPECT_EQ(saved.get<jsonxx::Array>("vector").get<Object>(0).get<jsonxx::Number>("width"), 2000);
+
+    EXPECT_EQ(Shown("##0_width"), "2000") << "the window shows what the document saves";
+    EXPECT_EQ(Shown("##0_height"), "200");
+    Step();
+    EXPECT_TRUE(RefusedShown());
+    ASSERT_TRUE(Find("RenderTargets", "##0_width"));
+    EXPECT_TRUE(TooltipShown()) << "why, on the field";
+
+    // A size that fits is made again and no longer marked.
+    ASSERT_TRUE(ClickItem("RenderTargets", "##0_width"));
+    SelectAll();
+    Type("400");
+    Press(257);
+    EXPECT_NE(targets().Ready(0), nullptr);
+    EXPECT_EQ(Shown("##0_width"), "400");
+    Step();
+    EXPECT_FALSE(RefusedShown());
+    ASSERT_TRUE(Find("RenderTargets", "##0_width"));
+    EXPECT_FALSE(TooltipShown());
+    layers.clear();
+    targets().budget = {};
 }
 
 TEST_F(RenderTargetsTest, VectorThatIsMissingOrNotAnArrayChangesNothing)

@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "window/glcontext.h"
+#include "window/glstate.h"
 #include "window/window.h"
 
 Engine* gEngine = nullptr;
@@ -386,7 +387,11 @@ EN_API bool enNew(int width, int height)
 EN_API void enLoad(const char* text, int size, bool active, bool hideCursor)
 {
     if (!gEngine) return;
-    gEngine->Load(text, size, active);
+    {
+        // Loading makes the document's framebuffers and renders its graphs once.
+        const GLCallerState caller(true);
+        gEngine->Load(text, size, active);
+    }
     gEngine->hideCursor = hideCursor;
     if (!active && hideCursor && gWindow) glfwSetInputMode(gWindow, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
 }

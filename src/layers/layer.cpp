@@ -243,11 +243,13 @@ bool EffectLayer::Afford(int width, int height)
     if (Refused()) return false;
     RenderTargets* targets = EngineRenderTargets();
     if (!GLContextLive() || !targets || targets->LayerFits(FBOBytes(width, height, false, 0, false))) return true;
-    // Half a layer renders nothing either: what it made goes back too.
+    // Half a layer renders nothing either: what it made goes back too, its
+    // programs with it.
     refusedIn = GLContextGeneration();
     refusalReported = false;
     TexturesGone();
     for (const auto& owned : fbos) owned->Release();
+    for (const OwnedProgram& owned : programs) owned.program->Release();
     return false;
 }
 
@@ -290,7 +292,9 @@ Program* EffectLayer::CreateProgram(const char* fragment, const char* vertex)
 Program* EffectLayer::LoadProgram(std::unique_ptr<Program> made, const std::vector<std::string>& samplers,
                                   ProgramSetup setup)
 {
-    if (!made || !made->Load()) return nullptr;
+    // A refused layer renders nothing: a program would only cost its compile
+    // (thousands of them in a document far over the budget).
+    if (Refused() || !made || !made->Load()) return nullptr;
     programs.push_back({std::move(made), samplers, std::move(setup)});
     SetUp(programs.back());
     return programs.back().program.get();
@@ -363,6 +367,7 @@ void EffectLayer::Revive()
         if (!Afford(width, height)) break;
         owned->Create(width, height, false, 0, false);
     }
+    if (Refused()) return;
     for (OwnedProgram& owned : programs) {
         if (Live(owned.program.get()) || !owned.program->Load()) continue;
         SetUp(owned);

@@ -271,7 +271,8 @@ protected:
     FBO* CreateFBO();
     // A program from the standard vertex stage (or vertex) and fragment, both
     // text, with the declared samplers on their units; owned by the layer;
-    // null when it does not build.
+    // null when it does not build, and null, not compiled, for a refused
+    // layer.
     Program* CreateProgram(const char* fragment, const char* vertex = nullptr);
     // What a further program needs set beyond its samplers (sizes, cached
     // uniform locations), run with it in use after it is built, and again
@@ -289,8 +290,9 @@ protected:
     // floats under the names given (null: left out), on shader, which is in use.
     void SetSizeUniforms(Program& shader, const char* width = "width", const char* height = "height");
     // Objects made in a context that is gone are made again, at their own
-    // size, in the live one (the records, and so every pointer, stay). A
-    // layer with an Init of its own calls it first.
+    // size, in the live one (the records, and so every pointer, stay), the
+    // programs only while the budget does not refuse the layer. A layer with
+    // an Init of its own calls it first.
     void Revive();
     // Every input has a texture with a GL name: a pin that carries no image
     // must not let the pass sample whatever is bound on its unit.
@@ -325,8 +327,8 @@ private:
     static void SetUp(const OwnedProgram& owned);
     // A framebuffer of that size fits the budget beside everything made. When
     // it does not, the layer is refused in the live context: its framebuffers
-    // are released (the records stay), and it asks for none until a new
-    // context.
+    // and programs are released (the records stay), and it asks for none
+    // until a new context.
     bool Afford(int width, int height);
     // The deployed list must not keep the names of the layer's textures.
     void TexturesGone() const;

@@ -28,6 +28,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "window/glcontext.h"
+#include "window/glstate.h"
 
 bool gPostProcessDebug = false;
 
@@ -326,12 +327,12 @@ void PostProcess::Render()
 {
     if (pipeline.empty()) return;
     // Layers with framebuffers leave framebuffer 0 bound, with their own
-    // viewport; the sinks draw into the caller's framebuffer and viewport.
-    GLint target = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-
+    // viewport; the sink draws into the caller's framebuffer and viewport.
+    // The caller gets its state back as it was. Its scissor box bounds what
+    // the graph changes in its framebuffer (the clear, the sink), never the
+    // layers' own passes: those would keep only the box's corner of the
+    // picture.
+    const GLCallerState caller(true);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
@@ -349,21 +350,20 @@ void PostProcess::Render()
     const AnimationState now = AnimationNow();
     const bool stale = !(evaluated == now);
     evaluated = now;
-    glPushAttrib(GL_VIEWPORT_BIT);
+    const Layer* sink = pipeline.back();
+    caller.OwnPasses();
     for (Layer* layer : pipeline) {
         if (stale) layer->CalcAnimations();
         enGPUMarkerBegin(layer->name.c_str());
         if (layer->enable) {
-            glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
-            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+            caller.BindCallers();
+            if (layer == sink) caller.CallersPasses();
             layer->Render();
         } else if (!layer->inputs.empty() && !layer->outputs.empty()) {
             layer->outputs[0].texture = layer->inputs[0].texture;
         }
         enGPUMarkerEnd(layer->name.c_str());
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
-    glPopAttrib();
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "log/strings.h"
 #include "postprocesses/postprocess.h"
 #include "window/glcontext.h"
+#include "window/glstate.h"
 
 // ---------------------------------------------------------------------------
 // Collection
@@ -221,5 +222,8 @@ EN_API void enPostProcessRender(const char* name)
 EN_API void enPostProcessAddTexture(const char* name, unsigned int texture)
 {
     PostProcesses* processes = EnginePostProcesses();
-    if (processes && name) processes->AddTexture(name, texture);
+    if (!processes || !name) return;
+    // The Texture layers may make their framebuffers and programs now.
+    const GLCallerState caller(true);
+    processes->AddTexture(name, texture);
 }

@@ -17,9 +17,11 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "measurements/measurements.h"
+#include "platform/memory.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
 #include "window/glcontext.h"
+#include "window/glstate.h"
 
 // ---------------------------------------------------------------------------
 // RenderTarget
@@ -34,7 +36,7 @@ static int MaximumTargetSize()
     return std::min(texture, renderbuffer);
 }
 
-RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported)
+RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported, const PlatformMemory& machine)
 {
     RenderTargetBudget budget;
     budget.count = kRenderTargetCountCeiling;
@@ -44,12 +46,14 @@ RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported)
         budget.bytes = bytes / 2;
         break;
     }
+    if (reported.unified && machine.ram) budget.bytes = std::min(budget.bytes, machine.ram / 4);
+    if (machine.addressSpace) budget.bytes = std::min(budget.bytes, machine.addressSpace / 2);
     return budget;
 }
 
 RenderTargetBudget RenderTargetBudgetFromGL()
 {
-    return RenderTargetBudgetFor(GLContextVideoMemory());
+    return RenderTargetBudgetFor(GLContextVideoMemory(), PlatformMemoryNow());
 }
 
 int RenderTarget::EffectiveWidth() const
@@ -80,23 +84,35 @@ bool RenderTarget::Create(std::string* failure)
 {
     fbo.Release();
     generation = GLContextGeneration();
+    refusal.clear();
     if (!GLContextLive()) return false;
     // Sizes come from documents and typed fields; GL must never see a
     // negative or oversized one.
     if (!SizeInRange()) {
-        LOG_ERROR("render target size %dx%d is outside 1..%d", EffectiveWidth(), EffectiveHeight(),
-                  MaximumTargetSize());
+        refusal = StringFormat("size %dx%d is outside 1..%d", EffectiveWidth(), EffectiveHeight(), MaximumTargetSize());
+        LOG_ERROR("render target %s", refusal.c_str());
         return false;
     }
-    if (!fbo.Create(EffectiveWidth(), EffectiveHeight(), depth, samples, mipmap, failure)) return false;
+    std::string status;
+    if (!fbo.Create(EffectiveWidth(), EffectiveHeight(), depth, samples, mipmap, &status)) {
+        refusal = "the driver made no framebuffer" + (status.empty() ? std::string() : " (" + status + ")");
+        if (failure) *failure = status;
+        else if (!status.empty()) LOG_BOX("%s", status.c_str());
+        return false;
+    }
 
-    // The first clear keeps the caller's viewport too: a document's targets
-    // are made in the middle of a frame, and the window must not go on
-    // drawing at the last target's size.
+    // A document's targets are made in the middle of a frame: the first
+    // clear covers the whole target whatever the caller's scissor, and the
+    // caller's framebuffer, viewport and clear values come back as they were.
     fbo.saveViewport = true;
+    const GLCallerState caller(true);
+    caller.OwnPasses();
+    GLdouble clearDepth = 1.0;
+    glGetDoublev(GL_DEPTH_CLEAR_VALUE, &clearDepth);
     glClearDepth(1.0);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     fbo.Clear();
+    glClearDepth(clearDepth);
     return true;
 }
 
@@ -174,16 +190,16 @@ RenderTargetBudget RenderTargets::Limit() const
     return budget.count ? budget : RenderTargetBudgetFromGL();
 }
 
-RenderTargetBudget RenderTargets::Used(size_t skip) const
+RenderTargetsHeld RenderTargets::Used(size_t skip) const
 {
-    RenderTargetBudget used;
-    used.bytes = LayersFramebufferBytes();
+    RenderTargetsHeld held;
+    held.layers = LayersFramebufferBytes();
     for (size_t i = 0; i < targets.size(); i++) {
         if (i == skip || !targets[i]->fbo.Live()) continue;
-        used.count++;
-        used.bytes += targets[i]->Bytes();
+        held.count++;
+        held.targets += targets[i]->Bytes();
     }
-    return used;
+    return held;
 }
 
 static bool BytesFit(uint64_t used, uint64_t limit, uint64_t bytes)
@@ -191,14 +207,35 @@ static bool BytesFit(uint64_t used, uint64_t limit, uint64_t bytes)
     return used <= limit && bytes <= limit - used;
 }
 
-static bool Fits(const RenderTargetBudget& used, const RenderTargetBudget& limit, uint64_t bytes)
+// The limit a target of bytes meets beside what is held: the count, else the
+// memory; NONE when it fits.
+enum class Over { NONE, COUNT, MEMORY };
+static Over OverBudget(const RenderTargetsHeld& held, const RenderTargetBudget& limit, uint64_t bytes)
 {
-    return used.count < limit.count && BytesFit(used.bytes, limit.bytes, bytes);
+    if (held.count >= limit.count) return Over::COUNT;
+    return BytesFit(held.Bytes(), limit.bytes, bytes) ? Over::NONE : Over::MEMORY;
 }
 
 bool RenderTargets::LayerFits(uint64_t bytes) const
 {
-    return BytesFit(Used(targets.size()).bytes, Limit().bytes, bytes);
+    return BytesFit(Used(targets.size()).Bytes(), Limit().bytes, bytes);
+}
+
+// "512 KiB", "7 MiB", "10.5 MiB".
+static std::string Amount(uint64_t bytes)
+{
+    const uint64_t MiB = uint64_t(1) << 20;
+    if (bytes < MiB) return StringFormat("%llu KiB", static_cast<unsigned long long>((bytes + 1023) >> 10));
+    if (bytes % MiB == 0) return StringFormat("%llu MiB", static_cast<unsigned long long>(bytes / MiB));
+    return StringFormat("%.1f MiB", double(bytes) / double(MiB));
+}
+
+// Which limit refused a target, and for the memory what holds it.
+static std::string OverText(Over over, const RenderTargetBudget& limit, const RenderTargetsHeld& held)
+{
+    if (over == Over::COUNT) return StringFormat("over the budget of %zu render targets", limit.count);
+    return StringFormat("over the memory budget of %s, of which render targets hold %s and layers %s",
+                        Amount(limit.bytes).c_str(), Amount(held.targets).c_str(), Amount(held.layers).c_str());
 }
 
 // "render target 2", "render targets 0, 3-5, 9".
@@ -207,11 +244,25 @@ static std::string TargetList(const std::vector<size_t>& indices)
     return (indices.size() > 1 ? "render targets " : "render target ") + StringIndexRanges(indices);
 }
 
-static void ReportOverBudget(const std::vector<size_t>& indices, const RenderTargetBudget& limit)
+// One line for the targets one limit refused; each keeps why for the window.
+static void ReportOverBudget(std::vector<std::unique_ptr<RenderTarget>>& targets, const std::vector<size_t>& indices,
+                             Over over, const RenderTargetBudget& limit, const RenderTargetsHeld& held)
 {
-    LOG_ERROR("%s %s over the budget of %zu targets and %llu MiB: kept in the document, not made",
-              TargetList(indices).c_str(), indices.size() > 1 ? "are" : "is", limit.count,
-              static_cast<unsigned long long>(limit.bytes >> 20));
+    if (indices.empty()) return;
+    const std::string why = OverText(over, limit, held);
+    std::string list = TargetList(indices);
+    if (indices.size() == 1 && over == Over::MEMORY) {
+        const RenderTarget& target = *targets[indices[0]];
+        list += StringFormat(" (%dx%d, %s)", target.EffectiveWidth(), target.EffectiveHeight(),
+                             Amount(target.Bytes()).c_str());
+    }
+    for (size_t i : indices) {
+        RenderTarget& target = *targets[i];
+        target.refusal = over == Over::MEMORY ? StringFormat("it needs %s, ", Amount(target.Bytes()).c_str()) : "";
+        target.refusal += why;
+    }
+    LOG_ERROR("%s %s %s: kept in the document, not made", list.c_str(), indices.size() > 1 ? "are" : "is",
+              why.c_str());
 }
 
 void RenderTargets::CreateAll()
@@ -219,29 +270,31 @@ void RenderTargets::CreateAll()
     generation = GLContextGeneration();
     if (!GLContextLive()) return;
     const RenderTargetBudget limit = Limit();
-    RenderTargetBudget used = Used(targets.size());
-    std::vector<size_t> refused, failed;
+    RenderTargetsHeld held = Used(targets.size());
+    std::vector<size_t> overCount, overMemory, failed;
     std::string status;
     for (size_t i = 0; i < targets.size(); i++) {
         RenderTarget& target = *targets[i];
         if (target.generation == generation) continue;
         const uint64_t bytes = target.Bytes();
-        if (target.SizeInRange() && !Fits(used, limit, bytes)) {
+        const Over over = target.SizeInRange() ? OverBudget(held, limit, bytes) : Over::NONE;
+        if (over != Over::NONE) {
             target.fbo.Release();
             target.generation = generation;
-            refused.push_back(i);
+            (over == Over::COUNT ? overCount : overMemory).push_back(i);
             continue;
         }
         std::string failure;
         if (target.Create(&failure)) {
-            used.count++;
-            used.bytes += bytes;
+            held.count++;
+            held.targets += bytes;
         } else if (!failure.empty()) {
             if (failed.empty()) status = failure;
             failed.push_back(i);
         }
     }
-    if (!refused.empty()) ReportOverBudget(refused, limit);
+    ReportOverBudget(targets, overCount, Over::COUNT, limit, held);
+    ReportOverBudget(targets, overMemory, Over::MEMORY, limit, held);
     // One box for a whole document, however many of its targets fail.
     if (!failed.empty()) LOG_BOX("%s (%s)", status.c_str(), TargetList(failed).c_str());
 }
@@ -250,10 +303,12 @@ bool RenderTargets::CreateWithinBudget(unsigned int index)
 {
     RenderTarget& target = *targets[index];
     const RenderTargetBudget limit = Limit();
-    if (target.SizeInRange() && !Fits(Used(index), limit, target.Bytes())) {
+    const RenderTargetsHeld held = Used(index);
+    const Over over = target.SizeInRange() ? OverBudget(held, limit, target.Bytes()) : Over::NONE;
+    if (over != Over::NONE) {
         target.fbo.Release();
         target.generation = GLContextGeneration();
-        ReportOverBudget({index}, limit);
+        ReportOverBudget(targets, {index}, over, limit, held);
         return false;
     }
     return target.Create();
@@ -467,6 +522,10 @@ EN_API void enRenderTargetUnBind(unsigned int index)
     const char* marker = MarkerName("RenderTarget", int(index));
     enCPUMarkerEnd(marker);
     enGPUMarkerEnd(marker);
+    // The resolve covers the whole target, whatever the caller's scissor;
+    // the mipmaps leave the caller's active unit as it was.
+    const GLCallerState caller(false);
+    caller.OwnPasses();
     target->fbo.UnBind();
 }
 

@@ -13,6 +13,7 @@
 #include "log/log.h"
 
 struct GLVideoMemory;
+struct PlatformMemory;
 
 // What the framebuffers of the targets and of the graphs' layers may take
 // together, so that a small document cannot ask for all memory. The count
@@ -21,15 +22,26 @@ struct RenderTargetBudget {
     size_t count = 0;
     uint64_t bytes = 0;
 };
+// What the framebuffers of the live context hold against the budget.
+struct RenderTargetsHeld {
+    size_t count = 0;      // the targets with a framebuffer
+    uint64_t targets = 0;  // what their framebuffers take
+    uint64_t layers = 0;   // what every layer's framebuffers take
+    uint64_t Bytes() const { return targets + layers; }
+};
 // The targets' count, whatever the driver reports.
 constexpr size_t kRenderTargetCountCeiling = 64;
 // The bytes where the driver reports no video memory.
 constexpr uint64_t kRenderTargetBytesUnreported = uint64_t(1) << 30;
 // Half the video memory a driver reports (the first report of NVX, ATI and
 // MESA in that order: the memory is shared with everything else the demo
-// draws), or kRenderTargetBytesUnreported where it reports none.
-RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported);
-// The same for the live context's driver.
+// draws), or kRenderTargetBytesUnreported where it reports none; at most a
+// quarter of the machine's RAM where that memory is the RAM itself (the
+// driver reports unified memory: it holds the process and the system too),
+// and at most half the process's address-space limit when one is set (the
+// driver maps more than the framebuffers take).
+RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported, const PlatformMemory& machine);
+// The same for the live context's driver and this machine.
 RenderTargetBudget RenderTargetBudgetFromGL();
 
 // The target an R2T layer's value names among count targets: its whole
@@ -48,6 +60,10 @@ struct RenderTarget {
     bool mipmap = false;
     FBO fbo;
     unsigned int generation = 0;  // the GL context Create last ran in, made or not
+    // Why the last attempt in the live context made no framebuffer (the size,
+    // the budget's limit and what holds the memory, the driver); empty when
+    // it made one.
+    std::string refusal;
 
     int EffectiveWidth() const;
     int EffectiveHeight() const;
@@ -94,9 +110,10 @@ public:
     void Contents();
 
     // Makes the framebuffers of the targets not yet tried in the live context,
-    // in order and within the budget. Targets over it get one line naming
-    // them, framebuffers that fail one box; every record stays as read, so a
-    // save loses nothing.
+    // in order and within the budget. Targets over it get one line per limit
+    // (the count, or the memory with what the targets and the layers hold)
+    // naming them, framebuffers that fail one box; every record stays as
+    // read, so a save loses nothing.
     void CreateAll();
     // Null when the index is out of range.
     RenderTarget* Get(unsigned int index) const;
@@ -142,8 +159,8 @@ public:
 private:
     void ViewerGUI(const std::string& key, TextureViewer& viewer);
     // What the targets with a framebuffer take, leaving out the one at skip,
-    // with the bytes of the layers' framebuffers.
-    RenderTargetBudget Used(size_t skip) const;
+    // and the layers' framebuffers.
+    RenderTargetsHeld Used(size_t skip) const;
     // Creates the target at index when it fits beside the others.
     bool CreateWithinBudget(unsigned int index);
 

@@ -16,6 +16,7 @@
 
 static const ImVec4 kHeaderColor(0.5f, 0.5f, 0.5f, 1.0f);
 static const ImVec4 kBlack(0.0f, 0.0f, 0.0f, 1.0f);
+static const ImVec4 kRefusedColor(1.0f, 0.4f, 0.4f, 1.0f);
 static const int kSampleChoices[] = {0, 2, 4, 8};
 static const char* const kSampleNames[] = {"0", "2", "4", "8"};
 static const float kZooms[] = {0.1f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
@@ -108,14 +109,24 @@ void RenderTargets::Contents()
         ImGui::Text("%u", fbo.fbo);
         ImGui::NextColumn();
 
-        // The fields show the actual size; a typed 0 follows the Engine again.
-        int size[2] = {fbo.width, fbo.height};
+        // The fields show the size the document holds (a 0 as the Engine's
+        // size it follows; a typed 0 follows it again), in red with the reason
+        // when it has no framebuffer.
+        int size[2] = {target.EffectiveWidth(), target.EffectiveHeight()};
         const char* sizeLabels[2] = {"##%u_width", "##%u_height"};
+        const bool refused = !target.refusal.empty();
         for (int k = 0; k < 2; k++) {
             std::string id = StringFormat(sizeLabels[k], i);
             ImGui::PushItemWidth(-1);
+            if (refused) ImGui::PushStyleColor(ImGuiCol_Text, kRefusedColor);
             if (ImGui::InputInt(id.c_str(), &size[k], 1, 100, ImGuiInputTextFlags_EnterReturnsTrue))
                 SetSize(i, k == 0 ? size[0] : target.width, k == 1 ? size[1] : target.height);
+            if (refused) {
+                ImGui::PopStyleColor();
+                if (ImGui::IsItemHovered())
+                    ImGui::SetTooltip("refused: %s\nthe document keeps %dx%d; no framebuffer is made",
+                                      target.refusal.c_str(), target.width, target.height);
+            }
             ImGui::PopItemWidth();
             ImGui::NextColumn();
         }

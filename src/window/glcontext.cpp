@@ -55,6 +55,9 @@ static GLVideoMemory QueryVideoMemory()
         unsigned int mib = 0;
         if (glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_VIDEO_MEMORY_MESA, &mib) && mib)
             reported.mesa = uint64_t(mib) << 20;
+        unsigned int unified = 0;
+        if (glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_UNIFIED_MEMORY_ARCHITECTURE_MESA, &unified))
+            reported.unified = unified != 0;
     }
     return reported;
 }

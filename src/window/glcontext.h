@@ -26,6 +26,9 @@ struct GLVideoMemory {
     uint64_t nvx = 0;   // GL_NVX_gpu_memory_info: the total available
     uint64_t ati = 0;   // GL_ATI_meminfo: the texture memory free
     uint64_t mesa = 0;  // GLX_MESA_query_renderer: the video memory
+    // GLX_MESA_query_renderer: the video memory is the machine's own RAM (a
+    // software renderer, an integrated GPU).
+    bool unified = false;
 };
 // The live context's reports, asked of the driver once per context; all 0
 // without one.

@@ -77,3 +77,11 @@ unsigned ReportedVideoMemoryMiB()
     if (!glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_VIDEO_MEMORY_MESA, &mib)) return 0;
     return mib;
 }
+
+bool ReportedUnifiedMemory()
+{
+    unsigned int unified = 0;
+    if (!GLXEW_MESA_query_renderer || !glXQueryCurrentRendererIntegerMESA) return false;
+    if (!glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_UNIFIED_MEMORY_ARCHITECTURE_MESA, &unified)) return false;
+    return unified != 0;
+}

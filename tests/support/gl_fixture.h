@@ -36,3 +36,6 @@ std::string WindowTitleOf(GLFWwindow* window);
 // The video memory the current context's renderer reports through
 // GLX_MESA_query_renderer, in MiB; 0 when it reports none.
 unsigned ReportedVideoMemoryMiB();
+// The renderer reports through GLX_MESA_query_renderer that its video memory is
+// the machine's RAM.
+bool ReportedUnifiedMemory();
