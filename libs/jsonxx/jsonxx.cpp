@@ -617,6 +617,10 @@ struct Reader {
     const char* missAt = nullptr;
     const char* missing = "";
     const char* unclosed = nullptr;
+    // An array or object whose opening bracket was read and that then went
+    // wrong. Its container fails too: a missing value is read as none, but a
+    // broken one must not drop the member or element it belongs to.
+    bool broken = false;
 
     void note(ParseError found)
     {
@@ -905,10 +909,15 @@ struct Reader {
                 return true;
             }
             delete array;
-            // What the array reader left may still start an object.
+            // What the array reader left may still start an object; the
+            // read fails all the same.
         }
+        const bool wasBroken = broken;
+        broken = false;
         Object* object = new Object;
-        if (read_object(*object)) {
+        const bool read = read_object(*object);
+        broken = broken || wasBroken;
+        if (read) {
             value.type_ = Type::Object;
             value.payload_.object = object;
             return true;
@@ -938,8 +947,9 @@ struct Reader {
         array.values_.assign(std::make_move_iterator(first), std::make_move_iterator(elements.end()));
         elements.erase(first, elements.end());
         --depth;
-        if (read_token(']')) return true;
+        if (!broken && read_token(']')) return true;
         miss("expected ',' or ']'");
+        broken = true;
         return false;
     }
 
@@ -966,9 +976,9 @@ struct Reader {
             members.erase(first, members.end());
             if (!ordered) object.members_.settle();
             --depth;
-            if (!ok) return false;
-            if (read_token('}')) return true;
-            miss("expected ',' or '}'");
+            if (ok && !broken && read_token('}')) return true;
+            if (ok) miss("expected ',' or '}'");
+            broken = true;
             return false;
         };
         for (;;) {

@@ -159,6 +159,11 @@ TEST(JsonRead, Table)
         {"unterminated string", "{\"a\":\"abc", false, empty},
         {"unterminated object keeps members", "{\"a\":1,\"b\":[2", false, One("a", "1")},
         {"object after a broken array is read", "{\"a\":[1 {\"b\":2}]}", false, One("a", "{\n\t\t\"b\": 2 \n\t}")},
+        // A container that is opened and then goes wrong fails the read: it
+        // is never dropped as a missing value would be.
+        {"array closed by a brace fails", "{\"a\":[1,2}", false, empty},
+        {"object in an array closed by a bracket fails", "{\"p\":[{\"n\":\"t\",\"v\":[1]]}", false, empty},
+        {"object closed by a bracket fails", "{\"a\":{\"b\":1]}", false, empty},
         {"top level array fails", "[1]", false, empty},
         {"nothing", "", false, empty},
         {"only a comment", "// {}", false, empty},
@@ -310,6 +315,8 @@ TEST(JsonRead, FailureNamesLineAndColumn)
         {"[1, 2]", 1, 1, "expected '{'"},
         {"  // a comment\n  {\"n\": 1e999}", 2, 9, ""},
         {"{\"a\": 1", 1, 8, "expected ',' or '}'"},
+        {"{\"a\": [1, 2}", 1, 12, "expected ',' or ']'"},
+        {"{\"p\": [{\"v\": [1]]}", 1, 17, "expected ',' or '}'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
