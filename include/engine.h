@@ -414,7 +414,10 @@ EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index);
  * A null name does nothing; an unknown name draws nothing and is logged once
  * (with the project's graph names), as is a graph that has no linked output
  * layer (Screen or Split). A chain of N layers shows its result from the N-th
- * frame after it was built. */
+ * frame after it was built. A layer that draws nothing, and so blanks what
+ * reads it, for want of a link into an input it reads, or a Texture layer
+ * whose index is past the textures handed over (hand them over in load), is
+ * named in an error line once per load, at the graph's first frame after it. */
 EN_API void enPostProcessRender(const char* name);
 /* Hands a texture of the host's to the graphs' "Texture" layers under name.
  * The engine never deletes it; a null name does nothing. */

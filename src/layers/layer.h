@@ -173,6 +173,13 @@ public:
     // output): a layer of an unknown type grows its pins to show the link;
     // the others have theirs declared.
     virtual void PinLinked(bool /*input*/, int /*slot*/) {}
+    // The layer draws nothing while input slot carries no picture (the
+    // pass-through layers read only their first input, a Split shows the
+    // other half).
+    virtual bool NeedsInput(size_t /*slot*/) const { return true; }
+    // What the layer lacks of the host's to draw (a Texture layer's index past
+    // the textures handed over), for a line; empty when nothing.
+    virtual std::string Lacks() const { return {}; }
     // Hands DeployedFBO()'s colour texture to the engine's deployed list.
     void DeployColorTexture() override;
     // Parameters back to their declared values.
