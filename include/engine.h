@@ -41,15 +41,24 @@
  * one its time stands (only the editor's timeline moves it) and keyed
  * parameters never move. An inactive project takes the time enPreProcess is
  * given. The smallest correct host (enTimeStart keeps the clock running when
- * there is no music):
+ * there is no music), a whole program in C or C++ with no header but this one:
  *
+ *   #include <engine.h>
  *   static int End(void) { return enTimeGetEnd(); }
  *   static int Get(void) { return enTimeGetTime(); }
  *   static void Set(int ms) { enTimeSetTime(ms < 0 ? 0u : (unsigned)ms); }
- *   static TimeControl gTime = {End, Get, Set, NULL};
+ *   static TimeControl gTime = {End, Get, Set, 0};
+ *   static bool Init(void) { return true; }
  *   static bool Load(void) { enTimeControl(&gTime); enMusicLoad("music.ogg"); return true; }
- *   main: enApplicationSetInit(Init); enApplicationSetLoad(Load);
- *         enApplicationSetRender(Render); enTimeStart(); return enApplicationRun(false);
+ *   static void Render(void) { enPostProcessRender("main"); }
+ *   int main(void)
+ *   {
+ *       enApplicationSetInit(Init);
+ *       enApplicationSetLoad(Load);
+ *       enApplicationSetRender(Render);
+ *       enTimeStart();
+ *       return enApplicationRun(false);
+ *   }
  *
  * Threads. Every call belongs to the thread that runs the window (the one
  * that calls enApplicationRun, or enWindowCreate); none may be made from
