@@ -208,7 +208,8 @@ EN_API void enTimeControl(TimeControl* table);
  * Input
  * ------------------------------------------------------------------------- */
 
-/* Sets the named host input (created when absent) to 1..4 values, the rest 0. */
+/* Sets the named host input (created when absent) to 1..4 values, the rest 0.
+ * Before the project exists (in init) nothing is set, with a line. */
 EN_API void enInput1(const char* name, float x);
 EN_API void enInput2(const char* name, float x, float y);
 EN_API void enInput3(const char* name, float x, float y, float z);
@@ -217,7 +218,8 @@ EN_API void enInput4(const char* name, float x, float y, float z, float w);
  * every frame. The pointer may be kept; it stays valid until the next enNew,
  * across reloads of the project. An unknown or null name gives one shared
  * dummy array (an unknown name is logged once and listed for the editor's
- * schema window). */
+ * schema window). Before the project exists (in init) it is the dummy, with
+ * a line, and a pointer kept from there stays the dummy for good: ask in load. */
 EN_API float* enOutput(const char* name);
 
 /* ---------------------------------------------------------------------------
