@@ -125,6 +125,9 @@ struct LayerDecl {
     // texts above: one file with "vertex:" and "fragment:" sections, or a
     // vertex file and a fragment file.
     std::vector<std::string> files = {};
+    // What the layer reference (docs/layers.md) says of the type beyond its
+    // pins and parameters, in Markdown; null for nothing.
+    const char* note = nullptr;
 };
 
 // A new layer of the declared type.
