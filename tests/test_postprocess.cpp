@@ -239,6 +239,21 @@ TEST_F(PostProcessTest, ConnectsIntoAnInputReplaceAndPinsNotFoundAreKept)
     EXPECT_TRUE(graph.pending_connects.empty());
 }
 
+// Deletes layer's node as the widget does; the node measures its title with
+// the GUI's font.
+void DeleteWithTheWidget(PostProcess& graph, Layer* layer)
+{
+    ImGui::CreateContext();
+    ImGui::GetIO().Fonts->Build();
+    ImGui::SetCurrentFont(ImGui::GetIO().Fonts->Fonts[0]);
+    {
+        ImGui::ImGuiNodesNode node(layer->type.c_str(), 6);
+        node.element = layer;
+        graph.DeleteNode(&node);
+    }
+    ImGui::DestroyContext();
+}
+
 TEST_F(PostProcessTest, DeletingANodeTakesItsLinksAndLayerWithIt)
 {
     PostProcess graph("g");
@@ -253,22 +268,39 @@ TEST_F(PostProcessTest, DeletingANodeTakesItsLinksAndLayerWithIt)
     graph.selected = middle;
     ASSERT_EQ(graph.pipeline.size(), 3u);
 
-    // The node the widget deletes; it measures its title with the GUI's font.
-    ImGui::CreateContext();
-    ImGui::GetIO().Fonts->Build();
-    ImGui::SetCurrentFont(ImGui::GetIO().Fonts->Fonts[0]);
-    {
-        ImGui::ImGuiNodesNode node("Dummy", 6);
-        node.element = middle;
-        graph.DeleteNode(&node);
-    }
-    ImGui::DestroyContext();
+    DeleteWithTheWidget(graph, middle);
     EXPECT_EQ(Types(graph.layers), (std::vector<std::string>{"GradRad", "Screen"}));
     EXPECT_TRUE(graph.connects.empty());
     EXPECT_TRUE(graph.pending_connects.empty());
     EXPECT_TRUE(graph.pipeline.empty());
     EXPECT_EQ(graph.selected, nullptr);
     EXPECT_EQ(Frames(graph, 2), Frames(graph, 1)) << "renders nothing, reads nothing freed";
+}
+
+// A layer that hands its input on (a pass-through, one not enabled) carries
+// another layer's texture on its pins until the next frame, and one off the
+// render order keeps it: deleting that layer takes its textures off them all
+// (the editor previews a layer's output in the same frame).
+TEST_F(PostProcessTest, DeletingALayerTakesItsTexturesOffEveryPin)
+{
+    PostProcess graph("g");
+    const std::vector<Layer*> chain = Chain(graph, {"GradRot", "Inverse", "Dummy", "Inverse", "Screen"});
+    chain[3]->enable = false;
+    Frames(graph, 4);
+    const GLTexture* made = chain[1]->outputs[0].texture;
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(chain[3]->outputs[0].texture, made);
+    // The screen's link goes: the rest is off the render order and keeps its pins.
+    graph.DisonnectNode(chain[4], "in", chain[3], "out");
+    Frames(graph, 1);
+    ASSERT_EQ(chain[3]->outputs[0].texture, made);
+
+    DeleteWithTheWidget(graph, chain[1]);
+    for (const Layer* layer : graph.layers) {
+        for (const LayerPin& pin : layer->inputs) EXPECT_NE(pin.texture, made) << layer->type << " " << pin.name;
+        for (const LayerPin& pin : layer->outputs) EXPECT_NE(pin.texture, made) << layer->type << " " << pin.name;
+    }
+    EXPECT_NE(chain[0]->outputs[0].texture, nullptr) << "what a layer made itself stays";
 }
 
 // ---------------------------------------------------------------------------

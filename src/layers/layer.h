@@ -197,6 +197,8 @@ public:
     // that is not declared.
     float* Value(const char* parameter) const;
 
+    // The texture is one of the layer's own (what it publishes of itself).
+    virtual bool Holds(const GLTexture* /*texture*/) const { return false; }
     // What its framebuffers hold in the live context.
     virtual uint64_t FramebufferBytes() const { return 0; }
     // The framebuffer budget refused the layer in the live context: it holds
@@ -238,6 +240,7 @@ public:
 
     void Init() override;
     void Render() override;
+    bool Holds(const GLTexture* texture) const override;
     uint64_t FramebufferBytes() const override;
 
 protected:

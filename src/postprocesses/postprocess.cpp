@@ -227,6 +227,13 @@ void PostProcess::DeleteNode(ImGui::ImGuiNodesNode* node)
                                        [layer](const PendingNode& p) { return p.layer == layer; }),
                         pending_nodes.end());
     BuildPipeLine();
+    // A layer that hands its input on carries the textures of the one that
+    // goes until it renders again, and one off the render order for good:
+    // the editor previews them in this very frame.
+    for (Layer* other : layers)
+        for (std::vector<LayerPin>* pins : {&other->inputs, &other->outputs})
+            for (LayerPin& pin : *pins)
+                if (layer->Holds(pin.texture)) pin.texture = nullptr;
     // The widget forgets its node (and a view of the layer) right after
     // this call and reads nothing of the layer meanwhile.
     delete layer;
