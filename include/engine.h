@@ -50,15 +50,24 @@
  * one its time stands (only the editor's timeline moves it) and keyed
  * parameters never move. An inactive project takes the time enPreProcess is
  * given. The smallest correct host (enTimeStart keeps the clock running when
- * there is no music):
+ * there is no music), a whole program in C or C++ with no header but this one:
  *
+ *   #include <engine.h>
  *   static int End(void) { return enTimeGetEnd(); }
  *   static int Get(void) { return enTimeGetTime(); }
  *   static void Set(int ms) { enTimeSetTime(ms < 0 ? 0u : (unsigned)ms); }
- *   static TimeControl gTime = {End, Get, Set, NULL};
+ *   static TimeControl gTime = {End, Get, Set, 0};
+ *   static bool Init(void) { return true; }
  *   static bool Load(void) { enTimeControl(&gTime); enMusicLoad("music.ogg"); return true; }
- *   main: enApplicationSetInit(Init); enApplicationSetLoad(Load);
- *         enApplicationSetRender(Render); enTimeStart(); return enApplicationRun(false);
+ *   static void Render(void) { enPostProcessRender("main"); }
+ *   int main(void)
+ *   {
+ *       enApplicationSetInit(Init);
+ *       enApplicationSetLoad(Load);
+ *       enApplicationSetRender(Render);
+ *       enTimeStart();
+ *       return enApplicationRun(false);
+ *   }
  *
  * Threads. Every call belongs to the thread that runs the window (the one
  * that calls enApplicationRun, or enWindowCreate); none may be made from
@@ -216,7 +225,8 @@ EN_API void enTimeControl(TimeControl* table);
  * Input
  * ------------------------------------------------------------------------- */
 
-/* Sets the named host input (created when absent) to 1..4 values, the rest 0. */
+/* Sets the named host input (created when absent) to 1..4 values, the rest 0.
+ * Before the project exists (in init) nothing is set, with a line. */
 EN_API void enInput1(const char* name, float x);
 EN_API void enInput2(const char* name, float x, float y);
 EN_API void enInput3(const char* name, float x, float y, float z);
@@ -225,7 +235,8 @@ EN_API void enInput4(const char* name, float x, float y, float z, float w);
  * every frame. The pointer may be kept; it stays valid until the next enNew,
  * across reloads of the project. An unknown or null name gives one shared
  * dummy array (an unknown name is logged once and listed for the editor's
- * schema window). */
+ * schema window). Before the project exists (in init) it is the dummy, with
+ * a line, and a pointer kept from there stays the dummy for good: ask in load. */
 EN_API float* enOutput(const char* name);
 
 /* ---------------------------------------------------------------------------
@@ -451,7 +462,10 @@ EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index);
  * caller's GL state comes back as it was: its framebuffer binding, viewport,
  * scissor test and box, clear colour, depth test and active texture unit (the
  * program in use and the textures bound on the units the layers read are not
- * among them). */
+ * among them). A layer that draws nothing, and so blanks what reads it, for
+ * want of a link into an input it reads, or a Texture layer whose index is
+ * past the textures handed over (hand them over in load), is named in an error
+ * line once per load, at the graph's first frame after it. */
 EN_API void enPostProcessRender(const char* name);
 /* Hands a texture of the host's to the graphs' "Texture" layers under name.
  * The engine never deletes it; a null name does nothing. The caller's GL state

@@ -97,6 +97,20 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
          "render target 3 is not in the project, which has 1", true},
         {"a misspelt parameter name", kProject, [] { enOutput("glwo"); }, 3,
          "\"glwo\" is not a parameter of the project, it reads 0", true},
+        // As a host's init does: the engine is made after it.
+        {"a parameter asked for before the project exists", "",
+         [] {
+             DeleteEngine();
+             EXPECT_EQ(enOutput("glow"), gParameterDummy);
+         },
+         3, "enOutput(\"glow\") before the project exists (as in init): the shared dummy array, which stays the dummy",
+         true},
+        {"an input sent before the project exists", "",
+         [] {
+             DeleteEngine();
+             enInput2("beat", 1, 2);
+         },
+         3, "enInput2(\"beat\") before the project exists (as in init): nothing is set", true},
         {"a texture file that is missing", "", [] { enTextureLoad("missing.png"); }, 3, "missing.png not found!", true},
         {"a texture file that is no image", "", [] { enTextureLoad("notanimage.png"); }, 3,
          "notanimage.png: not an image the decoder reads", true},

@@ -276,6 +276,21 @@ TEST_F(PostProcessTest, ConnectsIntoAnInputReplaceAndPinsNotFoundAreKept)
     EXPECT_TRUE(graph.pending_connects.empty());
 }
 
+// Deletes layer's node as the widget does; the node measures its title with
+// the GUI's font.
+void DeleteWithTheWidget(PostProcess& graph, Layer* layer)
+{
+    ImGui::CreateContext();
+    ImGui::GetIO().Fonts->Build();
+    ImGui::SetCurrentFont(ImGui::GetIO().Fonts->Fonts[0]);
+    {
+        ImGui::ImGuiNodesNode node(layer->type.c_str(), 6);
+        node.element = layer;
+        graph.DeleteNode(&node);
+    }
+    ImGui::DestroyContext();
+}
+
 TEST_F(PostProcessTest, DeletingANodeTakesItsLinksAndLayerWithIt)
 {
     PostProcess graph("g");
@@ -290,22 +305,39 @@ TEST_F(PostProcessTest, DeletingANodeTakesItsLinksAndLayerWithIt)
     graph.selected = middle;
     ASSERT_EQ(graph.pipeline.size(), 3u);
 
-    // The node the widget deletes; it measures its title with the GUI's font.
-    ImGui::CreateContext();
-    ImGui::GetIO().Fonts->Build();
-    ImGui::SetCurrentFont(ImGui::GetIO().Fonts->Fonts[0]);
-    {
-        ImGui::ImGuiNodesNode node("Dummy", 6);
-        node.element = middle;
-        graph.DeleteNode(&node);
-    }
-    ImGui::DestroyContext();
+    DeleteWithTheWidget(graph, middle);
     EXPECT_EQ(Types(graph.layers), (std::vector<std::string>{"GradRad", "Screen"}));
     EXPECT_TRUE(graph.connects.empty());
     EXPECT_TRUE(graph.pending_connects.empty());
     EXPECT_TRUE(graph.pipeline.empty());
     EXPECT_EQ(graph.selected, nullptr);
     EXPECT_EQ(Frames(graph, 2), Frames(graph, 1)) << "renders nothing, reads nothing freed";
+}
+
+// A layer that hands its input on (a pass-through, one not enabled) carries
+// another layer's texture on its pins until the next frame, and one off the
+// render order keeps it: deleting that layer takes its textures off them all
+// (the editor previews a layer's output in the same frame).
+TEST_F(PostProcessTest, DeletingALayerTakesItsTexturesOffEveryPin)
+{
+    PostProcess graph("g");
+    const std::vector<Layer*> chain = Chain(graph, {"GradRot", "Inverse", "Dummy", "Inverse", "Screen"});
+    chain[3]->enable = false;
+    Frames(graph, 4);
+    const GLTexture* made = chain[1]->outputs[0].texture;
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(chain[3]->outputs[0].texture, made);
+    // The screen's link goes: the rest is off the render order and keeps its pins.
+    graph.DisonnectNode(chain[4], "in", chain[3], "out");
+    Frames(graph, 1);
+    ASSERT_EQ(chain[3]->outputs[0].texture, made);
+
+    DeleteWithTheWidget(graph, chain[1]);
+    for (const Layer* layer : graph.layers) {
+        for (const LayerPin& pin : layer->inputs) EXPECT_NE(pin.texture, made) << layer->type << " " << pin.name;
+        for (const LayerPin& pin : layer->outputs) EXPECT_NE(pin.texture, made) << layer->type << " " << pin.name;
+    }
+    EXPECT_NE(chain[0]->outputs[0].texture, nullptr) << "what a layer made itself stays";
 }
 
 // ---------------------------------------------------------------------------
@@ -1109,6 +1141,78 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         graphs.Delete("g");
         engine->renderTargets.budget = {};
     }
+}
+
+// ---------------------------------------------------------------------------
+// What keeps a graph from drawing
+// ---------------------------------------------------------------------------
+
+// A layer of the render order that draws nothing for want of a link into an
+// input it reads, or of a texture the host had not handed over by the first
+// frame after the load, is named in one line per load. The load's own frame
+// comes before the host's load step, where it hands its textures over.
+TEST_F(PostProcessTest, ALayerThatDrawsNothingIsNamedOncePerLoadAtTheFirstFrame)
+{
+    const unsigned char white[4] = {255, 255, 255, 255};
+    const GLuint host = MakeTextureRGBA(1, 1, white);
+    const char* const screen = R"({"type": "Screen"})";
+    const char* const gradient = R"({"type": "GradRot"})";
+    const struct {
+        const char* name;
+        std::string layers;    // after the Screen, layer 0
+        const char* connects;  // the last one into the Screen
+        const char* line;      // the error line, or null
+    } cases[] = {
+        {"an input without a link", R"({"type": "Inverse"})", R"({"iL": 0, "iS": 0, "oL": 1, "oS": 0})",
+         "graph g, layer 1 (Inverse): input \"in\" has no link: it draws nothing, nor does what reads it"},
+        {"one input of two linked", std::string(R"({"type": "BlendFixed"}, )") + gradient,
+         R"({"iL": 1, "iS": 1, "oL": 2, "oS": 0}, {"iL": 0, "iS": 0, "oL": 1, "oS": 0})",
+         "graph g, layer 1 (BlendFixed): input \"src\" has no link: it draws nothing"},
+        {"the second input of a pass-through", std::string(R"({"type": "Dummy2"}, )") + gradient,
+         R"({"iL": 1, "iS": 0, "oL": 2, "oS": 0}, {"iL": 0, "iS": 0, "oL": 1, "oS": 0})", nullptr},
+        {"the second input of a layer not enabled",
+         std::string(R"({"type": "BlendFixed", "enable": false}, )") + gradient,
+         R"({"iL": 1, "iS": 0, "oL": 2, "oS": 0}, {"iL": 0, "iS": 0, "oL": 1, "oS": 0})", nullptr},
+        {"a texture index past the host's textures",
+         R"({"type": "Texture", "map": [{"name": "texture", "values": [1]}]})",
+         R"({"iL": 0, "iS": 0, "oL": 1, "oS": 0})",
+         "graph g, layer 1 (Texture): texture 1 names none of the 1 textures the host handed over "
+         "(enPostProcessAddTexture): it draws nothing"},
+        {"a texture handed over before the first frame",
+         R"({"type": "Texture", "map": [{"name": "texture", "values": [0]}]})",
+         R"({"iL": 0, "iS": 0, "oL": 1, "oS": 0})", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(enNew(kSize, kSize));
+        const std::string document = std::string(R"({"PostProcesses": {"map": [{"name": "g", "layers": [)") + screen +
+                                     ", " + c.layers + R"(], "connects": [)" + c.connects + "]}]}}";
+        LogCapture log;
+        const auto named = [&log] {
+            return std::count_if(log.Lines().begin(), log.Lines().end(),
+                                 [](const std::string& line) { return line.find("graph g, layer") != line.npos; });
+        };
+        // Twice: the second load is named again.
+        for (long load = 1; load <= 2; load++) {
+            enLoad(document.data(), int(document.size()), true, false);
+            if (load == 1) enPostProcessAddTexture("host", host);
+            const long lines = c.line ? load : 0;  // by the end of this load's frames
+            EXPECT_EQ(named(), c.line ? load - 1 : 0) << "not at the load's own frame";
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, kSize, kSize);
+            for (int frame = 0; frame < 4; frame++) enPostProcessRender("g");
+            const std::vector<unsigned char> pixel = ReadFramebufferRGBA(kSize / 2, kSize / 2, 1, 1);
+            EXPECT_EQ(named(), lines) << "once per load";
+            if (c.line) {
+                EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
+                EXPECT_TRUE(Near(pixel, {0, 0, 0, 255}));
+            } else {
+                EXPECT_EQ(log.Errors(), 0) << (log.Lines().empty() ? "" : log.Lines().back());
+                EXPECT_GT(pixel[0], 200) << "the picture is there";
+            }
+        }
+    }
+    glDeleteTextures(1, &host);
 }
 
 TEST_F(PostProcessTest, SaveLoadKeepsEverythingAndExportImportIsByteForByte)

@@ -88,12 +88,21 @@ protected:
         // The glue's own frame once, for its font texture.
         enImGuiNewFrame();
         enImGuiRender();
+        const unsigned char white[4] = {255, 255, 255, 255};
+        title = MakeTextureRGBA(1, 1, white);
     }
-    void TearDown() override { enImGuiDestroy(); }
+    void TearDown() override
+    {
+        enImGuiDestroy();
+        glDeleteTextures(1, &title);
+    }
 
+    // As the sample host does it: the document, then the texture its
+    // "Texture" layer shows.
     void Load()
     {
         enLoad(document.data(), int(document.size()), true, false);
+        enPostProcessAddTexture("title", title);
         ShowAGraph();
     }
 
@@ -305,6 +314,7 @@ protected:
     std::string document = ReadFile(ENGINE_SAMPLE_DATA "/demo.json");
     std::mt19937 random{kSeed};
     int frame = 0;
+    GLuint title = 0;
 };
 
 TEST_F(Soak, RandomInputBreaksNothingAndLeavesNoGLObjects)

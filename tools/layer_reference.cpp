@@ -1,8 +1,8 @@
 // Prints docs/layers.md, the reference of every registered layer type, to
 // stdout: the table of types with their categories and pins, then per type
-// its parameters as a document holds them (kind, record type and size,
-// default, range). Everything comes from the registry and from a layer made
-// of each type, so the reference says what the code declares.
+// its note and its parameters as a document holds them (kind, record type
+// and size, default, range). Everything comes from the registry and from a
+// layer made of each type, so the reference says what the code declares.
 //
 //   layer_reference > docs/layers.md
 //
@@ -115,6 +115,7 @@ int main()
         printf("\n## %s\n\n", name.c_str());
         printf("Category %s; inputs %s; outputs %s.\n", Category(*decl), Pins(decl->inputs).c_str(),
                Pins(decl->outputs).c_str());
+        if (decl->note) printf("\n%s\n", decl->note);
         if (decl->parameters.empty()) {
             printf("\nNo parameters.\n");
             continue;

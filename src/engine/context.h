@@ -16,6 +16,8 @@ class Sync;
 // loads it (a reload is read into a fresh Engine before it replaces the
 // current one); otherwise the current Engine. Null when there is none.
 Engine* EngineCurrent();
+// A document is being read (its first frame, made in the load, included).
+bool EngineLoading();
 
 // The size the project renders at; 0 without an Engine.
 int EngineWidth();

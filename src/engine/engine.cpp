@@ -64,6 +64,11 @@ Engine* EngineCurrent()
     return gLoadingEngine ? gLoadingEngine : gEngine;
 }
 
+bool EngineLoading()
+{
+    return gLoadingEngine != nullptr;
+}
+
 // A member of the current Engine, or null without one.
 template <typename T>
 static T* CurrentPart(T Engine::*member)

@@ -104,4 +104,10 @@ const LayerDecl kLayerBlendFixed{
          .ByHand()},
     layer_glsl::copy,
     LayerNew<BlendFixed>,
-    {"texture"}};
+    {"texture"},
+    nullptr,
+    false,
+    {},
+    "`dst` is blended over `src` as `glBlendFunc(sFactor, dFactor)` blends an incoming colour (`dst`) over a "
+    "framebuffer (`src`). The defaults, `GL_ONE` and `GL_ZERO`, show `dst` alone; `preset` 1 shows `dst` over `src` "
+    "by the alpha of `dst`; any `preset` but `None` replaces both factors with its own."};

@@ -9,6 +9,7 @@ public:
     using Layer::Layer;
     void Init() override {}
     void Render() override { outputs[0].texture = inputs[0].texture; }
+    bool NeedsInput(size_t slot) const override { return slot == 0; }
 };
 
 }  // namespace

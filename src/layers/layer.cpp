@@ -253,6 +253,13 @@ bool EffectLayer::Afford(int width, int height)
     return false;
 }
 
+bool EffectLayer::Holds(const GLTexture* texture) const
+{
+    for (const auto& owned : fbos)
+        if (texture == &owned->color || texture == &owned->depth) return true;
+    return false;
+}
+
 uint64_t EffectLayer::FramebufferBytes() const
 {
     uint64_t bytes = 0;

@@ -135,6 +135,9 @@ struct LayerDecl {
     // texts above: one file with "vertex:" and "fragment:" sections, or a
     // vertex file and a fragment file.
     std::vector<std::string> files = {};
+    // What the layer reference (docs/layers.md) says of the type beyond its
+    // pins and parameters, in Markdown; null for nothing.
+    const char* note = nullptr;
 };
 
 // A new layer of the declared type.
@@ -197,6 +200,13 @@ public:
     // output): a layer of an unknown type grows its pins to show the link;
     // the others have theirs declared.
     virtual void PinLinked(bool /*input*/, int /*slot*/) {}
+    // The layer draws nothing while input slot carries no picture (the
+    // pass-through layers read only their first input, a Split shows the
+    // other half).
+    virtual bool NeedsInput(size_t /*slot*/) const { return true; }
+    // What the layer lacks of the host's to draw (a Texture layer's index past
+    // the textures handed over), for a line; empty when nothing.
+    virtual std::string Lacks() const { return {}; }
     // Hands DeployedFBO()'s colour texture to the engine's deployed list.
     void DeployColorTexture() override;
     // Parameters back to their declared values.
@@ -211,6 +221,8 @@ public:
     // that is not declared.
     float* Value(const char* parameter) const;
 
+    // The texture is one of the layer's own (what it publishes of itself).
+    virtual bool Holds(const GLTexture* /*texture*/) const { return false; }
     // What its framebuffers hold in the live context.
     virtual uint64_t FramebufferBytes() const { return 0; }
     // The framebuffer budget refused the layer in the live context: it holds
@@ -253,6 +265,7 @@ public:
 
     void Init() override;
     void Render() override;
+    bool Holds(const GLTexture* texture) const override;
     uint64_t FramebufferBytes() const override;
 
 protected:

@@ -21,6 +21,9 @@ public:
         if (!depth) depth = CreateProgram(layer_glsl::split_depth);
     }
 
+    // Either half shows without the other.
+    bool NeedsInput(size_t /*slot*/) const override { return false; }
+
     void Render() override
     {
         if (!Live(copy) || !Live(depth)) return;

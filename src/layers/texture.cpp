@@ -4,6 +4,7 @@
 
 #include "engine/context.h"
 #include "layers/layers.h"
+#include "log/strings.h"
 #include "postprocesses/postprocesses.h"
 
 using P = LayerParameter;
@@ -40,6 +41,14 @@ public:
         host->UnBind();
         EndPass(*fbo);
         outputs[0].texture = &fbo->color;
+    }
+
+    std::string Lacks() const override
+    {
+        PostProcesses* processes = EnginePostProcesses();
+        if (!processes || HostTexture()) return {};
+        return StringFormat("texture %g names none of the %zu textures the host handed over (enPostProcessAddTexture)",
+                            double(Value("texture")[0]), processes->textures.size());
     }
 
 protected:

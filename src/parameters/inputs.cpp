@@ -5,6 +5,7 @@
 #include <engine.h>
 
 #include "engine/context.h"
+#include "log/log.h"
 
 void Inputs::Load(const jsonxx::Object& object)
 {
@@ -75,33 +76,38 @@ void Inputs::ClearNotUsed()
 // Exports
 // ---------------------------------------------------------------------------
 
-static void SetInput(const char* name, int count, const float* values)
+static void SetInput(const char* call, const char* name, int count, const float* values)
 {
     Inputs* inputs = EngineInputs();
-    if (!inputs || !name) return;
+    if (!name) return;
+    if (!inputs) {
+        static LogOnce told;
+        LOG_ERROR_ONCE(told, "%s(\"%s\") before the project exists (as in init): nothing is set", call, name);
+        return;
+    }
     inputs->Set(name, count, values);
 }
 
 EN_API void enInput1(const char* name, float x)
 {
     const float v[] = {x};
-    SetInput(name, 1, v);
+    SetInput(__func__, name, 1, v);
 }
 
 EN_API void enInput2(const char* name, float x, float y)
 {
     const float v[] = {x, y};
-    SetInput(name, 2, v);
+    SetInput(__func__, name, 2, v);
 }
 
 EN_API void enInput3(const char* name, float x, float y, float z)
 {
     const float v[] = {x, y, z};
-    SetInput(name, 3, v);
+    SetInput(__func__, name, 3, v);
 }
 
 EN_API void enInput4(const char* name, float x, float y, float z, float w)
 {
     const float v[] = {x, y, z, w};
-    SetInput(name, 4, v);
+    SetInput(__func__, name, 4, v);
 }

@@ -595,6 +595,15 @@ void Parameters::CalcAnimations()
 EN_API float* enOutput(const char* name)
 {
     Parameters* parameters = EngineParameters();
-    if (!parameters || !name) return gParameterDummy;
+    if (!name) return gParameterDummy;
+    if (!parameters) {
+        // A pointer kept from init would read the dummy for the whole run.
+        static LogOnce told;
+        LOG_ERROR_ONCE(told,
+                       "enOutput(\"%s\") before the project exists (as in init): the shared dummy array, which stays "
+                       "the dummy; ask in load",
+                       name);
+        return gParameterDummy;
+    }
     return parameters->Output(name);
 }

@@ -126,6 +126,12 @@ static int IndexOf(const std::vector<Layer*>& layers, const Layer* layer)
     return found == layers.end() ? -1 : int(found - layers.begin());
 }
 
+// How lines name a layer of a graph: "graph intro, layer 2 (Ripple)".
+static std::string LayerPlace(const std::string& graph, size_t index, const std::string& type)
+{
+    return StringFormat("graph %s, layer %zu (%s)", graph.c_str(), index, type.c_str());
+}
+
 int PostProcess::GetLayerIdx(const Layer* layer) const
 {
     Log("PostProcess::GetLayerIdx");
@@ -222,6 +228,13 @@ void PostProcess::DeleteNode(ImGui::ImGuiNodesNode* node)
                                        [layer](const PendingNode& p) { return p.layer == layer; }),
                         pending_nodes.end());
     BuildPipeLine();
+    // A layer that hands its input on carries the textures of the one that
+    // goes until it renders again, and one off the render order for good:
+    // the editor previews them in this very frame.
+    for (Layer* other : layers)
+        for (std::vector<LayerPin>* pins : {&other->inputs, &other->outputs})
+            for (LayerPin& pin : *pins)
+                if (layer->Holds(pin.texture)) pin.texture = nullptr;
     // The widget forgets its node (and a view of the layer) right after
     // this call and reads nothing of the layer meanwhile.
     delete layer;
@@ -323,8 +336,38 @@ void PostProcess::CalcAnimations()
     for (Layer* layer : layers) layer->CalcAnimations();
 }
 
+void PostProcess::ReportUndrawn()
+{
+    undrawnUnreported = false;
+    std::set<std::pair<const Layer*, int>> linked;
+    for (const Connect& c : connects)
+        if (IntoInput(c)) linked.insert({c.in, c.inSlot});
+    for (const Layer* layer : pipeline) {
+        // A layer of an unknown type draws nothing, and its box said so.
+        if (layer->Unknown()) continue;
+        std::string pins;
+        size_t unlinked = 0;
+        for (size_t i = 0; i < layer->inputs.size(); i++) {
+            // A layer that is not enabled hands its first input on.
+            const bool needed = layer->enable ? layer->NeedsInput(i) : i == 0;
+            if (!needed || linked.count({layer, int(i)})) continue;
+            StringAppendListed(pins, "\"" + layer->inputs[i].name + "\"");
+            unlinked++;
+        }
+        std::string why = layer->enable ? layer->Lacks() : std::string();
+        if (unlinked)
+            why = StringFormat(unlinked > 1 ? "inputs %s have no link" : "input %s has no link", pins.c_str()) +
+                  (why.empty() ? "" : "; " + why);
+        if (why.empty()) continue;
+        LOG_ERROR("%s: %s: it draws nothing, nor does what reads it",
+                  LayerPlace(name, size_t(IndexOf(layers, layer)), layer->type).c_str(), why.c_str());
+    }
+}
+
 void PostProcess::Render()
 {
+    // The load's own frame runs before the host's load step.
+    if (undrawnUnreported && !EngineLoading()) ReportUndrawn();
     if (pipeline.empty()) return;
     // Layers with framebuffers leave framebuffer 0 bound, with their own
     // viewport; the sink draws into the caller's framebuffer and viewport.
@@ -426,7 +469,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             if (!decl) unknown->Add(type, place);
             Layer* layer = decl ? LayerCreate(*decl) : LayerKeepUnknown(type);
             layer->name = name + " " + layer->name;
-            layer->where = place + " (" + type + ")";
+            layer->where = LayerPlace(name, i, type);
             layer->x = LayerPosition(FiniteNumber(element, "px", 0));
             layer->y = LayerPosition(FiniteNumber(element, "py", 0));
             layer->Load(element);
@@ -499,6 +542,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     if (Layer* chosen = madeAt(WholeIndex(in, "select"))) selected = chosen;
     BuildPipeLine();
     ownUnknown.Report();
+    undrawnUnreported = true;
 }
 
 void PostProcess::Save(jsonxx::Object& out)

@@ -125,6 +125,14 @@ private:
     };
     static AnimationState AnimationNow();
     AnimationState evaluated;
+    // Set by a load: its first frame (after the load's own, before which the
+    // host hands its textures over) names what keeps layers from drawing.
+    bool undrawnUnreported = false;
+
+    // A line for each layer of the render order that draws nothing, and so
+    // neither does what reads it, for want of a link into an input it reads
+    // or of what the host did not hand over.
+    void ReportUndrawn();
 
     void Log(const char* operation) const;
     // An error line naming a link that goes, and why.

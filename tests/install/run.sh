@@ -5,7 +5,9 @@
 # is "build"), a host's CMakeLists.txt, its CMake build and its pkg-config
 # build (each run in a host folder holding the sample's main.cpp). HOME is a
 # temporary folder, so "$HOME/engine" is the prefix. Then each program runs
-# for a few frames from the installed library alone.
+# for a few frames from the installed library alone. The CMake lines also
+# build a C host, engine.h's smallest host as main.c in place of main.cpp
+# (it runs until its window is closed, so it is built, not run).
 set -eu
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
@@ -27,9 +29,11 @@ if [ "$kinds" != "sh cmake sh sh " ]; then
 fi
 
 export HOME="$work/home"
-mkdir -p "$HOME" "$work/engine" "$work/cmake-host" "$work/pkg-config-host"
+mkdir -p "$HOME" "$work/engine" "$work/cmake-host" "$work/pkg-config-host" "$work/c-host"
 ln -s "$build" "$work/engine/build"
 cp "$work/block2.cmake" "$work/cmake-host/CMakeLists.txt"
+sed 's/main\.cpp/main.c/' "$work/block2.cmake" > "$work/c-host/CMakeLists.txt"
+awk -f "$source/tests/install/engine_h_example.awk" "$source/include/engine.h" > "$work/c-host/main.c"
 cp "$source/examples/sample/main.cpp" "$work/cmake-host/main.cpp"
 cp "$source/examples/sample/main.cpp" "$work/pkg-config-host/main.cpp"
 
@@ -45,12 +49,14 @@ run() {
 run "$work/engine" "$work/block1.sh"
 run "$work/cmake-host" "$work/block3.sh"
 run "$work/pkg-config-host" "$work/block4.sh"
+run "$work/c-host" "$work/block3.sh"
 
 prefix="$HOME/engine"
 library=$(find "$prefix" -name 'libengine.so.*.*' | head -n 1)
 soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\].*/\1/p')
 [ "$soname" = "libengine.so.0" ] || { echo "soname is '$soname', not libengine.so.0"; exit 1; }
 [ -f "$prefix/include/engine.h" ] || { echo "engine.h is not installed"; exit 1; }
+ldd "$work/c-host/build/host" | grep -q "$prefix" || { echo "the C host does not use the installed library"; exit 1; }
 
 for host in "$work/cmake-host/build/host" "$work/pkg-config-host/host"; do
     [ -x "$host" ] || { echo "$host was not built"; exit 1; }
