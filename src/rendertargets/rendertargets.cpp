@@ -261,8 +261,7 @@ static void ReportOverBudget(std::vector<std::unique_ptr<RenderTarget>>& targets
         target.refusal = over == Over::MEMORY ? StringFormat("it needs %s, ", Amount(target.Bytes()).c_str()) : "";
         target.refusal += why;
     }
-    LOG_ERROR("%s %s %s: kept in the document, not made", list.c_str(), indices.size() > 1 ? "are" : "is",
-              why.c_str());
+    LOG_ERROR("%s %s %s: kept in the document, not made", list.c_str(), indices.size() > 1 ? "are" : "is", why.c_str());
 }
 
 void RenderTargets::CreateAll()
