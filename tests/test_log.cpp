@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <engine.h>
@@ -127,6 +128,32 @@ TEST(Log, StoreKeepsErrorsThroughAFloodOfOtherLines)
         EXPECT_EQ(store, expected);
     }
     LogStoreClear();
+}
+
+// An object of static storage made before the first line was logged is
+// destroyed after the log's own statics would be; its destructor may still
+// log (a framebuffer released at exit does). The child process exits through
+// its static destructors, which must run clean.
+TEST(Log, ObjectsDestroyedAtExitMayStillLog)
+{
+    struct LogsAtExit {
+        ~LogsAtExit()
+        {
+            LogWrite(false, "/x.cpp", 1, "released");
+            LogWrite(true, "/x.cpp", 2, "released with an error");
+            LogErrorOnce("/x.cpp", 3, "a box at exit");
+        }
+    };
+    EXPECT_EXIT(
+        {
+            static LogsAtExit first;  // made before the log's statics, so destroyed after them
+            LogCapture quiet;
+            for (int i = 0; i < 100; i++) LogWrite(i % 2 == 0, "/x.cpp", 4, "line %d", i);
+            LogErrorOnce("/x.cpp", 5, "a box");
+            enLogAddCallBack(nullptr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Log, FileNameTable)

@@ -78,8 +78,8 @@ EN_API void enLogAddCallBack(LogCallBack callback)
 
 static std::map<std::string, bool>& ShownErrorPlaces()
 {
-    static std::map<std::string, bool> places;
-    return places;
+    static auto* places = new std::map<std::string, bool>;  // never destroyed, as the store
+    return *places;
 }
 
 void LogError(const char* file, int line, const char* format, ...)
@@ -127,10 +127,12 @@ struct LogStoreQueues {
     uint64_t next = 0;
 };
 
+// Never destroyed: objects with static storage may still log as they go at
+// exit, after this file's statics would have been.
 static LogStoreQueues& LogStore()
 {
-    static LogStoreQueues store;
-    return store;
+    static LogStoreQueues* store = new LogStoreQueues;
+    return *store;
 }
 
 void LogStoreAppend(const std::string& line, bool error)
