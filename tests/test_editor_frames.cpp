@@ -122,16 +122,22 @@ int64_t Ticks()
 
 // On a heavy demo of five frames a second, a double click on a node (two
 // presses 150 ms apart, each held 50 ms) opens its parameters, though its
-// presses and releases come between frames. The GUI reads the mouse only
-// while its window has the focus, which a window another test opens on the
-// same display may take: the clicks are made again until they were made with
-// the focus.
+// presses and releases come between frames. The pointer stands on the node
+// through the glue's hook: the display's focus, which the GUI otherwise
+// reads the pointer by, belongs to whichever test showed a window last.
+namespace {
+double gPointerX = 0, gPointerY = 0;
+void PointerAt(double* x, double* y)
+{
+    *x = gPointerX;
+    *y = gPointerY;
+}
+}  // namespace
+
 TEST_F(EditorFrames, ADoubleClickOnANodeAtFiveFramesASecondOpensItsParameters)
 {
-    // The tests' window is hidden, and a hidden window takes no focus.
     GLFWwindow* window = enWindowGet();
     glfwSetWindowSize(window, 1280, 720);
-    glfwShowWindow(window);
     for (int i = 0; i < 10; i++) glfwPollEvents();
     LogCapture log;
     ASSERT_TRUE(gEngine->postProcesses.Create("clicks"));
@@ -145,6 +151,8 @@ TEST_F(EditorFrames, ADoubleClickOnANodeAtFiveFramesASecondOpensItsParameters)
     graph->selected = nullptr;
 
     PlatformSetCounterHook(Ticks);
+    gPointerX = gPointerY = -1;
+    GUISetPointerHook(PointerAt);
     const int64_t ms = int64_t(PlatformCounterFrequency()) / 1000;
     // A button's event, and a frame, at a counter time.
     auto eventAt = [&](int64_t time, int action) {
@@ -161,32 +169,21 @@ TEST_F(EditorFrames, ADoubleClickOnANodeAtFiveFramesASecondOpensItsParameters)
     ASSERT_EQ(graph->nodes.nodes.Size, 1);
     const ImGui::ImGuiNodesNode* node = graph->nodes.nodes[0];
 
-    bool focused = false;
-    for (int attempt = 0; attempt < 20 && !graph->selected; attempt++) {
-        focused = glfwGetWindowAttrib(window, GLFW_FOCUSED);
-        if (!focused) {
-            glfwFocusWindow(window);
-            frameAt(now += 200 * ms);
-            continue;
-        }
-        const ImVec2 centre = node->area_node.GetCenter();
-        glfwSetCursorPos(window, double(centre.x * graph->nodes.scale + graph->nodes.pos.x + graph->nodes.scroll.x),
-                         double(centre.y * graph->nodes.scale + graph->nodes.pos.y + graph->nodes.scroll.y));
-        frameAt(now += 200 * ms);  // over the node
-        const int64_t start = now;
-        eventAt(start + 10 * ms, GLFW_PRESS);
-        eventAt(start + 60 * ms, GLFW_RELEASE);
-        eventAt(start + 160 * ms, GLFW_PRESS);
-        frameAt(now += 200 * ms);
-        eventAt(start + 210 * ms, GLFW_RELEASE);
-        for (int i = 0; i < 5; i++) frameAt(now += 200 * ms);
-        focused = focused && glfwGetWindowAttrib(window, GLFW_FOCUSED);
-    }
+    const ImVec2 centre = node->area_node.GetCenter();
+    gPointerX = double(centre.x * graph->nodes.scale + graph->nodes.pos.x + graph->nodes.scroll.x);
+    gPointerY = double(centre.y * graph->nodes.scale + graph->nodes.pos.y + graph->nodes.scroll.y);
+    frameAt(now += 200 * ms);  // over the node
+    const int64_t start = now;
+    eventAt(start + 10 * ms, GLFW_PRESS);
+    eventAt(start + 60 * ms, GLFW_RELEASE);
+    eventAt(start + 160 * ms, GLFW_PRESS);
+    frameAt(now += 200 * ms);
+    eventAt(start + 210 * ms, GLFW_RELEASE);
+    for (int i = 0; i < 5; i++) frameAt(now += 200 * ms);
+    GUISetPointerHook(nullptr);
     PlatformSetCounterHook(nullptr);
-    EXPECT_TRUE(focused) << "the window never kept the focus";
     EXPECT_EQ(graph->selected, node->element);
     EXPECT_EQ(log.Errors(), 0);
-    glfwHideWindow(window);
     glfwSetWindowSize(window, 64, 64);
 }
 

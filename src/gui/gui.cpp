@@ -48,6 +48,7 @@ struct QueuedInput {
     int64_t ticks;      // counter time of a button's press
 };
 static std::vector<QueuedInput> gImGuiInput;
+static GUIPointerHook gPointerHook = nullptr;
 static bool gImGuiDrawn = false;  // a frame started since GUIFoldIfNotDrawn
 constexpr int kMouseButtons = 3;
 constexpr int kKeys = int(sizeof(ImGuiIO::KeysDown) / sizeof(ImGuiIO::KeysDown[0]));
@@ -191,6 +192,11 @@ static void FoldInput()
     }
     gImGuiInput.clear();
     UpdateModifiers(io);
+}
+
+void GUISetPointerHook(GUIPointerHook hook)
+{
+    gPointerHook = hook;
 }
 
 void GUIFoldIfNotDrawn()
@@ -576,7 +582,11 @@ EN_API void enImGuiNewFrame(void)
     if (!(io.DeltaTime >= kMinDeltaTime)) io.DeltaTime = kMinDeltaTime;
     gImGuiTime = now;
 
-    if (window && glfwGetWindowAttrib(window, GLFW_FOCUSED)) {
+    if (window && gPointerHook) {
+        double x = 0, y = 0;
+        gPointerHook(&x, &y);
+        io.MousePos = ImVec2(float(x), float(y));
+    } else if (window && glfwGetWindowAttrib(window, GLFW_FOCUSED)) {
         if (io.WantSetMousePos) {
             glfwSetCursorPos(window, double(io.MousePos.x), double(io.MousePos.y));
         } else {

@@ -30,6 +30,12 @@ void ImGuiOnChar(unsigned int codepoint);
 // reaches the GUI when it is drawn again.
 void GUIFoldIfNotDrawn();
 
+// Tests place the pointer by hand, whichever window of the display has the
+// focus: the hook writes the position in the window's coordinates. Null
+// restores the window's own pointer, read while the window has the focus.
+typedef void (*GUIPointerHook)(double* x, double* y);
+void GUISetPointerHook(GUIPointerHook hook);
+
 // The window system's clipboard of the window given as user data; nothing
 // when that is not the engine's live window.
 const char* ImGuiGetClipboardText(void* userData);
