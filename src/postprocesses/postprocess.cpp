@@ -126,12 +126,6 @@ static int IndexOf(const std::vector<Layer*>& layers, const Layer* layer)
     return found == layers.end() ? -1 : int(found - layers.begin());
 }
 
-// How lines name a layer of a graph: "graph intro, layer 2 (Ripple)".
-static std::string LayerPlace(const std::string& graph, size_t index, const std::string& type)
-{
-    return StringFormat("graph %s, layer %zu (%s)", graph.c_str(), index, type.c_str());
-}
-
 int PostProcess::GetLayerIdx(const Layer* layer) const
 {
     Log("PostProcess::GetLayerIdx");
@@ -359,8 +353,7 @@ void PostProcess::ReportUndrawn()
             why = StringFormat(unlinked > 1 ? "inputs %s have no link" : "input %s has no link", pins.c_str()) +
                   (why.empty() ? "" : "; " + why);
         if (why.empty()) continue;
-        LOG_ERROR("%s: %s: it draws nothing, nor does what reads it",
-                  LayerPlace(name, size_t(IndexOf(layers, layer)), layer->type).c_str(), why.c_str());
+        LOG_ERROR("%s: %s: it draws nothing, nor does what reads it", layer->Place().c_str(), why.c_str());
     }
 }
 
@@ -469,7 +462,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             if (!decl) unknown->Add(type, place);
             Layer* layer = decl ? LayerCreate(*decl) : LayerKeepUnknown(type);
             layer->name = name + " " + layer->name;
-            layer->where = LayerPlace(name, i, type);
+            layer->where = place + " (" + type + ")";
             layer->x = LayerPosition(FiniteNumber(element, "px", 0));
             layer->y = LayerPosition(FiniteNumber(element, "py", 0));
             layer->Load(element);
