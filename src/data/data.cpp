@@ -154,6 +154,18 @@ void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root)
     }
 }
 
+static unsigned gLoadDropped = 0;
+
+void DataNoteLoadDropped()
+{
+    gLoadDropped++;
+}
+
+unsigned DataLoadDroppedCount()
+{
+    return gLoadDropped;
+}
+
 void DataForEachObject(const jsonxx::Object& o, const std::string& key, const std::string& owner,
                        const std::function<void(size_t index, const jsonxx::Object& entry)>& each)
 {
@@ -161,6 +173,6 @@ void DataForEachObject(const jsonxx::Object& o, const std::string& key, const st
     const jsonxx::Array& list = o.get<jsonxx::Array>(key);
     for (size_t i = 0; i < list.size(); i++) {
         if (list.has<jsonxx::Object>(i)) each(i, list.get<jsonxx::Object>(i));
-        else LOG_ERROR("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());
+        else LOG_LOAD_DROPPED("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());
     }
 }

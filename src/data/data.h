@@ -129,6 +129,16 @@ public:
     GUIWindow window;
 };
 
+// A load that drops or replaces anything the document holds (a member of the
+// wrong type, a key given twice, an entry skipped) says so in one error line
+// naming its place and what was taken instead, through LOG_LOAD_DROPPED. The
+// engine counts those lines: a document whose load dropped anything is kept
+// whole before the first save writes over it.
+void DataNoteLoadDropped();
+// The lines LOG_LOAD_DROPPED has written since the process started.
+unsigned DataLoadDroppedCount();
+#define LOG_LOAD_DROPPED(...) (DataNoteLoadDropped(), LOG_ERROR(__VA_ARGS__))
+
 // Each part loads from root[GetName()] when that is an object; parts missing
 // from the document keep what they hold.
 void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root);
