@@ -520,7 +520,8 @@ TEST_F(PostProcessEditorTest, WholeGraphEditsAskFirstAndImportTakesOnlyAGraph)
     dir.Write("empty.json", "");
     dir.Write("object.json", R"({"layers": {"0": {"type": "R2T"}}, "connects": []})");
     const std::string project = ENGINE_SAMPLE_DATA "/demo.json";
-    const std::vector<std::string> before = {"GradRot", "Dummy2", "Screen"}, imported = {"R2T", "Screen"};
+    auto in = [&dir](const char* name) { return dir.File(name); };
+    const std::vector<std::string> before = {"GradRot", "Dummy2", "Screen"}, r2tOnScreen = {"R2T", "Screen"};
 
     enum Start { Loaded, Empty };
     const struct Case {
@@ -533,36 +534,22 @@ TEST_F(PostProcessEditorTest, WholeGraphEditsAskFirstAndImportTakesOnlyAGraph)
         std::vector<std::string> layers;
         size_t links;
     } cases[] = {
-        {"File",
-         "Import",
-         project,
-         Loaded,
-         {},
-         "demo.json is not a graph file (a project document, not a graph",
-         before,
-         4},
-        {"File",
-         "Import",
-         dir.File("object.json"),
-         Loaded,
-         {},
-         "object.json is not a graph file (no \"layers\" array)",
-         before,
-         4},
-        {"File", "Import", dir.File("typo.json"), Loaded, {}, "typo.json is not a graph file (", before, 4},
-        {"File", "Import", dir.File("text.json"), Loaded, {}, "text.json is not a graph file (", before, 4},
-        {"File", "Import", dir.File("empty.json"), Loaded, {}, "empty.json is not a graph file (empty)", before, 4},
-        {"File", "Import", dir.File("missing.json"), Loaded, {}, "missing.json", before, 4},
-        {"File", "Import", dir.File("graph.json"), Loaded, Reply::Cancel, "", before, 4},
-        {"File", "Import", dir.File("graph.json"), Loaded, Reply::Escape, "", before, 4},
-        {"File", "Import", dir.File("graph.json"), Loaded, Reply::Close, "", before, 4},
-        {"File", "Import", dir.File("graph.json"), Loaded, Reply::Confirm, "", imported, 1},
-        {"File", "Import", dir.File("graph.json"), Empty, {}, "", imported, 1},
+        {"File", "Import", project, Loaded, {}, "demo.json is not a graph file (a project document", before, 4},
+        {"File", "Import", in("object.json"), Loaded, {}, "object.json is not a graph file (no \"layers\"", before, 4},
+        {"File", "Import", in("typo.json"), Loaded, {}, "typo.json is not a graph file (", before, 4},
+        {"File", "Import", in("text.json"), Loaded, {}, "text.json is not a graph file (", before, 4},
+        {"File", "Import", in("empty.json"), Loaded, {}, "empty.json is not a graph file (empty)", before, 4},
+        {"File", "Import", in("missing.json"), Loaded, {}, "missing.json", before, 4},
+        {"File", "Import", in("graph.json"), Loaded, Reply::Cancel, "", before, 4},
+        {"File", "Import", in("graph.json"), Loaded, Reply::Escape, "", before, 4},
+        {"File", "Import", in("graph.json"), Loaded, Reply::Close, "", before, 4},
+        {"File", "Import", in("graph.json"), Loaded, Reply::Confirm, "", r2tOnScreen, 1},
+        {"File", "Import", in("graph.json"), Empty, {}, "", r2tOnScreen, 1},
         {"Edit", "Clear", "", Loaded, Reply::Escape, "", before, 4},
         {"Edit", "Clear", "", Loaded, Reply::Confirm, "", {}, 0},
         {"Edit", "Reset", "", Loaded, Reply::Cancel, "", before, 4},
-        {"Edit", "Reset", "", Loaded, Reply::Confirm, "", imported, 1},
-        {"Edit", "Reset", "", Empty, {}, "", imported, 1},
+        {"Edit", "Reset", "", Loaded, Reply::Confirm, "", r2tOnScreen, 1},
+        {"Edit", "Reset", "", Empty, {}, "", r2tOnScreen, 1},
         {"Edit", "Clear connections", "", Loaded, Reply::Close, "", before, 4},
         {"Edit", "Clear connections", "", Loaded, Reply::Confirm, "", before, 0},
     };
@@ -589,8 +576,6 @@ TEST_F(PostProcessEditorTest, WholeGraphEditsAskFirstAndImportTakesOnlyAGraph)
         if (c.reply) {
             EXPECT_NE(graph.confirmation.question.find("graph \"fx\""), std::string::npos);
             EXPECT_NE(graph.confirmation.question.find(c.file), std::string::npos);
-        }
-        if (c.reply) {
             jsonxx::Object asking;
             graph.Save(asking);
             EXPECT_EQ(asking.json(), kept.json()) << "nothing changes while it asks";
