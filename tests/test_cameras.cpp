@@ -534,7 +534,9 @@ TEST_F(CameraWindows, TheArrowKeysStepThroughTheCamerasRoundTheEnds)
     enWindowSetKey(265, false);
 }
 
-TEST_F(CameraWindows, OnlyUnselectedCamerasWithoutKeysCanBeDeleted)
+// Del asks first: Cancel, Escape and the close button keep the camera (and
+// the list), the question's Delete removes it, from the document too.
+TEST_F(CameraWindows, OnlyUnselectedCamerasWithoutKeysCanBeDeletedAndDelAsksFirst)
 {
     cameras.window.open = true;
     cameras.selected = cameras.cameras.find("a");
@@ -544,10 +546,26 @@ TEST_F(CameraWindows, OnlyUnselectedCamerasWithoutKeysCanBeDeleted)
     Draw();
     std::vector<ImRect> del = Rects("Cameras", ImVec4(0.25f, 0, 0, 1));
     ASSERT_EQ(del.size(), 1u) << "only b";
-    Click(del[0].GetCenter());
+    for (Reply reply : {Reply::Cancel, Reply::Escape, Reply::Close, Reply::Confirm}) {
+        SCOPED_TRACE(ReplyName(reply));
+        Click(del[0].GetCenter());
+        Draw();
+        EXPECT_EQ(cameras.cameras.count("b"), 1u) << "one click";
+        EXPECT_EQ(cameras.deletion.question, "Delete camera \"b\"?");
+        ASSERT_TRUE(Answer("Delete?", reply));
+        Draw();
+        EXPECT_EQ(GImGui->OpenPopupStack.Size, 0) << "the question closed";
+        EXPECT_TRUE(cameras.window.open) << "the list stays";
+    }
     EXPECT_EQ(cameras.cameras.count("b"), 0u);
     EXPECT_EQ(cameras.cameras.size(), 2u);
     EXPECT_EQ(cameras.Selected()->name, "a");
+    jsonxx::Object saved;
+    cameras.Save(saved);
+    Cameras read;
+    read.Load(saved);
+    EXPECT_EQ(read.cameras.size(), 2u);
+    EXPECT_EQ(read.cameras.count("b"), 0u);
 }
 
 TEST_F(CameraWindows, CopyAndPasteThroughThePopupCopyValuesAndSettings)

@@ -272,7 +272,9 @@ TEST_F(DeployGUI, TheDialogClosesWhenItsLayerGoes)
     EXPECT_TRUE(list.textures.empty());
 }
 
-TEST_F(DeployGUI, EachRowsDeleteButtonDeletesItsOwnRow)
+// Each row's del asks first about its own row: Cancel, Escape and the close
+// button keep it, the question's Delete removes it, from the document too.
+TEST_F(DeployGUI, EachRowsDeleteButtonDeletesItsOwnRowWhenAsked)
 {
     // After a load every entry holds texture 0: the rows' labels are equal.
     list.Load(Parse(R"({"deployTextureList": ["a", "b", "c"]})"));
@@ -282,7 +284,22 @@ TEST_F(DeployGUI, EachRowsDeleteButtonDeletesItsOwnRow)
     Draw();
     std::vector<ImRect> del = Rects("DeployTextureList", ImVec4(0.25f, 0, 0, 1));
     ASSERT_EQ(del.size(), 3u);
-    ClickAndLeave(del[1].GetCenter());
+    for (Reply reply : {Reply::Cancel, Reply::Escape, Reply::Close, Reply::Confirm}) {
+        SCOPED_TRACE(ReplyName(reply));
+        ClickAndLeave(del[1].GetCenter());
+        EXPECT_EQ(Names(list), "a=0 b=0 c=0 ") << "one click";
+        EXPECT_EQ(list.deletion.question, "Delete deployed texture \"b\"?");
+        ASSERT_TRUE(Answer("Delete?", reply));
+        Draw();
+        EXPECT_EQ(GImGui->OpenPopupStack.Size, 0) << "the question closed";
+        EXPECT_TRUE(list.window.open) << "the list stays";
+        EXPECT_EQ(layer.deployTexture, reply == Reply::Confirm ? "" : "b");
+    }
     EXPECT_EQ(Names(list), "a=0 c=0 ");
     EXPECT_EQ(layer.deployTexture, "");
+    jsonxx::Object saved;
+    list.Save(saved);
+    DeployTextures read;
+    read.Load(saved);
+    EXPECT_EQ(Names(read), "a=0 c=0 ");
 }

@@ -230,15 +230,7 @@ protected:
         return window && window->Active;
     }
     // The close button in the title bar of a window or modal popup.
-    static ImVec2 CloseButton(const char* title)
-    {
-        ImGuiWindow* window = ImGui::FindWindowByName(title);
-        if (!window) return ImVec2(-1000, -1000);
-        const ImGuiStyle& style = ImGui::GetStyle();
-        const ImRect bar = window->TitleBarRect();
-        return ImVec2(bar.Max.x - style.FramePadding.x - ImGui::GetFontSize() * 0.5f,
-                      bar.Min.y + style.FramePadding.y + ImGui::GetFontSize() * 0.5f);
-    }
+    static ImVec2 CloseButton(const char* title) { return CloseButtonOf(title); }
 
     TempDir dir{true};
 };

@@ -1241,7 +1241,9 @@ TEST_F(PostProcessTest, SaveLoadKeepsEverythingAndExportImportIsByteForByte)
 
     // A file that is missing or not a graph leaves the graph as it was.
     dir.Write("bad.json", "{\"layers\": [");
+    dir.Write("project.json", R"({"PostProcesses": {"main": {"layers": []}}})");
     EXPECT_FALSE(imported.Import(dir.File("bad.json")));
+    EXPECT_FALSE(imported.Import(dir.File("project.json")));
     EXPECT_FALSE(imported.Import(dir.File("missing.json")));
     EXPECT_EQ(SaveText(imported), text);
     EXPECT_FALSE(imported.Export(dir.File("no/such/folder/graph.json")));

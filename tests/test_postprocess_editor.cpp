@@ -9,6 +9,7 @@
 #include <functional>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
 #include "gl_fixture.h"
+#include "imgui_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -118,6 +120,10 @@ protected:
         }
         return ClickItem(g.OpenPopupStack.back().Window, label, open);
     }
+
+    // The graph LoadedGraph reads (then emptied when empty is set), alone in
+    // its open editor, after one frame.
+    PostProcess& EditedGraph(bool empty = false);
 
     ScopedEngine engine{64, 64};
     // What each frame draws.
@@ -271,6 +277,17 @@ PostProcess& LoadedGraph(PostProcesses& processes)
                                       {"iL": 2, "iS": 0, "oL": 1, "oS": 0}, {"iL": 2, "iS": 5, "oL": 1, "oS": 0}],
                          "scale": 1, "scrollx": 100, "scrolly": 100, "select": -1})"));
     processes.selected = &graph;
+    return graph;
+}
+
+PostProcess& PostProcessEditorTest::EditedGraph(bool empty)
+{
+    PostProcess& graph = LoadedGraph(processes());
+    if (empty) graph.Clear();
+    graph.window.open = true;
+    graph.window.rect = std::array<float, 4>{0, 0, 800, 600};
+    processes().window.open = false;
+    Step(ImVec2(900, 650));
     return graph;
 }
 
@@ -465,11 +482,7 @@ bool Cancel(const char*, const std::vector<std::string>&, bool open, std::string
 
 TEST_F(PostProcessEditorTest, ACancelledImportChangesNothing)
 {
-    PostProcess& graph = LoadedGraph(processes());
-    graph.window.open = true;
-    graph.window.rect = std::array<float, 4>{0, 0, 800, 600};
-    processes().window.open = false;
-    Step(ImVec2(900, 650));
+    PostProcess& graph = EditedGraph();
     jsonxx::Object before;
     graph.Save(before);
     FileDialogHook previous = PlatformSetFileDialogHook(Cancel);
@@ -482,6 +495,120 @@ TEST_F(PostProcessEditorTest, ACancelledImportChangesNothing)
     graph.Save(after);
     EXPECT_EQ(after.json(), before.json());
     EXPECT_EQ(graph.nodes.nodes.Size, 3);
+}
+
+// The file dialog answers an open dialog with gChosen.
+std::string gChosen;
+bool Chosen(const char*, const std::vector<std::string>&, bool open, std::string* path)
+{
+    if (open) *path = gChosen;
+    return open;
+}
+
+// A graph's whole-graph edits from its menus. A file that holds no graph is
+// refused with its line and no question; an edit that would take layers or
+// links asks first, and only its confirmation changes the graph. What the
+// document then saves reads back as the answer left it.
+TEST_F(PostProcessEditorTest, WholeGraphEditsAskFirstAndImportTakesOnlyAGraph)
+{
+    TempDir dir;
+    dir.Write("graph.json", R"({"layers": [{"type": "R2T", "px": 0, "py": 0}, {"type": "Screen", "px": 128, "py": 0}],
+                                "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}],
+                                "scale": 1, "scrollx": 0, "scrolly": 0, "select": -1})");
+    dir.Write("typo.json", R"({"layers": [{"type": "R2T"}])");
+    dir.Write("text.json", "a graph");
+    dir.Write("empty.json", "");
+    dir.Write("object.json", R"({"layers": {"0": {"type": "R2T"}}, "connects": []})");
+    const std::string project = ENGINE_SAMPLE_DATA "/demo.json";
+    auto in = [&dir](const char* name) { return dir.File(name); };
+    const std::vector<std::string> before = {"GradRot", "Dummy2", "Screen"}, r2tOnScreen = {"R2T", "Screen"};
+
+    enum Start { Loaded, Empty };
+    const struct Case {
+        const char* menu;
+        const char* item;
+        std::string file;  // the dialog's answer
+        Start start;
+        std::optional<Reply> reply;  // none: no question is asked
+        std::string line;            // an error line that names the file and why
+        std::vector<std::string> layers;
+        size_t links;
+    } cases[] = {
+        {"File", "Import", project, Loaded, {}, "demo.json is not a graph file (a project document", before, 4},
+        {"File", "Import", in("object.json"), Loaded, {}, "object.json is not a graph file (no \"layers\"", before, 4},
+        {"File", "Import", in("typo.json"), Loaded, {}, "typo.json is not a graph file (", before, 4},
+        {"File", "Import", in("text.json"), Loaded, {}, "text.json is not a graph file (", before, 4},
+        {"File", "Import", in("empty.json"), Loaded, {}, "empty.json is not a graph file (empty)", before, 4},
+        {"File", "Import", in("missing.json"), Loaded, {}, "missing.json", before, 4},
+        {"File", "Import", in("graph.json"), Loaded, Reply::Cancel, "", before, 4},
+        {"File", "Import", in("graph.json"), Loaded, Reply::Escape, "", before, 4},
+        {"File", "Import", in("graph.json"), Loaded, Reply::Close, "", before, 4},
+        {"File", "Import", in("graph.json"), Loaded, Reply::Confirm, "", r2tOnScreen, 1},
+        {"File", "Import", in("graph.json"), Empty, {}, "", r2tOnScreen, 1},
+        {"Edit", "Clear", "", Loaded, Reply::Escape, "", before, 4},
+        {"Edit", "Clear", "", Loaded, Reply::Confirm, "", {}, 0},
+        {"Edit", "Reset", "", Loaded, Reply::Cancel, "", before, 4},
+        {"Edit", "Reset", "", Loaded, Reply::Confirm, "", r2tOnScreen, 1},
+        {"Edit", "Reset", "", Empty, {}, "", r2tOnScreen, 1},
+        {"Edit", "Clear connections", "", Loaded, Reply::Close, "", before, 4},
+        {"Edit", "Clear connections", "", Loaded, Reply::Confirm, "", before, 0},
+    };
+    FileDialogHook previous = PlatformSetFileDialogHook(Chosen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.item << " " << c.file << " into a " << (c.start ? "empty" : "loaded")
+                                          << " graph, " << (c.reply ? ReplyName(*c.reply) : "no question"));
+        processes().Clear();
+        PostProcess& graph = EditedGraph(c.start == Empty);
+        jsonxx::Object kept;
+        graph.Save(kept);
+        gChosen = c.file;
+
+        LogCapture log;
+        ImGuiWindow* window = FindWindowByName("PostProcess - fx");
+        ASSERT_NE(window, nullptr);
+        const ImGuiID menu = ImHashStr(c.menu, 0, window->GetID("##menubar"));
+        ASSERT_TRUE(ClickId(window, menu, c.menu, false)) << "no \"" << c.menu << "\" menu";
+        ASSERT_TRUE(Choose(c.item));
+        Step(ImVec2(900, 650));
+        const std::string title = std::string(c.item) + "?";
+        ImGuiWindow* question = FindWindowByName(title.c_str());
+        EXPECT_EQ(question && question->Active, c.reply.has_value()) << "the question";
+        if (c.reply) {
+            EXPECT_NE(graph.confirmation.question.find("graph \"fx\""), std::string::npos);
+            EXPECT_NE(graph.confirmation.question.find(c.file), std::string::npos);
+            jsonxx::Object asking;
+            graph.Save(asking);
+            EXPECT_EQ(asking.json(), kept.json()) << "nothing changes while it asks";
+            ASSERT_TRUE(Answer(
+                title.c_str(), *c.reply, [this](ImVec2 at) { Click(at); }, [this] { Step(ImVec2(900, 650)); }));
+            Step(ImVec2(900, 650));
+            EXPECT_EQ(GetCurrentContext()->OpenPopupStack.Size, 0) << "the question closed";
+        }
+        EXPECT_TRUE(graph.window.open) << "the editor stays";
+        if (c.line.empty()) {
+            EXPECT_EQ(log.Errors(), 0) << (log.Lines().empty() ? "" : log.Lines().back());
+        } else {
+            EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "no line" : log.Lines().back());
+        }
+
+        // The document holds what the answer left, and reads back so.
+        jsonxx::Object saved;
+        processes().Save(saved);
+        PostProcesses read;
+        read.Load(saved);
+        const PostProcess* back = read.Find("fx");
+        ASSERT_NE(back, nullptr);
+        std::vector<std::string> types;
+        for (const Layer* layer : back->layers) types.push_back(layer->type);
+        EXPECT_EQ(types, c.layers);
+        EXPECT_EQ(back->connects.size(), c.links);
+        jsonxx::Object now;
+        graph.Save(now);
+        if (c.layers == before && c.links == 4) {
+            EXPECT_EQ(now.json(), kept.json()) << "kept whole";
+        }
+    }
+    PlatformSetFileDialogHook(previous);
 }
 
 TEST_F(PostProcessEditorTest, R2TStepsThroughTheTargetsThatExist)

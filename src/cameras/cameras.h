@@ -115,6 +115,8 @@ public:
 
     Map cameras;
     Map::iterator selected = cameras.end();
+    // The list's Del asks here first.
+    GUIConfirmation deletion;
 
 private:
     Camera* copySource = nullptr;

@@ -107,7 +107,6 @@ void Cameras::List()
     ImGui::NextColumn();
     ImGui::Separator();
 
-    Map::iterator doomed = cameras.end();
     int seq = 0;
     for (auto camera = cameras.begin(); camera != cameras.end(); ++camera) {
         const std::string& cameraName = camera->first;
@@ -118,7 +117,7 @@ void Cameras::List()
         ImGui::NextColumn();
         if (camera != selected && keys == 0 &&
             GUIDeleteButton(StringFormat("Del##del_button%s", cameraName.c_str()).c_str()))
-            doomed = camera;
+            deletion.Ask(cameraName, "Delete camera \"" + cameraName + "\"?");
         ImGui::NextColumn();
         if (ImGui::Selectable(cameraName.c_str(), camera == selected, ImGuiSelectableFlags_AllowDoubleClick)) {
             selected = camera;
@@ -131,7 +130,8 @@ void Cameras::List()
         ImGui::NextColumn();
     }
     ImGui::Columns(1);
-    if (doomed != cameras.end()) Remove(doomed);
+    // Found again by name: the camera may have gone since the question.
+    if (deletion.Confirmed()) Remove(cameras.find(deletion.subject));
     // Inside the window: the popup is found by the id it was opened with.
     CopyPastePopup();
 }

@@ -102,11 +102,14 @@ void GUIWindow::End()
     ImGui::End();
 }
 
-void GUIConfirmation::Ask(const std::string& what, const std::string& ask, const std::string& more)
+void GUIConfirmation::Ask(const std::string& what, const std::string& ask, const std::string& more,
+                          const std::string& verb)
 {
     subject = what;
     question = ask;
     details = more;
+    action = verb;
+    title = verb + "?";
     requested = true;
 }
 
@@ -114,14 +117,14 @@ bool GUIConfirmation::Confirmed()
 {
     // Opened here rather than at the button: the modal must be opened and
     // drawn in one place (columns and rows have their own IDs).
-    if (requested) ImGui::OpenPopup("Delete?");
+    if (requested) ImGui::OpenPopup(title.c_str());
     requested = false;
     bool open = true;
-    if (!ImGui::BeginPopupModal("Delete?", &open, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+    if (!ImGui::BeginPopupModal(title.c_str(), &open, ImGuiWindowFlags_AlwaysAutoResize)) return false;
     ImGui::TextUnformatted(question.c_str());
     if (!details.empty()) ImGui::TextUnformatted(details.c_str());
     ImGui::Separator();
-    const bool confirmed = GUIDeleteButton("Delete");
+    const bool confirmed = GUIDeleteButton(action.c_str());
     ImGui::SameLine();
     const bool cancelled = ImGui::Button("Cancel") || ImGui::IsKeyPressed(GLFW_KEY_ESCAPE, false);
     if (confirmed || cancelled) {

@@ -55,17 +55,22 @@ private:
 // "Delete" and "Cancel"; Confirmed, called once per frame by that window
 // (outside its columns), draws it and is true on the frame "Delete" is
 // pressed: the caller then deletes `subject`. "Cancel", the close button and
-// Escape close it and delete nothing.
+// Escape close it and delete nothing. Any other edit that loses work at one
+// click (a graph's Clear, say) asks the same way under its own verb: the
+// modal is then titled "<action>?" and its red button is "<action>".
 class GUIConfirmation {
 public:
-    void Ask(const std::string& what, const std::string& ask, const std::string& more = "");
+    void Ask(const std::string& what, const std::string& ask, const std::string& more = "",
+             const std::string& verb = "Delete");
     bool Confirmed();
 
     std::string subject;
     std::string question;
     std::string details;
+    std::string action = "Delete";
 
 private:
+    std::string title = "Delete?";
     bool requested = false;
 };
 

@@ -74,6 +74,8 @@ public:
     bool request = false;
     bool loading = false;
     GUIWindow window;
+    // The list's del asks here first.
+    GUIConfirmation deletion;
     std::map<std::string, unsigned int> textures;
     // Names the host asked for that no layer deploys, once each.
     LogOnce hostErrors;

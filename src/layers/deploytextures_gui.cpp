@@ -52,7 +52,6 @@ void DeployTextures::ListWindow()
 
 void DeployTextures::List()
 {
-    const std::string* doomed = nullptr;
     ImGui::Columns(3, "deployTextureColumns", true);
     for (const auto& entry : textures) {
         const unsigned int texture = entry.second;
@@ -64,12 +63,14 @@ void DeployTextures::List()
         ImGui::Button(StringFormat("%d##dt_button", int(texture)).c_str());
         GUITextureTooltip(texture, ImVec2(320, 180));
         ImGui::NextColumn();
-        if (GUIDeleteButton(StringFormat("del##%ddel_button", int(texture)).c_str())) doomed = &entry.first;
+        if (GUIDeleteButton(StringFormat("del##%ddel_button", int(texture)).c_str()))
+            deletion.Ask(entry.first, "Delete deployed texture \"" + entry.first + "\"?",
+                         "The layers that deploy under it lose the name; the host finds no texture under it.");
         ImGui::NextColumn();
         ImGui::PopID();
     }
     ImGui::Columns(1);
-    if (doomed) DeleteEntry(std::string(*doomed));
+    if (deletion.Confirmed()) DeleteEntry(deletion.subject);
 }
 
 void DeployTextures::GUI()

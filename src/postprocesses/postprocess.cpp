@@ -16,6 +16,7 @@
 #include <imgui.h>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include <engine.h>
 
@@ -568,20 +569,34 @@ void PostProcess::Save(jsonxx::Object& out)
     out << "select" << IndexOf(layers, selected);
 }
 
-bool PostProcess::Import(const std::string& path)
+bool PostProcess::ReadGraphFile(const std::string& path, jsonxx::Object& graph) const
 {
     File* file = enFileLoad(path.c_str(), true);
     if (!file) return false;
     const std::string text(enFileData(file), enFileSize(file));
     enFileClose(&file);
-    jsonxx::Object graph;
+    jsonxx::Object read;
     jsonxx::ParseError error = jsonxx::ParseError::None;
     jsonxx::ParsePlace place;
-    if (text.empty() || !graph.parse(text, error, place)) {
-        LOG_ERROR("graph %s: %s is not a graph file (%s), nothing imported", name.c_str(), path.c_str(),
-                  text.empty() ? "empty" : jsonxx::describe(error, place).c_str());
-        return false;
+    std::string why;
+    if (text.empty()) why = "empty";
+    else if (!read.parse(text, error, place)) why = jsonxx::describe(error, place);
+    // Any object parses: a project document read here would empty the graph.
+    else if (!read.has<jsonxx::Array>("layers"))
+        why = read.has<jsonxx::Object>("PostProcesses") ? "a project document, not a graph: no \"layers\" array"
+                                                        : "no \"layers\" array";
+    if (why.empty()) {
+        graph = std::move(read);
+        return true;
     }
+    LOG_ERROR("graph %s: %s is not a graph file (%s), nothing imported", name.c_str(), path.c_str(), why.c_str());
+    return false;
+}
+
+bool PostProcess::Import(const std::string& path)
+{
+    jsonxx::Object graph;
+    if (!ReadGraphFile(path, graph)) return false;
     Clear();
     Load(graph);
     return true;
@@ -776,6 +791,33 @@ void PostProcess::ParameterTable()
     selected->Update();
 }
 
+// "1 layer", "3 layers".
+static std::string Counted(size_t count, const char* thing)
+{
+    return StringFormat("%zu %s%s", count, thing, count == 1 ? "" : "s");
+}
+
+void PostProcess::AskFirst(const std::string& verb, bool takes, const std::string& question, const std::string& details)
+{
+    if (takes) confirmation.Ask(name, question, details, verb);
+    else ApplyEdit(verb);
+}
+
+void PostProcess::ApplyEdit(const std::string& verb)
+{
+    if (verb == "Import") {
+        Clear();
+        Load(importing);
+        importing = jsonxx::Object();
+    } else if (verb == "Reset") {
+        Reset();
+    } else if (verb == "Clear") {
+        Clear();
+    } else if (verb == "Clear connections") {
+        ClearConnections();
+    }
+}
+
 void PostProcess::GUI(const std::string& title)
 {
     ApplyPending();
@@ -786,7 +828,11 @@ void PostProcess::GUI(const std::string& title)
             if (ImGui::BeginMenu("File")) {
                 if (ImGui::MenuItem("Import")) {
                     const std::string path = DialogPath("Import", true);
-                    if (!path.empty()) Import(path);
+                    if (!path.empty() && ReadGraphFile(path, importing))
+                        AskFirst("Import", !layers.empty(), "Replace graph \"" + name + "\" with " + path + "?",
+                                 "Its " + Counted(layers.size(), "layer") + " and " + Counted(connects.size(), "link") +
+                                     " go; the file holds " +
+                                     Counted(importing.get<jsonxx::Array>("layers").size(), "layer") + ".");
                 }
                 if (ImGui::MenuItem("Export")) {
                     const std::string path = DialogPath("Export", false);
@@ -796,14 +842,22 @@ void PostProcess::GUI(const std::string& title)
             }
             if (ImGui::BeginMenu("Edit")) {
                 if (ImGui::MenuItem("Scale reset")) nodes.scale = 1.0f;
-                if (ImGui::MenuItem("Reset")) Reset();
-                if (ImGui::MenuItem("Clear")) Clear();
-                if (ImGui::MenuItem("Clear connections")) ClearConnections();
+                const std::string all =
+                    "Its " + Counted(layers.size(), "layer") + " and " + Counted(connects.size(), "link") + " go.";
+                if (ImGui::MenuItem("Reset"))
+                    AskFirst("Reset", !layers.empty(), "Reset graph \"" + name + "\" to render target 0 on the screen?",
+                             all);
+                if (ImGui::MenuItem("Clear")) AskFirst("Clear", !layers.empty(), "Clear graph \"" + name + "\"?", all);
+                if (ImGui::MenuItem("Clear connections"))
+                    AskFirst("Clear connections", !connects.empty(), "Clear the connections of graph \"" + name + "\"?",
+                             "Its " + Counted(connects.size(), "link") + " go; its " + Counted(layers.size(), "layer") +
+                                 " stay.");
                 if (ImGui::MenuItem("Debug", nullptr, gPostProcessDebug)) gPostProcessDebug = !gPostProcessDebug;
                 ImGui::EndMenu();
             }
             ImGui::EndMenuBar();
         }
+        if (confirmation.Confirmed()) ApplyEdit(confirmation.action);
         // The menus may have replaced the graph: its new nodes come now.
         ApplyPending();
 

@@ -90,11 +90,17 @@ public:
     void GUI(const std::string& title);
 
     // The editor's commands. Import replaces the graph only with a file that
-    // reads and parses; Export writes the whole file or nothing. Both log a
-    // failure and return false.
+    // reads, parses and holds a graph ("layers" an array); Export writes the
+    // whole file or nothing. Both log a failure and return false.
     bool Import(const std::string& path);
     bool Export(const std::string& path);
     void ClearConnections();
+    // Import's reading and checking, which changes nothing: false, with a
+    // line naming the file and why, when it holds no graph.
+    bool ReadGraphFile(const std::string& path, jsonxx::Object& graph) const;
+    // The menus' Import, Reset, Clear and Clear connections ask here first
+    // when the graph has anything they would take.
+    GUIConfirmation confirmation;
     // Nodes and links for what Load, AddNode and AddConnect made.
     void ApplyPending();
 
@@ -141,6 +147,12 @@ private:
     // for a slot that names no input.
     void DropLinksInto(const Connect& c, const char* why);
     void DestroyLayers();
+    // A whole-graph edit from the menus: at once when the graph holds
+    // nothing it takes, else after the question's answer.
+    void AskFirst(const std::string& verb, bool takes, const std::string& question, const std::string& details);
+    void ApplyEdit(const std::string& verb);
+    // The file an asked Import read, kept until the answer.
+    jsonxx::Object importing;
     void Preview(const char* label, Layer* layer, int slot);
     void DebugLists();
     void ParameterTable();

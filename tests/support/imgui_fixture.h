@@ -8,6 +8,71 @@
 #include <string>
 #include <vector>
 
+// The filled rectangles of one colour in a window, in drawing order: how
+// tests find buttons and fields of a given colour.
+inline std::vector<ImRect> DrawnRects(ImGuiWindow* window, const ImVec4& colour)
+{
+    std::vector<ImRect> rects;
+    if (!window) return rects;
+    const ImU32 col = ImGui::ColorConvertFloat4ToU32(colour);
+    const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
+    for (int i = 0; i + 3 < vertices.Size; i++) {
+        if (vertices[i].col != col || vertices[i + 1].col != col || vertices[i + 2].col != col ||
+            vertices[i + 3].col != col)
+            continue;
+        rects.push_back(ImRect(vertices[i].pos, vertices[i + 2].pos));
+        i += 3;
+    }
+    return rects;
+}
+
+// The close button in the title bar of a window or modal popup; off screen
+// when there is no window of that title.
+inline ImVec2 CloseButtonOf(const char* title)
+{
+    ImGuiWindow* window = ImGui::FindWindowByName(title);
+    if (!window) return ImVec2(-1000, -1000);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImRect bar = window->TitleBarRect();
+    return ImVec2(bar.Max.x - style.FramePadding.x - ImGui::GetFontSize() * 0.5f,
+                  bar.Min.y + style.FramePadding.y + ImGui::GetFontSize() * 0.5f);
+}
+
+// The answers to the question an edit that loses work asks (Del's "Delete?",
+// a graph's "Clear?"): its red button, its Cancel, Escape, its close button.
+enum class Reply { Confirm, Cancel, Escape, Close };
+inline const char* ReplyName(Reply reply)
+{
+    const char* const names[] = {"confirm", "Cancel", "Escape", "close"};
+    return names[int(reply)];
+}
+
+// Gives reply to the question titled title, shown in the last frame: click
+// presses and releases over a point, frame draws one frame. False when the
+// question or its button is not there.
+inline bool Answer(const char* title, Reply reply, const std::function<void(ImVec2)>& click,
+                   const std::function<void()>& frame)
+{
+    ImGuiWindow* window = ImGui::FindWindowByName(title);
+    if (!window || !window->Active) return false;
+    if (reply == Reply::Escape) {
+        ImGui::GetIO().KeysDown[256] = true;
+        frame();
+        ImGui::GetIO().KeysDown[256] = false;
+        frame();
+        return true;
+    }
+    if (reply == Reply::Close) {
+        click(CloseButtonOf(title));
+        return true;
+    }
+    const ImVec4 colour = reply == Reply::Confirm ? ImVec4(0.25f, 0, 0, 1) : ImGui::GetStyle().Colors[ImGuiCol_Button];
+    const std::vector<ImRect> buttons = DrawnRects(window, colour);
+    if (buttons.size() != 1) return false;
+    click(buttons[0].GetCenter());
+    return true;
+}
+
 class HeadlessGUI : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,18 +137,13 @@ protected:
     }
     static std::vector<ImRect> ColourRects(ImGuiWindow* window, const ImVec4& colour)
     {
-        std::vector<ImRect> rects;
-        if (!window) return rects;
-        const ImU32 col = ImGui::ColorConvertFloat4ToU32(colour);
-        const ImVector<ImDrawVert>& vertices = window->DrawList->VtxBuffer;
-        for (int i = 0; i + 3 < vertices.Size; i++) {
-            if (vertices[i].col != col || vertices[i + 1].col != col || vertices[i + 2].col != col ||
-                vertices[i + 3].col != col)
-                continue;
-            rects.push_back(ImRect(vertices[i].pos, vertices[i + 2].pos));
-            i += 3;
-        }
-        return rects;
+        return DrawnRects(window, colour);
+    }
+    // Answers the question titled title through this fixture's clicks.
+    bool Answer(const char* title, Reply reply)
+    {
+        return ::Answer(
+            title, reply, [this](ImVec2 at) { Click(at); }, [this] { Frame(scene); });
     }
 
     // The window whose name starts with prefix (child windows are named
