@@ -451,7 +451,8 @@ TEST(FileResources, LibraryRegistersItsOwnModuleAtStartUp)
 // The built-in table is exactly the files under resources/, byte for byte.
 TEST(FileResources, BuiltInTableHoldsEveryResourceFile)
 {
-    fs::path folder = fs::path(__FILE__).parent_path().parent_path() / "resources";
+    fs::path folder = ENGINE_RESOURCES_DIR;
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
