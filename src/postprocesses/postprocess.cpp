@@ -16,6 +16,8 @@
 #include <imgui.h>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 #include <engine.h>
 
@@ -50,41 +52,182 @@ static void AppendProducers(const std::vector<Connect>& connects, const Layer* l
         if (c.in == layer && c.out) out.push_back(c.out);
 }
 
-// Each layer once, where it last occurs: the walk below moves a layer to the
-// end of the order each time it meets it, so only the last meeting counts,
-// and a level without repeats cannot grow from one level to the next.
-static std::vector<Layer*> LastOccurrences(const std::vector<Layer*>& level)
+namespace {
+
+// The layers numbered (the graph's own first, then any other a link names),
+// each with the producers feeding it in link order, one per link: the walk
+// reads a layer's producers without a look at the other links.
+struct ProducerLists {
+    std::vector<Layer*> layer;
+    std::unordered_map<const Layer*, int> number;
+    std::vector<size_t> first;  // the producers of k: producer[first[k]] up to producer[first[k + 1]]
+    std::vector<int> producer;
+
+    ProducerLists(const std::vector<Layer*>& layers, const std::vector<Connect>& connects)
+    {
+        number.reserve(layers.size());
+        for (Layer* l : layers)
+            if (l) NumberOf(l);
+        std::vector<std::pair<int, int>> links;  // consumer, producer
+        links.reserve(connects.size());
+        for (const Connect& c : connects)
+            if (c.in && c.out) links.push_back({NumberOf(c.in), NumberOf(c.out)});
+        first.assign(layer.size() + 1, 0);
+        for (const auto& link : links) first[size_t(link.first) + 1]++;
+        for (size_t k = 0; k < layer.size(); k++) first[k + 1] += first[k];
+        producer.resize(links.size());
+        std::vector<size_t> next(first.begin(), first.end() - 1);
+        for (const auto& link : links) producer[next[size_t(link.first)]++] = link.second;
+    }
+    int NumberOf(Layer* l)
+    {
+        const auto made = number.emplace(l, int(layer.size()));
+        if (made.second) layer.push_back(l);
+        return made.first->second;
+    }
+    size_t Count() const { return layer.size(); }
+    const int* Begin(int k) const { return producer.data() + first[size_t(k)]; }
+    const int* End(int k) const { return producer.data() + first[size_t(k) + 1]; }
+};
+
+// Keeps each layer of list once, where it last occurs. lastAt: scratch space
+// of one entry per layer.
+void KeepLast(std::vector<int>& list, std::vector<size_t>& lastAt)
 {
-    std::vector<Layer*> kept;
-    for (size_t i = 0; i < level.size(); i++)
-        if (std::find(level.begin() + long(i) + 1, level.end(), level[i]) == level.end()) kept.push_back(level[i]);
-    return kept;
+    for (size_t i = 0; i < list.size(); i++) lastAt[size_t(list[i])] = i;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); i++)
+        if (lastAt[size_t(list[i])] == i) list[kept++] = list[i];
+    list.resize(kept);
 }
+
+// The order is that of a walk by levels: level 0 holds the sink's producers,
+// level d + 1 the producers of the layers of level d (one per link), and each
+// layer the walk meets moves to the end of the order, which reversed is the
+// render order. A level keeps each layer where it last occurs; the sink is
+// never walked past (only a link out of it leads back to it); the walk stops
+// after as many levels as the graph has layers and one more, which no
+// acyclic graph reaches, so that a cycle ends too. The two functions below
+// give the order of this walk, the first without walking its levels.
+
+// Without a cycle upstream of the sink, a layer last moves on its deepest
+// level (its longest path from the sink), and stands there where its last
+// meeting puts it: by the layers of the level above that it feeds, then in
+// link order. The layers that feed it there are at their own deepest level,
+// so the levels cut down to the layers at their deepest follow from one
+// another, in one pass over the links. False for a cycle, order untouched.
+bool OrderWithoutCycle(const ProducerLists& graph, int sink, size_t levels, std::vector<int>& order)
+{
+    const size_t count = graph.Count();
+    // The layers the walk reaches, and how many links of reached layers each
+    // is the producer of.
+    std::vector<size_t> feeds(count, 0);
+    std::vector<bool> seen(count, false);
+    std::vector<int> reached = {sink};
+    seen[size_t(sink)] = true;
+    for (size_t i = 0; i < reached.size(); i++)
+        for (const int* p = graph.Begin(reached[i]); p != graph.End(reached[i]); p++) {
+            if (*p == sink) continue;
+            feeds[size_t(*p)]++;
+            if (!seen[size_t(*p)]) {
+                seen[size_t(*p)] = true;
+                reached.push_back(*p);
+            }
+        }
+    // The deepest levels, each layer taken once every layer it feeds has been.
+    std::vector<long> deepest(count, -1);
+    std::vector<int> ready = {sink};
+    size_t taken = 0;
+    long last = -1;
+    while (!ready.empty()) {
+        const int layer = ready.back();
+        ready.pop_back();
+        taken++;
+        for (const int* p = graph.Begin(layer); p != graph.End(layer); p++) {
+            if (*p == sink) continue;
+            deepest[size_t(*p)] = std::max(deepest[size_t(*p)], deepest[size_t(layer)] + 1);
+            last = std::max(last, deepest[size_t(*p)]);
+            if (--feeds[size_t(*p)] == 0) ready.push_back(*p);
+        }
+    }
+    if (taken < reached.size() || last >= long(levels)) return false;
+
+    order.push_back(sink);
+    std::vector<size_t> lastAt(count);
+    std::vector<int> level;
+    size_t above = 0;  // the level above: order[above] up to order[below]
+    for (long d = 0; d <= last; d++) {
+        const size_t below = order.size();
+        level.clear();
+        for (size_t i = above; i < below; i++)
+            for (const int* p = graph.Begin(order[i]); p != graph.End(order[i]); p++)
+                if (*p != sink && deepest[size_t(*p)] == d) level.push_back(*p);
+        KeepLast(level, lastAt);
+        order.insert(order.end(), level.begin(), level.end());
+        above = below;
+    }
+    return true;
+}
+
+// With a cycle the levels are walked, each in time linear in its links. Once
+// they repeat (found as Brent finds a cycle: one kept level, compared with
+// each new one, taken anew at distances 1, 2, 4, ...), whole rounds of the
+// repeats are skipped, as long as at least one full round is left to walk
+// before the stop: it meets every layer of the skipped ones again.
+void OrderByLevels(const ProducerLists& graph, int sink, size_t levels, std::vector<int>& order)
+{
+    const size_t count = graph.Count();
+    std::vector<uint64_t> moved(count, 0);  // when the layer last moved to the end; 0: never
+    uint64_t clock = 0;
+    std::vector<size_t> lastAt(count);
+    std::vector<int> level(graph.Begin(sink), graph.End(sink));
+    std::vector<int> next;
+    std::vector<int> kept;
+    size_t keptAt = 0, distance = 1;
+    bool repeating = false;
+    for (size_t d = 0; !level.empty() && d < levels; d++) {
+        KeepLast(level, lastAt);
+        if (!repeating && d > 0 && level == kept) {
+            repeating = true;
+            const size_t round = d - keptAt, left = levels - d;
+            if (left >= round) d += (left - round) / round * round;
+        } else if (!repeating && (d == 0 || d - keptAt == distance)) {
+            if (d > 0) distance *= 2;
+            kept = level;
+            keptAt = d;
+        }
+        next.clear();
+        for (int layer : level) {
+            if (layer == sink) continue;
+            moved[size_t(layer)] = ++clock;
+            next.insert(next.end(), graph.Begin(layer), graph.End(layer));
+        }
+        level.swap(next);
+    }
+    std::vector<std::pair<uint64_t, int>> byMove;
+    for (size_t k = 0; k < count; k++)
+        if (moved[k]) byMove.push_back({moved[k], int(k)});
+    std::sort(byMove.begin(), byMove.end());
+    order.push_back(sink);
+    for (const auto& entry : byMove) order.push_back(entry.second);
+}
+
+}  // namespace
 
 std::vector<Layer*> PipelineOrder(const std::vector<Layer*>& layers, const std::vector<Connect>& connects)
 {
-    auto sink = std::find_if(layers.begin(), layers.end(), [](const Layer* l) { return l && IsSink(l); });
-    if (sink == layers.end()) return {};
-    std::vector<Layer*> level;
-    AppendProducers(connects, *sink, level);
-    if (level.empty()) return {};
-
-    std::vector<Layer*> order = {*sink};
-    // An acyclic graph is walked in fewer levels than it has layers; a cycle
-    // would walk for ever.
-    for (size_t depth = 0; !level.empty() && depth <= layers.size(); depth++) {
-        std::vector<Layer*> next;
-        for (Layer* layer : LastOccurrences(level)) {
-            // Only a link out of the sink leads back to it; it stays last.
-            if (layer == *sink) continue;
-            order.erase(std::remove(order.begin(), order.end(), layer), order.end());
-            order.push_back(layer);
-            AppendProducers(connects, layer, next);
-        }
-        level = std::move(next);
-    }
-    std::reverse(order.begin(), order.end());
-    return order;
+    auto first = std::find_if(layers.begin(), layers.end(), [](const Layer* l) { return l && IsSink(l); });
+    if (first == layers.end()) return {};
+    const ProducerLists graph(layers, connects);
+    const int sink = graph.number.at(*first);
+    if (graph.Begin(sink) == graph.End(sink)) return {};
+    std::vector<int> order;
+    const size_t levels = layers.size() + 1;
+    if (!OrderWithoutCycle(graph, sink, levels, order)) OrderByLevels(graph, sink, levels, order);
+    std::vector<Layer*> pipeline;
+    pipeline.reserve(order.size());
+    for (auto k = order.rbegin(); k != order.rend(); k++) pipeline.push_back(graph.layer[size_t(*k)]);
+    return pipeline;
 }
 
 // ---------------------------------------------------------------------------
