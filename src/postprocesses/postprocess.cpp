@@ -269,6 +269,25 @@ static int IndexOf(const std::vector<Layer*>& layers, const Layer* layer)
     return found == layers.end() ? -1 : int(found - layers.begin());
 }
 
+// The index of each layer in layers, as IndexOf finds it, for a loop that
+// looks up many: one pass instead of one search each.
+class LayerIndices {
+public:
+    explicit LayerIndices(const std::vector<Layer*>& layers)
+    {
+        index.reserve(layers.size());
+        for (size_t i = 0; i < layers.size(); i++) index.emplace(layers[i], int(i));
+    }
+    int operator()(const Layer* layer) const
+    {
+        auto found = layer ? index.find(layer) : index.end();
+        return found == index.end() ? -1 : found->second;
+    }
+
+private:
+    std::unordered_map<const Layer*, int> index;
+};
+
 int PostProcess::GetLayerIdx(const Layer* layer) const
 {
     Log("PostProcess::GetLayerIdx");
@@ -314,19 +333,21 @@ static bool SameInput(const Connect& a, const Connect& b)
     return a.in == b.in && a.inSlot == b.inSlot;
 }
 
-void PostProcess::LogDropped(const Connect& c, const char* why) const
+void PostProcess::LogDropped(const Connect& c, const char* why, const LayerIndices& indices) const
 {
     LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] dropped, %s", name.c_str(), c.out ? c.out->type.c_str() : "",
-              IndexOf(layers, c.out), c.outSlot, c.in ? c.in->type.c_str() : "", IndexOf(layers, c.in), c.inSlot,
-              why);
+              indices(c.out), c.outSlot, c.in ? c.in->type.c_str() : "", indices(c.in), c.inSlot, why);
 }
 
 void PostProcess::DropLinksInto(const Connect& c, const char* why)
 {
     if (!IntoInput(c)) return;
     auto into = [&c](const Connect& link) { return SameInput(link, c); };
-    for (const Connect& link : connects)
-        if (into(link)) LogDropped(link, why);
+    if (std::any_of(connects.begin(), connects.end(), into)) {
+        const LayerIndices indices(layers);
+        for (const Connect& link : connects)
+            if (into(link)) LogDropped(link, why, indices);
+    }
     connects.erase(std::remove_if(connects.begin(), connects.end(), into), connects.end());
     pending_connects.erase(std::remove_if(pending_connects.begin(), pending_connects.end(), into),
                            pending_connects.end());
@@ -660,9 +681,10 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     std::set<std::pair<const Layer*, int>> fed;
     for (size_t i = read.size(); i-- > 0;)
         if (IntoInput(read[i])) superseded[i] = !fed.insert({read[i].in, read[i].inSlot}).second;
+    const LayerIndices indices(layers);
     for (size_t i = 0; i < read.size(); i++) {
         if (superseded[i]) {
-            LogDropped(read[i], "a later link feeds the same input");
+            LogDropped(read[i], "a later link feeds the same input", indices);
             continue;
         }
         connects.push_back(read[i]);
@@ -695,12 +717,13 @@ void PostProcess::Save(jsonxx::Object& out)
     out << "layers" << list;
     // The indices without a trace line each: a large graph's save would
     // flood the log.
+    const LayerIndices indices(layers);
     jsonxx::Array links;
     for (const Connect& c : connects) {
         jsonxx::Object link;
-        link << "iL" << IndexOf(layers, c.in);
+        link << "iL" << indices(c.in);
         link << "iS" << c.inSlot;
-        link << "oL" << IndexOf(layers, c.out);
+        link << "oL" << indices(c.out);
         link << "oS" << c.outSlot;
         links << link;
     }
@@ -756,14 +779,6 @@ void PostProcess::ClearConnections()
     BuildPipeLine();
 }
 
-// The widget node holding layer, null when none does.
-static ImGui::ImGuiNodesNode* NodeOf(ImGui::ImGuiNodes& nodes, const Layer* layer)
-{
-    for (ImGui::ImGuiNodesNode* node : nodes.nodes)
-        if (node->element == layer) return node;
-    return nullptr;
-}
-
 void PostProcess::ApplyPending()
 {
     for (const PendingNode& pending : pending_nodes) {
@@ -774,9 +789,15 @@ void PostProcess::ApplyPending()
         nodes.nodes.push_back(node);
     }
     pending_nodes.clear();
+    if (pending_connects.empty()) return;
+    // The widget node holding each layer, the first where two would.
+    std::unordered_map<const Layer*, ImGui::ImGuiNodesNode*> nodeOf;
+    nodeOf.reserve(size_t(nodes.nodes.size()));
+    for (ImGui::ImGuiNodesNode* node : nodes.nodes) nodeOf.emplace(node->element, node);
     for (const Connect& c : pending_connects) {
-        ImGui::ImGuiNodesNode* inNode = NodeOf(nodes, c.in);
-        ImGui::ImGuiNodesNode* outNode = NodeOf(nodes, c.out);
+        auto in = nodeOf.find(c.in), out = nodeOf.find(c.out);
+        ImGui::ImGuiNodesNode* inNode = in == nodeOf.end() ? nullptr : in->second;
+        ImGui::ImGuiNodesNode* outNode = out == nodeOf.end() ? nullptr : out->second;
         if (!inNode || !outNode || c.inSlot < 0 || c.outSlot < 0) continue;
         if (c.inSlot >= inNode->inputs.Size || c.outSlot >= outNode->outputs.Size) continue;
         nodes.Connect(inNode, inNode->inputs[c.inSlot], outNode->outputs[c.outSlot]);

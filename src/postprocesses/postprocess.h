@@ -11,6 +11,7 @@
 #include "nodes/nodes.h"
 
 class Layer;
+class LayerIndices;
 class LayerUnknownTypes;
 
 // One link: input slot inSlot of layer in reads output slot outSlot of layer
@@ -136,7 +137,7 @@ private:
 
     void Log(const char* operation) const;
     // An error line naming a link that goes, and why.
-    void LogDropped(const Connect& c, const char* why) const;
+    void LogDropped(const Connect& c, const char* why, const LayerIndices& indices) const;
     // Removes every link into the input c feeds, each with a line; nothing
     // for a slot that names no input.
     void DropLinksInto(const Connect& c, const char* why);
