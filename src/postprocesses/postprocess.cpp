@@ -90,32 +90,43 @@ struct ProducerLists {
     const int* End(int k) const { return producer.data() + first[size_t(k) + 1]; }
 };
 
-// Keeps each layer of list once, where it last occurs. lastAt: scratch space
-// of one entry per layer.
-void KeepLast(std::vector<int>& list, std::vector<size_t>& lastAt)
-{
-    for (size_t i = 0; i < list.size(); i++) lastAt[size_t(list[i])] = i;
-    size_t kept = 0;
-    for (size_t i = 0; i < list.size(); i++)
-        if (lastAt[size_t(list[i])] == i) list[kept++] = list[i];
-    list.resize(kept);
-}
-
 // The order is that of a walk by levels: level 0 holds the sink's producers,
 // level d + 1 the producers of the layers of level d (one per link), and each
 // layer the walk meets moves to the end of the order, which reversed is the
 // render order. A level keeps each layer where it last occurs; the sink is
 // never walked past (only a link out of it leads back to it); the walk stops
 // after as many levels as the graph has layers and one more, which no
-// acyclic graph reaches, so that a cycle ends too. The two functions below
-// give the order of this walk, the first without walking its levels.
+// acyclic graph reaches, so that a cycle ends too. The two functions after
+// NextLevel give the order of this walk, the first without walking its
+// levels.
+
+// The next level of the walk: the producers of the layers of level but
+// the sink (of the sink alone on the first), those that keep, in order, each
+// where it last occurs; taken from the back, the first meeting is the last.
+// met holds a mark per layer, which pass tells apart from earlier ones.
+template <class Keep>
+void NextLevel(const ProducerLists& graph, const std::vector<int>& level, int sink, bool first, Keep keep,
+               std::vector<uint32_t>& met, uint32_t pass, std::vector<int>& next)
+{
+    next.clear();
+    for (size_t i = level.size(); i-- > 0;) {
+        if (level[i] == sink && !first) continue;
+        for (const int* p = graph.End(level[i]); p-- != graph.Begin(level[i]);)
+            if (met[size_t(*p)] != pass && keep(*p)) {
+                met[size_t(*p)] = pass;
+                next.push_back(*p);
+            }
+    }
+    std::reverse(next.begin(), next.end());
+}
 
 // Without a cycle upstream of the sink, a layer last moves on its deepest
 // level (its longest path from the sink), and stands there where its last
 // meeting puts it: by the layers of the level above that it feeds, then in
-// link order. The layers that feed it there are at their own deepest level,
-// so the levels cut down to the layers at their deepest follow from one
-// another, in one pass over the links. False for a cycle, order untouched.
+// link order. Those layers of the level above are on their own deepest
+// level, so the levels cut down to the layers at their deepest follow from
+// one another, in one pass over the links. False for a cycle, order
+// untouched.
 bool OrderWithoutCycle(const ProducerLists& graph, int sink, size_t levels, std::vector<int>& order)
 {
     const size_t count = graph.Count();
@@ -152,19 +163,15 @@ bool OrderWithoutCycle(const ProducerLists& graph, int sink, size_t levels, std:
     }
     if (taken < reached.size() || last >= long(levels)) return false;
 
+    std::vector<uint32_t> met(count, 0);
+    std::vector<int> level = {sink}, next;
     order.push_back(sink);
-    std::vector<size_t> lastAt(count);
-    std::vector<int> level;
-    size_t above = 0;  // the level above: order[above] up to order[below]
     for (long d = 0; d <= last; d++) {
-        const size_t below = order.size();
-        level.clear();
-        for (size_t i = above; i < below; i++)
-            for (const int* p = graph.Begin(order[i]); p != graph.End(order[i]); p++)
-                if (*p != sink && deepest[size_t(*p)] == d) level.push_back(*p);
-        KeepLast(level, lastAt);
-        order.insert(order.end(), level.begin(), level.end());
-        above = below;
+        NextLevel(
+            graph, level, sink, d == 0, [&](int layer) { return layer != sink && deepest[size_t(layer)] == d; }, met,
+            uint32_t(d + 1), next);
+        order.insert(order.end(), next.begin(), next.end());
+        level.swap(next);
     }
     return true;
 }
@@ -179,14 +186,15 @@ void OrderByLevels(const ProducerLists& graph, int sink, size_t levels, std::vec
     const size_t count = graph.Count();
     std::vector<uint64_t> moved(count, 0);  // when the layer last moved to the end; 0: never
     uint64_t clock = 0;
-    std::vector<size_t> lastAt(count);
-    std::vector<int> level(graph.Begin(sink), graph.End(sink));
-    std::vector<int> next;
+    std::vector<uint32_t> met(count, 0);
+    uint32_t pass = 0;
+    auto any = [](int) { return true; };
+    std::vector<int> level, next;
+    NextLevel(graph, {sink}, sink, true, any, met, ++pass, level);
     std::vector<int> kept;
     size_t keptAt = 0, distance = 1;
     bool repeating = false;
     for (size_t d = 0; !level.empty() && d < levels; d++) {
-        KeepLast(level, lastAt);
         if (!repeating && d > 0 && level == kept) {
             repeating = true;
             const size_t round = d - keptAt, left = levels - d;
@@ -196,12 +204,9 @@ void OrderByLevels(const ProducerLists& graph, int sink, size_t levels, std::vec
             kept = level;
             keptAt = d;
         }
-        next.clear();
-        for (int layer : level) {
-            if (layer == sink) continue;
-            moved[size_t(layer)] = ++clock;
-            next.insert(next.end(), graph.Begin(layer), graph.End(layer));
-        }
+        for (int layer : level)
+            if (layer != sink) moved[size_t(layer)] = ++clock;
+        NextLevel(graph, level, sink, false, any, met, ++pass, next);
         level.swap(next);
     }
     std::vector<std::pair<uint64_t, int>> byMove;
