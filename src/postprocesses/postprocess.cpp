@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <imgui.h>
 #include <memory>
@@ -52,22 +53,73 @@ static void AppendProducers(const std::vector<Connect>& connects, const Layer* l
         if (c.in == layer && c.out) out.push_back(c.out);
 }
 
+// The index of each layer in layers, the first where it is twice, as
+// IndexOf finds it, for a loop that looks up many: one pass over the layers
+// instead of one search each. The table is open addressing at most half full.
+class LayerIndices {
+public:
+    explicit LayerIndices(const std::vector<Layer*>& layers)
+    {
+        size_t size = 16;
+        while (size < 2 * layers.size() + 2) size *= 2;
+        slots.resize(size);
+        for (size_t i = 0; i < layers.size(); i++) Add(layers[i], int(i));
+    }
+    // -1 for null and for a layer not in layers nor added.
+    int operator()(const Layer* layer) const
+    {
+        if (!layer) return -1;
+        for (size_t s = Slot(layer);; s = (s + 1) & (slots.size() - 1)) {
+            if (slots[s].first == layer) return slots[s].second;
+            if (!slots[s].first) return -1;
+        }
+    }
+    // The index of layer; one it has none of yet is given index.
+    int Add(const Layer* layer, int index)
+    {
+        if (!layer) return -1;
+        if (2 * (used + 1) > slots.size()) Grow();
+        size_t s = Slot(layer);
+        for (; slots[s].first; s = (s + 1) & (slots.size() - 1))
+            if (slots[s].first == layer) return slots[s].second;
+        slots[s] = {layer, index};
+        used++;
+        return index;
+    }
+
+private:
+    size_t Slot(const Layer* layer) const
+    {
+        const uint64_t mixed = (uint64_t(reinterpret_cast<uintptr_t>(layer)) >> 4) * 0x9E3779B97F4A7C15ull;
+        return size_t(mixed >> 32) & (slots.size() - 1);
+    }
+    void Grow()
+    {
+        std::vector<std::pair<const Layer*, int>> old(slots.size() * 2);
+        old.swap(slots);
+        used = 0;
+        for (const auto& slot : old)
+            if (slot.first) Add(slot.first, slot.second);
+    }
+
+    std::vector<std::pair<const Layer*, int>> slots;  // a null layer: free
+    size_t used = 0;
+};
+
 namespace {
 
-// The layers numbered (the graph's own first, then any other a link names),
-// each with the producers feeding it in link order, one per link: the walk
-// reads a layer's producers without a look at the other links.
+// The layers numbered (the graph's own by their index, then any other a
+// link names), each with the producers feeding it in link order, one per
+// link: the walk reads a layer's producers without a look at the other links.
 struct ProducerLists {
     std::vector<Layer*> layer;
-    std::unordered_map<const Layer*, int> number;
+    LayerIndices number;
     std::vector<size_t> first;  // the producers of k: producer[first[k]] up to producer[first[k + 1]]
     std::vector<int> producer;
 
     ProducerLists(const std::vector<Layer*>& layers, const std::vector<Connect>& connects)
+        : layer(layers), number(layers)
     {
-        number.reserve(layers.size());
-        for (Layer* l : layers)
-            if (l) NumberOf(l);
         std::vector<std::pair<int, int>> links;  // consumer, producer
         links.reserve(connects.size());
         for (const Connect& c : connects)
@@ -81,9 +133,9 @@ struct ProducerLists {
     }
     int NumberOf(Layer* l)
     {
-        const auto made = number.emplace(l, int(layer.size()));
-        if (made.second) layer.push_back(l);
-        return made.first->second;
+        const int k = number.Add(l, int(layer.size()));
+        if (size_t(k) == layer.size()) layer.push_back(l);
+        return k;
     }
     size_t Count() const { return layer.size(); }
     const int* Begin(int k) const { return producer.data() + first[size_t(k)]; }
@@ -224,7 +276,7 @@ std::vector<Layer*> PipelineOrder(const std::vector<Layer*>& layers, const std::
     auto first = std::find_if(layers.begin(), layers.end(), [](const Layer* l) { return l && IsSink(l); });
     if (first == layers.end()) return {};
     const ProducerLists graph(layers, connects);
-    const int sink = graph.number.at(*first);
+    const int sink = graph.number(*first);
     if (graph.Begin(sink) == graph.End(sink)) return {};
     std::vector<int> order;
     const size_t levels = layers.size() + 1;
@@ -273,25 +325,6 @@ static int IndexOf(const std::vector<Layer*>& layers, const Layer* layer)
     auto found = std::find(layers.begin(), layers.end(), layer);
     return found == layers.end() ? -1 : int(found - layers.begin());
 }
-
-// The index of each layer in layers, as IndexOf finds it, for a loop that
-// looks up many: one pass instead of one search each.
-class LayerIndices {
-public:
-    explicit LayerIndices(const std::vector<Layer*>& layers)
-    {
-        index.reserve(layers.size());
-        for (size_t i = 0; i < layers.size(); i++) index.emplace(layers[i], int(i));
-    }
-    int operator()(const Layer* layer) const
-    {
-        auto found = layer ? index.find(layer) : index.end();
-        return found == index.end() ? -1 : found->second;
-    }
-
-private:
-    std::unordered_map<const Layer*, int> index;
-};
 
 int PostProcess::GetLayerIdx(const Layer* layer) const
 {
