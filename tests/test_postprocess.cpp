@@ -290,7 +290,8 @@ RandomGraph DrawGraph(const std::vector<Layer*>& pool, const std::vector<Layer*>
     RandomGraph g;
     const size_t count = 2 + below(std::min<size_t>(pool.size() - 1, seed % 5 == 0 ? pool.size() : 24));
     std::vector<Layer*> nodes(pool.begin(), pool.begin() + long(count));
-    // The sink, often first, sometimes behind other layers or another sink.
+    // The links below feed nodes[0], a sink; the list may put other layers
+    // before it, another sink among them (the pool holds one).
     nodes[0] = sinks[below(sinks.size())];
     std::shuffle(nodes.begin() + 1, nodes.end(), random);
     auto link = [&g](Layer* in, Layer* out) { g.connects.push_back({in, 0, out, 0}); };
@@ -327,6 +328,7 @@ RandomGraph DrawGraph(const std::vector<Layer*>& pool, const std::vector<Layer*>
     if (below(3) == 0 && !g.connects.empty()) g.connects.push_back(g.connects[below(g.connects.size())]);
     if (below(3) == 0) std::shuffle(g.connects.begin(), g.connects.end(), random);
     g.layers = nodes;
+    if (below(3) == 0) std::rotate(g.layers.begin(), g.layers.begin() + long(below(count)), g.layers.end());
     // A layer a link names that the list lacks (the last drawn), a null.
     if (below(6) == 0 && g.layers.size() > 3) g.layers.pop_back();
     if (below(6) == 0) g.layers.insert(g.layers.begin() + long(below(g.layers.size())), nullptr);
