@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -223,6 +224,228 @@ TEST(PipelineOrderTest, ChainsOfDiamondsAndLongChainsStayLinear)
     order = PipelineOrder(ring.layers, ring.connects);
     EXPECT_EQ(order.size(), ring.layers.size());
     EXPECT_EQ(order.back(), ring.layers[0]);
+}
+
+// The render order as the graph first computed it: a walk by levels that
+// scans every link for each layer it meets and moves a layer to the end of
+// the order by a search. Kept here only, as what PipelineOrder must agree
+// with for every graph, cycles included.
+namespace reference {
+
+void AppendProducers(const std::vector<Connect>& connects, const Layer* layer, std::vector<Layer*>& out)
+{
+    for (const Connect& c : connects)
+        if (c.in == layer && c.out) out.push_back(c.out);
+}
+
+std::vector<Layer*> LastOccurrences(const std::vector<Layer*>& level)
+{
+    std::vector<Layer*> kept;
+    for (size_t i = 0; i < level.size(); i++)
+        if (std::find(level.begin() + long(i) + 1, level.end(), level[i]) == level.end()) kept.push_back(level[i]);
+    return kept;
+}
+
+std::vector<Layer*> PipelineOrder(const std::vector<Layer*>& layers, const std::vector<Connect>& connects)
+{
+    auto sink = std::find_if(layers.begin(), layers.end(),
+                             [](const Layer* l) { return l && (l->type == "Screen" || l->type == "Split"); });
+    if (sink == layers.end()) return {};
+    std::vector<Layer*> level;
+    AppendProducers(connects, *sink, level);
+    if (level.empty()) return {};
+
+    std::vector<Layer*> order = {*sink};
+    for (size_t depth = 0; !level.empty() && depth <= layers.size(); depth++) {
+        std::vector<Layer*> next;
+        for (Layer* layer : LastOccurrences(level)) {
+            if (layer == *sink) continue;
+            order.erase(std::remove(order.begin(), order.end(), layer), order.end());
+            order.push_back(layer);
+            AppendProducers(connects, layer, next);
+        }
+        level = std::move(next);
+    }
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
+}  // namespace reference
+
+// Random graphs of a few kinds over a pool of layers, with the things a
+// graph can hold that a walk might trip on: repeated links, self links,
+// links out of the sink, links with a null end, several sinks, parts the
+// sink does not reach, layers that are not in the graph's list and nulls in
+// it. Each graph is drawn from its own seed.
+struct RandomGraph {
+    std::vector<Layer*> layers;
+    std::vector<Connect> connects;
+    bool cycle = false;  // drawn with links that may close a cycle
+};
+
+RandomGraph DrawGraph(const std::vector<Layer*>& pool, const std::vector<Layer*>& sinks, unsigned seed)
+{
+    std::mt19937 random(seed);
+    auto below = [&random](size_t n) { return size_t(random() % n); };
+    RandomGraph g;
+    const size_t count = 2 + below(std::min<size_t>(pool.size() - 1, seed % 5 == 0 ? pool.size() : 24));
+    std::vector<Layer*> nodes(pool.begin(), pool.begin() + long(count));
+    // The links below feed nodes[0], a sink; the list may put other layers
+    // before it, another sink among them (the pool holds one).
+    nodes[0] = sinks[below(sinks.size())];
+    std::shuffle(nodes.begin() + 1, nodes.end(), random);
+    auto link = [&g](Layer* in, Layer* out) { g.connects.push_back({in, 0, out, 0}); };
+    auto at = [&nodes](size_t i) { return nodes[i % nodes.size()]; };
+    const unsigned kind = seed % 6;
+    if (kind == 0) {  // chains, one or several, side by side
+        for (size_t i = 0; i + 1 < count; i++)
+            if (below(8)) link(nodes[i], nodes[i + 1]);
+    } else if (kind == 1) {  // acyclic: a layer reads only layers after it
+        const size_t links = below(count * 3 + 1);
+        for (size_t l = 0; l < links; l++) {
+            const size_t in = below(count - 1);
+            link(nodes[in], nodes[in + 1 + below(count - in - 1)]);
+        }
+    } else if (kind == 2) {  // a ring, each reading the next few, fed to the sink
+        const size_t reads = 1 + below(3), start = 1 + below(count - 1);
+        link(nodes[0], nodes[start]);
+        for (size_t i = 1; i < count; i++)
+            for (size_t r = 1; r <= reads; r++) link(nodes[i], at(1 + (i - 1 + r) % (count - 1)));
+        g.cycle = true;
+    } else if (kind == 3) {  // a ring behind a chain, or a chain behind a ring
+        const size_t split = 1 + below(count - 1);
+        for (size_t i = 0; i + 1 < count; i++) link(nodes[i], nodes[i + 1]);
+        link(nodes[count - 1], nodes[split]);
+        g.cycle = true;
+    } else {  // anything: self links, links out of the sink, repeats
+        const size_t links = below(count * (kind == 4 ? 2 : 4) + 1);
+        for (size_t l = 0; l < links; l++) link(nodes[below(count)], nodes[below(count)]);
+        g.cycle = true;
+    }
+    // Extras that change nothing for a sound walk.
+    if (below(4) == 0) link(nullptr, nodes[below(count)]);
+    if (below(4) == 0) link(nodes[below(count)], nullptr);
+    if (below(3) == 0 && !g.connects.empty()) g.connects.push_back(g.connects[below(g.connects.size())]);
+    if (below(3) == 0) std::shuffle(g.connects.begin(), g.connects.end(), random);
+    g.layers = nodes;
+    if (below(3) == 0) std::rotate(g.layers.begin(), g.layers.begin() + long(below(count)), g.layers.end());
+    // A layer a link names that the list lacks (the last drawn), a null.
+    if (below(6) == 0 && g.layers.size() > 3) g.layers.pop_back();
+    if (below(6) == 0) g.layers.insert(g.layers.begin() + long(below(g.layers.size())), nullptr);
+    return g;
+}
+
+std::string Numbered(const std::vector<Layer*>& order, const std::vector<Layer*>& pool)
+{
+    std::string text;
+    for (const Layer* layer : order) {
+        auto found = std::find(pool.begin(), pool.end(), layer);
+        text += (found == pool.end() ? std::string("?") : std::to_string(found - pool.begin())) + " ";
+    }
+    return text;
+}
+
+TEST(PipelineOrderTest, TheSameOrderAsTheWalkByLevelsOverRandomGraphs)
+{
+    ScopedEngine engine(8, 8);
+    std::vector<std::unique_ptr<Layer>> owned;
+    std::vector<Layer*> pool, sinks;
+    for (const char* type : {"Screen", "Split", "Screen"}) {
+        owned.emplace_back(Layers().Create(type));
+        sinks.push_back(owned.back().get());
+    }
+    for (int i = 0; i < 120; i++) {
+        owned.emplace_back(Layers().Create(i % 3 ? "Dummy2" : "Dummy"));
+        pool.push_back(owned.back().get());
+    }
+    // A second sink among the other layers of some graphs.
+    pool[7] = sinks[1];
+    int cyclic = 0, ordered = 0;
+    for (unsigned seed = 1; seed <= 3000; seed++) {
+        const RandomGraph g = DrawGraph(pool, sinks, seed);
+        const std::vector<Layer*> want = reference::PipelineOrder(g.layers, g.connects);
+        const std::vector<Layer*> got = PipelineOrder(g.layers, g.connects);
+        ASSERT_EQ(Numbered(got, pool), Numbered(want, pool)) << "seed " << seed;
+        cyclic += g.cycle && want.size() > 2;
+        ordered += want.size() > 2;
+    }
+    // The draws reach both kinds of graph in numbers.
+    EXPECT_GT(cyclic, 500);
+    EXPECT_GT(ordered - cyclic, 500);
+
+    // Larger shapes: levels that grow until the stop, cycles whose levels
+    // repeat late or at once, cycles of several lengths through one layer.
+    // A link (i, j): layer i of the pool reads layer j; -1 is the sink.
+    const struct {
+        const char* name;
+        std::function<std::vector<std::pair<int, int>>(int)> links;
+        int count;
+    } shapes[] = {
+        {"a chain",
+         [](int n) {
+             std::vector<std::pair<int, int>> l = {{-1, 0}};
+             for (int i = 0; i + 1 < n; i++) l.push_back({i, i + 1});
+             return l;
+         },
+         110},
+        {"each reading the next two, no ring",
+         [](int n) {
+             std::vector<std::pair<int, int>> l = {{-1, 0}};
+             for (int i = 0; i < n; i++)
+                 for (int r : {1, 2})
+                     if (i + r < n) l.push_back({i, i + r});
+             return l;
+         },
+         110},
+        {"a ring, each reading the next two",
+         [](int n) {
+             std::vector<std::pair<int, int>> l = {{-1, 0}};
+             for (int i = 0; i < n; i++)
+                 for (int r : {1, 2}) l.push_back({i, (i + r) % n});
+             return l;
+         },
+         110},
+        {"a ring behind a long chain",
+         [](int n) {
+             std::vector<std::pair<int, int>> l = {{-1, 0}};
+             for (int i = 0; i + 1 < n; i++) l.push_back({i, i + 1});
+             l.push_back({n - 1, n - 7});
+             return l;
+         },
+         110},
+        {"rings of 5 and 7 through one layer, a tail behind",
+         [](int n) {
+             std::vector<std::pair<int, int>> l = {{-1, 0}, {0, 1}, {4, 0}, {0, 5}, {10, 0}, {10, 20}};
+             for (int i = 1; i < 10; i++)
+                 if (i != 4) l.push_back({i, i + 1});
+             for (int i = 20; i + 1 < n; i++) l.push_back({i, i + 1});
+             return l;
+         },
+         110},
+        {"the sink alone on a level, the stop a round later",
+         [](int) {
+             return std::vector<std::pair<int, int>>{{-1, 0}, {-1, 1}, {1, 2}, {2, -1}};
+         },
+         8},
+        {"the sink in a ring of its own producers",
+         [](int n) {
+             std::vector<std::pair<int, int>> l = {{-1, 0}, {-1, 1}};
+             for (int i = 0; i < n; i++) l.push_back({i, i + 1 < n ? i + 1 : -1});
+             return l;
+         },
+         60},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<Layer*> layers = {sinks[0]};
+        for (int i = 0; i < shape.count; i++) layers.push_back(pool[size_t(i) + 10]);
+        std::vector<Connect> connects;
+        for (const auto& [in, out] : shape.links(shape.count))
+            connects.push_back({layers[size_t(in + 1)], 0, layers[size_t(out + 1)], 0});
+        const std::vector<Layer*> want = reference::PipelineOrder(layers, connects);
+        EXPECT_EQ(Numbered(PipelineOrder(layers, connects), pool), Numbered(want, pool));
+        EXPECT_GE(want.size(), 4u);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1587,6 +1810,29 @@ TEST_F(SampleDemoTest, EveryGraphPutsAPictureOnTheScreenWithoutAnError)
     EXPECT_EQ(log.Errors(), 0);
     for (const std::string& line : log.Lines()) EXPECT_NE(line.rfind("*** ", 0), 0u) << line;
     glDeleteTextures(1, &title);
+}
+
+// The sample's graphs, as they are and with links drawn into them that
+// close cycles, in the order the walk by levels gives.
+TEST_F(SampleDemoTest, RenderOrdersAreTheWalkByLevelsOrdersWithCyclesOrNot)
+{
+    ASSERT_FALSE(engine->postProcesses.graphs.empty());
+    std::mt19937 random(33);
+    for (const auto& [name, graph] : engine->postProcesses.graphs) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Numbered(graph->pipeline, graph->layers),
+                  Numbered(reference::PipelineOrder(graph->layers, graph->connects), graph->layers));
+        const size_t count = graph->layers.size();
+        for (int draw = 0; draw < 20; draw++) {
+            std::vector<Connect> connects = graph->connects;
+            for (int extra = 0; extra <= draw % 4; extra++)
+                connects.push_back({graph->layers[random() % count], 0, graph->layers[random() % count], 0});
+            if (draw % 2) std::shuffle(connects.begin(), connects.end(), random);
+            const std::vector<Layer*> want = reference::PipelineOrder(graph->layers, connects);
+            EXPECT_EQ(Numbered(PipelineOrder(graph->layers, connects), graph->layers), Numbered(want, graph->layers))
+                << "draw " << draw;
+        }
+    }
 }
 
 TEST_F(SampleDemoTest, PartsNameTheGraphsAndTheKeyedPartPlaysEachInItsTime)

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <imgui.h>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include <engine.h>
@@ -51,41 +53,238 @@ static void AppendProducers(const std::vector<Connect>& connects, const Layer* l
         if (c.in == layer && c.out) out.push_back(c.out);
 }
 
-// Each layer once, where it last occurs: the walk below moves a layer to the
-// end of the order each time it meets it, so only the last meeting counts,
-// and a level without repeats cannot grow from one level to the next.
-static std::vector<Layer*> LastOccurrences(const std::vector<Layer*>& level)
+// The index of each layer in layers, the first where it is twice, as
+// IndexOf finds it, for a loop that looks up many: one pass over the layers
+// instead of one search each. The table is open addressing at most half full.
+class LayerIndices {
+public:
+    explicit LayerIndices(const std::vector<Layer*>& layers)
+    {
+        size_t size = 16;
+        while (size < 2 * layers.size() + 2) size *= 2;
+        slots.resize(size);
+        for (size_t i = 0; i < layers.size(); i++) Add(layers[i], int(i));
+    }
+    // -1 for null and for a layer not in layers nor added.
+    int operator()(const Layer* layer) const
+    {
+        if (!layer) return -1;
+        for (size_t s = Slot(layer);; s = (s + 1) & (slots.size() - 1)) {
+            if (slots[s].first == layer) return slots[s].second;
+            if (!slots[s].first) return -1;
+        }
+    }
+    // The index of layer; one it has none of yet is given index.
+    int Add(const Layer* layer, int index)
+    {
+        if (!layer) return -1;
+        if (2 * (used + 1) > slots.size()) Grow();
+        size_t s = Slot(layer);
+        for (; slots[s].first; s = (s + 1) & (slots.size() - 1))
+            if (slots[s].first == layer) return slots[s].second;
+        slots[s] = {layer, index};
+        used++;
+        return index;
+    }
+
+private:
+    size_t Slot(const Layer* layer) const
+    {
+        const uint64_t mixed = (uint64_t(reinterpret_cast<uintptr_t>(layer)) >> 4) * 0x9E3779B97F4A7C15ull;
+        return size_t(mixed >> 32) & (slots.size() - 1);
+    }
+    void Grow()
+    {
+        std::vector<std::pair<const Layer*, int>> old(slots.size() * 2);
+        old.swap(slots);
+        used = 0;
+        for (const auto& slot : old)
+            if (slot.first) Add(slot.first, slot.second);
+    }
+
+    std::vector<std::pair<const Layer*, int>> slots;  // a null layer: free
+    size_t used = 0;
+};
+
+namespace {
+
+// The layers numbered (the graph's own by their index, then any other a
+// link names), each with the producers feeding it in link order, one per
+// link: the walk reads a layer's producers without a look at the other links.
+struct ProducerLists {
+    std::vector<Layer*> layer;
+    LayerIndices number;
+    std::vector<size_t> first;  // the producers of k: producer[first[k]] up to producer[first[k + 1]]
+    std::vector<int> producer;
+
+    ProducerLists(const std::vector<Layer*>& layers, const std::vector<Connect>& connects)
+        : layer(layers), number(layers)
+    {
+        std::vector<std::pair<int, int>> links;  // consumer, producer
+        links.reserve(connects.size());
+        for (const Connect& c : connects)
+            if (c.in && c.out) links.push_back({NumberOf(c.in), NumberOf(c.out)});
+        first.assign(layer.size() + 1, 0);
+        for (const auto& link : links) first[size_t(link.first) + 1]++;
+        for (size_t k = 0; k < layer.size(); k++) first[k + 1] += first[k];
+        producer.resize(links.size());
+        std::vector<size_t> next(first.begin(), first.end() - 1);
+        for (const auto& link : links) producer[next[size_t(link.first)]++] = link.second;
+    }
+    int NumberOf(Layer* l)
+    {
+        const int k = number.Add(l, int(layer.size()));
+        if (size_t(k) == layer.size()) layer.push_back(l);
+        return k;
+    }
+    size_t Count() const { return layer.size(); }
+    const int* Begin(int k) const { return producer.data() + first[size_t(k)]; }
+    const int* End(int k) const { return producer.data() + first[size_t(k) + 1]; }
+};
+
+// The order is that of a walk by levels: level 0 holds the sink's producers,
+// level d + 1 the producers of the layers of level d (one per link), and each
+// layer the walk meets moves to the end of the order, which reversed is the
+// render order. A level keeps each layer where it last occurs; the sink is
+// never walked past (only a link out of it leads back to it); the walk stops
+// after as many levels as the graph has layers and one more, which no
+// acyclic graph reaches, so that a cycle ends too. The two functions after
+// NextLevel give the order of this walk, the first without walking its
+// levels.
+
+// The next level of the walk: the producers of the layers of level but
+// the sink (of the sink alone on the first), those that keep, in order, each
+// where it last occurs; taken from the back, the first meeting is the last.
+// met holds a mark per layer, which pass tells apart from earlier ones.
+template <class Keep>
+void NextLevel(const ProducerLists& graph, const std::vector<int>& level, int sink, bool first, Keep keep,
+               std::vector<uint32_t>& met, uint32_t pass, std::vector<int>& next)
 {
-    std::vector<Layer*> kept;
-    for (size_t i = 0; i < level.size(); i++)
-        if (std::find(level.begin() + long(i) + 1, level.end(), level[i]) == level.end()) kept.push_back(level[i]);
-    return kept;
+    next.clear();
+    for (size_t i = level.size(); i-- > 0;) {
+        if (level[i] == sink && !first) continue;
+        for (const int* p = graph.End(level[i]); p-- != graph.Begin(level[i]);)
+            if (met[size_t(*p)] != pass && keep(*p)) {
+                met[size_t(*p)] = pass;
+                next.push_back(*p);
+            }
+    }
+    std::reverse(next.begin(), next.end());
 }
+
+// Without a cycle upstream of the sink, a layer last moves on its deepest
+// level (its longest path from the sink), and stands there where its last
+// meeting puts it: by the layers of the level above that it feeds, then in
+// link order. Those layers of the level above are on their own deepest
+// level, so the levels cut down to the layers at their deepest follow from
+// one another, in one pass over the links. False for a cycle, order
+// untouched.
+bool OrderWithoutCycle(const ProducerLists& graph, int sink, size_t levels, std::vector<int>& order)
+{
+    const size_t count = graph.Count();
+    // The layers the walk reaches, and how many links of reached layers each
+    // is the producer of.
+    std::vector<size_t> feeds(count, 0);
+    std::vector<bool> seen(count, false);
+    std::vector<int> reached = {sink};
+    seen[size_t(sink)] = true;
+    for (size_t i = 0; i < reached.size(); i++)
+        for (const int* p = graph.Begin(reached[i]); p != graph.End(reached[i]); p++) {
+            if (*p == sink) continue;
+            feeds[size_t(*p)]++;
+            if (!seen[size_t(*p)]) {
+                seen[size_t(*p)] = true;
+                reached.push_back(*p);
+            }
+        }
+    // The deepest levels, each layer taken once every layer it feeds has been.
+    std::vector<long> deepest(count, -1);
+    std::vector<int> ready = {sink};
+    size_t taken = 0;
+    long last = -1;
+    while (!ready.empty()) {
+        const int layer = ready.back();
+        ready.pop_back();
+        taken++;
+        for (const int* p = graph.Begin(layer); p != graph.End(layer); p++) {
+            if (*p == sink) continue;
+            deepest[size_t(*p)] = std::max(deepest[size_t(*p)], deepest[size_t(layer)] + 1);
+            last = std::max(last, deepest[size_t(*p)]);
+            if (--feeds[size_t(*p)] == 0) ready.push_back(*p);
+        }
+    }
+    if (taken < reached.size() || last >= long(levels)) return false;
+
+    std::vector<uint32_t> met(count, 0);
+    std::vector<int> level = {sink}, next;
+    order.push_back(sink);
+    for (long d = 0; d <= last; d++) {
+        NextLevel(
+            graph, level, sink, d == 0, [&](int layer) { return layer != sink && deepest[size_t(layer)] == d; }, met,
+            uint32_t(d + 1), next);
+        order.insert(order.end(), next.begin(), next.end());
+        level.swap(next);
+    }
+    return true;
+}
+
+// With a cycle the levels are walked, each in time linear in its links. Once
+// they repeat (found as Brent finds a cycle: one kept level, compared with
+// each new one, taken anew at distances 1, 2, 4, ...), whole rounds of the
+// repeats are skipped, as long as at least one full round is left to walk
+// before the stop: it meets every layer of the skipped ones again.
+void OrderByLevels(const ProducerLists& graph, int sink, size_t levels, std::vector<int>& order)
+{
+    const size_t count = graph.Count();
+    std::vector<uint64_t> moved(count, 0);  // when the layer last moved to the end; 0: never
+    uint64_t clock = 0;
+    std::vector<uint32_t> met(count, 0);
+    uint32_t pass = 0;
+    auto any = [](int) { return true; };
+    std::vector<int> level, next;
+    NextLevel(graph, {sink}, sink, true, any, met, ++pass, level);
+    std::vector<int> kept;
+    size_t keptAt = 0, distance = 1;
+    bool repeating = false;
+    for (size_t d = 0; !level.empty() && d < levels; d++) {
+        if (!repeating && d > 0 && level == kept) {
+            repeating = true;
+            const size_t round = d - keptAt, left = levels - d;
+            if (left >= round) d += (left - round) / round * round;
+        } else if (!repeating && (d == 0 || d - keptAt == distance)) {
+            if (d > 0) distance *= 2;
+            kept = level;
+            keptAt = d;
+        }
+        for (int layer : level)
+            if (layer != sink) moved[size_t(layer)] = ++clock;
+        NextLevel(graph, level, sink, false, any, met, ++pass, next);
+        level.swap(next);
+    }
+    std::vector<std::pair<uint64_t, int>> byMove;
+    for (size_t k = 0; k < count; k++)
+        if (moved[k]) byMove.push_back({moved[k], int(k)});
+    std::sort(byMove.begin(), byMove.end());
+    order.push_back(sink);
+    for (const auto& entry : byMove) order.push_back(entry.second);
+}
+
+}  // namespace
 
 std::vector<Layer*> PipelineOrder(const std::vector<Layer*>& layers, const std::vector<Connect>& connects)
 {
-    auto sink = std::find_if(layers.begin(), layers.end(), [](const Layer* l) { return l && IsSink(l); });
-    if (sink == layers.end()) return {};
-    std::vector<Layer*> level;
-    AppendProducers(connects, *sink, level);
-    if (level.empty()) return {};
-
-    std::vector<Layer*> order = {*sink};
-    // An acyclic graph is walked in fewer levels than it has layers; a cycle
-    // would walk for ever.
-    for (size_t depth = 0; !level.empty() && depth <= layers.size(); depth++) {
-        std::vector<Layer*> next;
-        for (Layer* layer : LastOccurrences(level)) {
-            // Only a link out of the sink leads back to it; it stays last.
-            if (layer == *sink) continue;
-            order.erase(std::remove(order.begin(), order.end(), layer), order.end());
-            order.push_back(layer);
-            AppendProducers(connects, layer, next);
-        }
-        level = std::move(next);
-    }
-    std::reverse(order.begin(), order.end());
-    return order;
+    auto first = std::find_if(layers.begin(), layers.end(), [](const Layer* l) { return l && IsSink(l); });
+    if (first == layers.end()) return {};
+    const ProducerLists graph(layers, connects);
+    const int sink = graph.number(*first);
+    if (graph.Begin(sink) == graph.End(sink)) return {};
+    std::vector<int> order;
+    const size_t levels = layers.size() + 1;
+    if (!OrderWithoutCycle(graph, sink, levels, order)) OrderByLevels(graph, sink, levels, order);
+    std::vector<Layer*> pipeline;
+    pipeline.reserve(order.size());
+    for (auto k = order.rbegin(); k != order.rend(); k++) pipeline.push_back(graph.layer[size_t(*k)]);
+    return pipeline;
 }
 
 // ---------------------------------------------------------------------------
@@ -172,19 +371,21 @@ static bool SameInput(const Connect& a, const Connect& b)
     return a.in == b.in && a.inSlot == b.inSlot;
 }
 
-void PostProcess::LogDropped(const Connect& c, const char* why) const
+void PostProcess::LogDropped(const Connect& c, const char* why, const LayerIndices& indices) const
 {
     LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] dropped, %s", name.c_str(), c.out ? c.out->type.c_str() : "",
-              IndexOf(layers, c.out), c.outSlot, c.in ? c.in->type.c_str() : "", IndexOf(layers, c.in), c.inSlot,
-              why);
+              indices(c.out), c.outSlot, c.in ? c.in->type.c_str() : "", indices(c.in), c.inSlot, why);
 }
 
 void PostProcess::DropLinksInto(const Connect& c, const char* why)
 {
     if (!IntoInput(c)) return;
     auto into = [&c](const Connect& link) { return SameInput(link, c); };
-    for (const Connect& link : connects)
-        if (into(link)) LogDropped(link, why);
+    if (std::any_of(connects.begin(), connects.end(), into)) {
+        const LayerIndices indices(layers);
+        for (const Connect& link : connects)
+            if (into(link)) LogDropped(link, why, indices);
+    }
     connects.erase(std::remove_if(connects.begin(), connects.end(), into), connects.end());
     pending_connects.erase(std::remove_if(pending_connects.begin(), pending_connects.end(), into),
                            pending_connects.end());
@@ -518,9 +719,10 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     std::set<std::pair<const Layer*, int>> fed;
     for (size_t i = read.size(); i-- > 0;)
         if (IntoInput(read[i])) superseded[i] = !fed.insert({read[i].in, read[i].inSlot}).second;
+    const LayerIndices indices(layers);
     for (size_t i = 0; i < read.size(); i++) {
         if (superseded[i]) {
-            LogDropped(read[i], "a later link feeds the same input");
+            LogDropped(read[i], "a later link feeds the same input", indices);
             continue;
         }
         connects.push_back(read[i]);
@@ -553,12 +755,13 @@ void PostProcess::Save(jsonxx::Object& out)
     out << "layers" << list;
     // The indices without a trace line each: a large graph's save would
     // flood the log.
+    const LayerIndices indices(layers);
     jsonxx::Array links;
     for (const Connect& c : connects) {
         jsonxx::Object link;
-        link << "iL" << IndexOf(layers, c.in);
+        link << "iL" << indices(c.in);
         link << "iS" << c.inSlot;
-        link << "oL" << IndexOf(layers, c.out);
+        link << "oL" << indices(c.out);
         link << "oS" << c.outSlot;
         links << link;
     }
@@ -628,14 +831,6 @@ void PostProcess::ClearConnections()
     BuildPipeLine();
 }
 
-// The widget node holding layer, null when none does.
-static ImGui::ImGuiNodesNode* NodeOf(ImGui::ImGuiNodes& nodes, const Layer* layer)
-{
-    for (ImGui::ImGuiNodesNode* node : nodes.nodes)
-        if (node->element == layer) return node;
-    return nullptr;
-}
-
 void PostProcess::ApplyPending()
 {
     for (const PendingNode& pending : pending_nodes) {
@@ -646,9 +841,15 @@ void PostProcess::ApplyPending()
         nodes.nodes.push_back(node);
     }
     pending_nodes.clear();
+    if (pending_connects.empty()) return;
+    // The widget node holding each layer, the first where two would.
+    std::unordered_map<const Layer*, ImGui::ImGuiNodesNode*> nodeOf;
+    nodeOf.reserve(size_t(nodes.nodes.size()));
+    for (ImGui::ImGuiNodesNode* node : nodes.nodes) nodeOf.emplace(node->element, node);
     for (const Connect& c : pending_connects) {
-        ImGui::ImGuiNodesNode* inNode = NodeOf(nodes, c.in);
-        ImGui::ImGuiNodesNode* outNode = NodeOf(nodes, c.out);
+        auto in = nodeOf.find(c.in), out = nodeOf.find(c.out);
+        ImGui::ImGuiNodesNode* inNode = in == nodeOf.end() ? nullptr : in->second;
+        ImGui::ImGuiNodesNode* outNode = out == nodeOf.end() ? nullptr : out->second;
         if (!inNode || !outNode || c.inSlot < 0 || c.outSlot < 0) continue;
         if (c.inSlot >= inNode->inputs.Size || c.outSlot >= outNode->outputs.Size) continue;
         nodes.Connect(inNode, inNode->inputs[c.inSlot], outNode->outputs[c.outSlot]);

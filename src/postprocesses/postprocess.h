@@ -11,6 +11,7 @@
 #include "nodes/nodes.h"
 
 class Layer;
+class LayerIndices;
 class LayerUnknownTypes;
 
 // One link: input slot inSlot of layer in reads output slot outSlot of layer
@@ -38,7 +39,10 @@ struct PendingNode {
 // The render order of a graph: the layers upstream of the sink (the first
 // "Screen" or "Split" in layers), each after every layer it reads, the sink
 // last. Empty without a sink or when nothing feeds it. Each layer appears
-// once and the walk ends whatever the links are, cycles included.
+// once and the walk ends whatever the links are, cycles included. Time linear
+// in the layers and links, but for a cycle upstream of the sink: then each
+// level of the walk costs its links, and it walks as many levels as the
+// graph has layers unless they repeat sooner.
 std::vector<Layer*> PipelineOrder(const std::vector<Layer*>& layers, const std::vector<Connect>& connects);
 
 class PostProcess : public ImGui::ImGuiNodes::CallBack {
@@ -142,7 +146,7 @@ private:
 
     void Log(const char* operation) const;
     // An error line naming a link that goes, and why.
-    void LogDropped(const Connect& c, const char* why) const;
+    void LogDropped(const Connect& c, const char* why, const LayerIndices& indices) const;
     // Removes every link into the input c feeds, each with a line; nothing
     // for a slot that names no input.
     void DropLinksInto(const Connect& c, const char* why);
