@@ -558,6 +558,51 @@ TEST_F(Editor, FileSaveKeepsADocumentThatDidNotParseBeforeWritingOverIt)
     EXPECT_EQ(log.Errors(), 0);
 }
 
+// The sample's document with one stray brace after the first member of
+// Cameras, which would end the document there: the start fails at the text
+// after it, with its line and column, and loads nothing; File > Save keeps
+// the user's 77 KB whole in the history folder before writing over them, once.
+TEST_F(Editor, FileSaveKeepsTheSampleWithAStrayBraceWhole)
+{
+    std::string sample;
+    {
+        File file;
+        ASSERT_TRUE(file.LoadFromOS(ENGINE_SAMPLE_DATA "/demo.json", true));
+        sample.assign(file.data, file.size);
+    }
+    const std::string first = "\t\"Cameras\": {\n\t\t\"gui\": {\n\t\t\t\"open\": 0 \n\t\t}";
+    ASSERT_EQ(sample.find(first), 2u) << "Cameras is the first part, its window state its first member";
+    std::string broken = sample;
+    broken.insert(2 + first.size(), "}");
+    // Read so, the top-level object would end where Cameras does.
+    const size_t camerasEnd = sample.find("\n\t},");
+    ASSERT_NE(camerasEnd, std::string::npos);
+    const int line = 2 + int(std::count(sample.begin(), sample.begin() + long(camerasEnd), '\n'));
+    dir.Write("data/demo.json", broken);
+    enFileClearPath();
+    enFileAddPath("./data/");
+    LogCapture log;
+    ASSERT_TRUE(gEngine->Open("demo.json"));
+    EXPECT_TRUE(log.Contains(StringFormat("./data/demo.json could not be read: not a JSON object at line %d, column 3: "
+                                          "text after the closing brace of the document (%zu bytes); the project is "
+                                          "unchanged",
+                                          line, broken.size())))
+        << (log.Lines().empty() ? "" : log.Lines()[0]);
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_TRUE(gEngine->postProcesses.graphs.empty());
+    EXPECT_TRUE(gEngine->unknownParts.empty()) << "nothing of Cameras became a part of its own";
+
+    gEngine->sync.bpm = 140;
+    Choose("File", 0);
+    EXPECT_EQ(DocumentBpm(dir.Read("data/demo.json")), 140);
+    const std::vector<std::string> kept = PlatformListFiles(dir.File("data/history"), "demo_unreadable_*.json");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(dir.Read("data/history/" + kept[0]), broken);
+    Choose("File", 0);
+    EXPECT_EQ(PlatformListFiles(dir.File("data/history"), "demo_unreadable_*.json"), kept);
+    EXPECT_EQ(dir.Read("data/history/" + kept[0]), broken);
+}
+
 // At the start the editor names an autosave beside the document that is newer
 // than it and holds other work than it (a save's "time" is no work), with the
 // History entry that loads it; an older one or one of the same work is not
@@ -568,6 +613,7 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
     const std::string moved = R"({"Sync": {"sync": {"bpm": 90}}, "time": 5000})";
     const std::string other = R"({"Sync": {"sync": {"bpm": 133}}, "time": 0})";
     const std::string typo = R"({"Sync": {"sync": {"bpm": 90}} "time": 0})";
+    const std::string strayBrace = document + "}";
     struct Case {
         const char* what;
         const std::string* document;  // null: none
@@ -582,6 +628,7 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
         {"newer, other work", &document, &other, 60000, true},
         {"newer within the same second, other work", &document, &other, 400, true},
         {"newer than a document that does not parse", &typo, &document, 60000, true},
+        {"newer than a document with a stray brace after it", &strayBrace, &document, 60000, true},
         {"no document", nullptr, &other, 0, true},
     };
     const time_t saved = LocalTime(17);

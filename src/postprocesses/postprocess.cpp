@@ -575,14 +575,14 @@ bool PostProcess::Import(const std::string& path)
     const std::string text(enFileData(file), enFileSize(file));
     enFileClose(&file);
     jsonxx::Object graph;
-    jsonxx::ParseError error = jsonxx::ParseError::None;
-    jsonxx::ParsePlace place;
-    if (text.empty() || !graph.parse(text, error, place)) {
+    jsonxx::DocumentRead read;
+    if (text.empty() || !graph.parse_document(text, read)) {
         LOG_ERROR("graph %s: %s is not a graph file (%s), nothing imported", name.c_str(), path.c_str(),
-                  text.empty() ? "empty" : jsonxx::describe(error, place).c_str());
+                  text.empty() ? "empty" : jsonxx::describe(read.error, read.place).c_str());
         return false;
     }
     Clear();
+    DataReportDuplicates(read, "graph " + name + " (" + path + ")");
     Load(graph);
     return true;
 }
