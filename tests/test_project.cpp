@@ -876,6 +876,11 @@ TEST_F(Project, WhatAStartDoesWithADocumentAndWhatTheFirstSaveKeeps)
          "demo.json: \"bpm\" is given 3 times in Sync.sync (at line 1, column 20, line 1, column 30 and line 1, "
          "column 40), the last one is read",
          Kept::PartlyRead},
+        {"a member given many times in a part",
+         R"({"Sync": {"sync": {"bpm": 1, "bpm": 2, "bpm": 3, "bpm": 4, "bpm": 125}}})",
+         "demo.json: \"bpm\" is given 5 times in Sync.sync (at line 1, column 20, line 1, column 30, line 1, column "
+         "40, ... and line 1, column 60), the last one is read",
+         Kept::PartlyRead},
         {"a key given twice in an entry of a list", R"({"RenderTargets": {"vector": [{"width": 8, "width": 9}]}})",
          "demo.json: \"width\" is given twice in RenderTargets.vector[0] (at line 1, column 32 and line 1, column "
          "44), the last one is read",

@@ -162,10 +162,15 @@ void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root)
 
 void DataReportDuplicates(const jsonxx::DocumentRead& read, const std::string& place)
 {
+    // A key given a great many times names its first few places and the last,
+    // the one read: the line stays a line.
+    constexpr size_t kShown = 3;
     for (const jsonxx::DuplicateKey& twice : read.duplicates) {
+        const size_t count = twice.places.size();
         std::string places;
-        for (size_t i = 0; i < twice.places.size(); i++) {
-            if (i) places += i + 1 == twice.places.size() ? " and " : ", ";
+        for (size_t i = 0; i < count; i++) {
+            if (i >= kShown && i + 1 < count) continue;
+            if (i) places += i + 1 < count ? ", " : i > kShown ? ", ... and " : " and ";
             places += StringFormat("line %d, column %d", twice.places[i].line, twice.places[i].column);
         }
         const std::string times = twice.places.size() == 2 ? "twice" : StringFormat("%zu times", twice.places.size());
