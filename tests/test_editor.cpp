@@ -452,6 +452,35 @@ TEST_F(Editor, HistoryReloadsAGoodCopyAndLeavesTheProjectForABadOne)
     EXPECT_EQ(gEngine->cameras.Selected(), nullptr);
 }
 
+// A copy is read whole as the document is: one with text after its object
+// leaves the project as it is, with the place; a byte-order mark is skipped.
+TEST_F(Editor, HistoryReadsACopyWhole)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        bool loaded;
+        const char* line;  // the error line, null for none
+    } cases[] = {
+        {"a stray brace after it", "{\"Sync\":{\"sync\":{\"bpm\":125}}}\n}\n", false,
+         "demo_20190421153000.json could not be read: not a JSON object at line 2, column 1: text after the closing "
+         "brace of the document; the project is unchanged"},
+        {"a byte-order mark", "\xEF\xBB\xBF{\"Sync\":{\"sync\":{\"bpm\":125}}}", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gEngine->sync.bpm = 120;
+        dir.Write("history/demo_20190421153000.json", c.text);
+        LogCapture log;
+        EXPECT_EQ(HistoryLoad(*gEngine, dir.File("history/demo_20190421153000.json")), c.loaded);
+        EXPECT_EQ(gEngine->sync.bpm, c.loaded ? 125 : 120);
+        EXPECT_EQ(log.Errors(), c.line ? 1 : 0);
+        if (c.line) {
+            EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
+        }
+    }
+}
+
 TEST_F(Editor, ALongHistoryListsEveryCopyAndSelectsTheRowClicked)
 {
     for (int i = 0; i < 300; i++) dir.Write(StringFormat("history/demo_2019042115%04d.json", i), "{}");
