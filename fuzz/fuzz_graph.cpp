@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20)) return 0;
 
     jsonxx::Object file;
-    if (!file.parse(std::string(reinterpret_cast<const char*>(data), size))) return 0;
+    if (!file.parse_document(std::string(reinterpret_cast<const char*>(data), size))) return 0;
     // The first save settles what the file held (a link to a layer that was
     // not made, a zoom out of range); from then on a save loads back to itself.
     const std::string first = SaveAfterLoad(file);

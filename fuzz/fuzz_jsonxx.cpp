@@ -5,6 +5,7 @@
 // double (1.0000000000000001e+33 is written "1e+33", which reads as
 // 9.9999999999999995e+32), so the first text may differ from the second; from
 // the second on, a text reads back to a number that writes the same digits.
+// Read as a document file, the text must agree with the plain read.
 
 #include "jsonxx.h"
 
@@ -36,6 +37,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     jsonxx::Object object;
     object.parse(text);
     CheckWritesStable(object);
+
+    // Read as a document file, the text gives the same object when it reads
+    // at all (past a byte-order mark), and every key it names as given twice
+    // stands at two places or more, in text order.
+    jsonxx::Object document;
+    jsonxx::DocumentRead read;
+    if (document.parse_document(text, read)) {
+        const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        jsonxx::Object plain;
+        if (!plain.parse(marked ? text.substr(3) : text) || plain.json() != document.json()) __builtin_trap();
+        for (const jsonxx::DuplicateKey& twice : read.duplicates) {
+            if (twice.places.size() < 2) __builtin_trap();
+            for (std::size_t i = 0; i < twice.places.size(); ++i) {
+                const jsonxx::ParsePlace& at = twice.places[i];
+                if (at.line < 1 || at.column < 1) __builtin_trap();
+                if (i && (at.line < twice.places[i - 1].line ||
+                          (at.line == twice.places[i - 1].line && at.column <= twice.places[i - 1].column)))
+                    __builtin_trap();
+            }
+        }
+    } else if (read.place.line < 1) {
+        __builtin_trap();  // a failed read says where
+    }
 
     // The same text as a top-level array, wrapped so the writer takes it.
     jsonxx::Array array;

@@ -30,7 +30,9 @@
  *      not parse (or cannot be read) is kept whole as
  *      "history/demo_unreadable_<stamp>.json" before the first save writes
  *      over it, with a line naming the copy; without that copy the save is
- *      refused with a box. When "demo-autosave.json" beside the document is
+ *      refused with a box. One whose load dropped or replaced anything (each
+ *      named in a line) is kept so too, as
+ *      "history/demo_partly_read_<stamp>.json". When "demo-autosave.json" beside the document is
  *      newer than it and holds other work, the editor says so in a line:
  *      File > History loads it (autosaves are labelled there).
  *   5. load runs, with the window and the document there: make textures and

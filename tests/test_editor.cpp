@@ -444,6 +444,35 @@ TEST_F(Editor, HistoryReloadsAGoodCopyAndLeavesTheProjectForABadOne)
     EXPECT_EQ(gEngine->cameras.Selected(), nullptr);
 }
 
+// A copy is read whole as the document is: one with text after its object
+// leaves the project as it is, with the place; a byte-order mark is skipped.
+TEST_F(Editor, HistoryReadsACopyWhole)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        bool loaded;
+        const char* line;  // the error line, null for none
+    } cases[] = {
+        {"a stray brace after it", "{\"Sync\":{\"sync\":{\"bpm\":125}}}\n}\n", false,
+         "demo_20190421153000.json could not be read: not a JSON object at line 2, column 1: text after the closing "
+         "brace of the document; the project is unchanged"},
+        {"a byte-order mark", "\xEF\xBB\xBF{\"Sync\":{\"sync\":{\"bpm\":125}}}", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gEngine->sync.bpm = 120;
+        dir.Write("history/demo_20190421153000.json", c.text);
+        LogCapture log;
+        EXPECT_EQ(HistoryLoad(*gEngine, dir.File("history/demo_20190421153000.json")), c.loaded);
+        EXPECT_EQ(gEngine->sync.bpm, c.loaded ? 125 : 120);
+        EXPECT_EQ(log.Errors(), c.line ? 1 : 0);
+        if (c.line) {
+            EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
+        }
+    }
+}
+
 TEST_F(Editor, ALongHistoryListsEveryCopyAndSelectsTheRowClicked)
 {
     for (int i = 0; i < 300; i++) dir.Write(StringFormat("history/demo_2019042115%04d.json", i), "{}");
@@ -550,6 +579,51 @@ TEST_F(Editor, FileSaveKeepsADocumentThatDidNotParseBeforeWritingOverIt)
     EXPECT_EQ(log.Errors(), 0);
 }
 
+// The sample's document with one stray brace after the first member of
+// Cameras, which would end the document there: the start fails at the text
+// after it, with its line and column, and loads nothing; File > Save keeps
+// the user's 77 KB whole in the history folder before writing over them, once.
+TEST_F(Editor, FileSaveKeepsTheSampleWithAStrayBraceWhole)
+{
+    std::string sample;
+    {
+        File file;
+        ASSERT_TRUE(file.LoadFromOS(ENGINE_SAMPLE_DATA "/demo.json", true));
+        sample.assign(file.data, file.size);
+    }
+    const std::string first = "\t\"Cameras\": {\n\t\t\"gui\": {\n\t\t\t\"open\": 0 \n\t\t}";
+    ASSERT_EQ(sample.find(first), 2u) << "Cameras is the first part, its window state its first member";
+    std::string broken = sample;
+    broken.insert(2 + first.size(), "}");
+    // Read so, the top-level object would end where Cameras does.
+    const size_t camerasEnd = sample.find("\n\t},");
+    ASSERT_NE(camerasEnd, std::string::npos);
+    const int line = 2 + int(std::count(sample.begin(), sample.begin() + long(camerasEnd), '\n'));
+    dir.Write("data/demo.json", broken);
+    enFileClearPath();
+    enFileAddPath("./data/");
+    LogCapture log;
+    ASSERT_TRUE(gEngine->Open("demo.json"));
+    EXPECT_TRUE(log.Contains(StringFormat("./data/demo.json could not be read: not a JSON object at line %d, column 3: "
+                                          "text after the closing brace of the document (%zu bytes); the project is "
+                                          "unchanged",
+                                          line, broken.size())))
+        << (log.Lines().empty() ? "" : log.Lines()[0]);
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_TRUE(gEngine->postProcesses.graphs.empty());
+    EXPECT_TRUE(gEngine->unknownParts.empty()) << "nothing of Cameras became a part of its own";
+
+    gEngine->sync.bpm = 140;
+    Choose("File", 0);
+    EXPECT_EQ(DocumentBpm(dir.Read("data/demo.json")), 140);
+    const std::vector<std::string> kept = PlatformListFiles(dir.File("data/history"), "demo_unreadable_*.json");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(dir.Read("data/history/" + kept[0]), broken);
+    Choose("File", 0);
+    EXPECT_EQ(PlatformListFiles(dir.File("data/history"), "demo_unreadable_*.json"), kept);
+    EXPECT_EQ(dir.Read("data/history/" + kept[0]), broken);
+}
+
 // At the start the editor names an autosave beside the document that is newer
 // than it and holds other work than it (a save's "time" is no work), with the
 // History entry that loads it; an older one or one of the same work is not
@@ -560,6 +634,7 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
     const std::string moved = R"({"Sync": {"sync": {"bpm": 90}}, "time": 5000})";
     const std::string other = R"({"Sync": {"sync": {"bpm": 133}}, "time": 0})";
     const std::string typo = R"({"Sync": {"sync": {"bpm": 90}} "time": 0})";
+    const std::string strayBrace = document + "}";
     struct Case {
         const char* what;
         const std::string* document;  // null: none
@@ -574,6 +649,7 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
         {"newer, other work", &document, &other, 60000, true},
         {"newer within the same second, other work", &document, &other, 400, true},
         {"newer than a document that does not parse", &typo, &document, 60000, true},
+        {"newer than a document with a stray brace after it", &strayBrace, &document, 60000, true},
         {"no document", nullptr, &other, 0, true},
     };
     const time_t saved = LocalTime(17);

@@ -1472,6 +1472,43 @@ TEST_F(PostProcessTest, SaveLoadKeepsEverythingAndExportImportIsByteForByte)
     EXPECT_FALSE(imported.Export(dir.File("no/such/folder/graph.json")));
 }
 
+// A graph file is read whole: text after its object refuses it with the
+// place, a byte-order mark is skipped, and a key given twice is named.
+TEST_F(PostProcessTest, ImportReadsTheWholeFileAndNamesAKeyGivenTwice)
+{
+    TempDir dir;
+    const std::string path = dir.File("graph.json");
+    const struct {
+        const char* what;
+        std::string text;
+        bool imported;
+        std::string line;  // "" for none
+    } cases[] = {
+        {"a graph", R"({"layers": [{"type": "Screen"}]})", true, ""},
+        {"a byte-order mark", "\xEF\xBB\xBF{\"layers\": [{\"type\": \"Screen\"}]}", true, ""},
+        {"a stray brace after it", R"({"layers": [{"type": "Screen"}]}})", false,
+         "graph g: " + path +
+             " is not a graph file (not a JSON object at line 1, column 33: text after the closing brace of the "
+             "document), nothing imported"},
+        {"a key given twice in a layer", R"({"layers": [{"type": "Screen", "type": "Screen"}]})", true,
+         "graph g (" + path +
+             "): \"type\" is given twice in layers[0] (at line 1, column 14 and line 1, column 32), the last one is "
+             "read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("graph.json", c.text);
+        PostProcess graph("g");
+        LogCapture log;
+        EXPECT_EQ(graph.Import(path), c.imported);
+        EXPECT_EQ(graph.layers.size(), c.imported ? 1u : 0u);
+        EXPECT_EQ(log.Errors(), c.line.empty() ? 0 : 1);
+        if (!c.line.empty()) {
+            EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
+        }
+    }
+}
+
 TEST_F(PostProcessTest, LoadValidatesEveryNumberItReads)
 {
     // The layer of an unknown type keeps its place: indices are the file's.

@@ -215,7 +215,16 @@ TEST(DataLists, LoadInListOrderSaveInKeyOrder)
     FakePart inputs("Inputs", &calls), params("Parameters", &calls), absent("Zeta", &calls);
     absent.value = 42;
     std::vector<Data*> list = {&inputs, &params, &absent};
-    DataLoadAll(list, Parse(R"({"Parameters": {"value": 2, "gui": {"open": 1}}, "Inputs": {"value": 1}, "Zeta": 7})"));
+    const unsigned dropped = DataLoadDroppedCount();
+    {
+        LogCapture log;
+        DataLoadAll(list,
+                    Parse(R"({"Parameters": {"value": 2, "gui": {"open": 1}}, "Inputs": {"value": 1}, "Zeta": 7})"),
+                    "d.json");
+        EXPECT_EQ(log.Lines().size(), 1u);
+        EXPECT_TRUE(log.Contains("d.json: the part \"Zeta\" is not an object, left out: the part keeps what it holds"));
+    }
+    EXPECT_EQ(DataLoadDroppedCount(), dropped + 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"Load Inputs", "Load Parameters"}));
     EXPECT_EQ(params.value, 2);
     EXPECT_TRUE(params.window.open);
@@ -833,6 +842,110 @@ TEST_F(Project, ADocumentThatCouldNotBeReadIsKeptOrNotSavedOver)
         }
         // A refused save keeps trying: the file is still the user's.
         EXPECT_EQ(gEngine->unreadablePath.empty(), c.saved);
+    }
+    fs::remove(dir.File("demo.json"));
+}
+
+// What the start does with demo.json as a user may have left it: each case
+// with the line it gives, then what the first save keeps of the user's file
+// in ./history before writing over it: a document that did not parse, or whose
+// load dropped or replaced anything, is kept whole under a name that says
+// which, once; a second save makes no second copy. A document read whole, or
+// an empty one, is not kept. A new way for a load to drop something is a new row.
+TEST_F(Project, WhatAStartDoesWithADocumentAndWhatTheFirstSaveKeeps)
+{
+    namespace fs = std::filesystem;
+    enum class Kept { Nothing, PartlyRead, Unreadable };
+    const std::string stray = "{\n\t\"Cameras\": {\"gui\": {\"open\": 0}}},\n\t\"map\": []\n}\n}\n";
+    const struct Case {
+        const char* what;
+        std::string document;
+        std::string line;  // "" when the start says nothing about it
+        Kept kept;
+    } cases[] = {
+        {"read whole", R"({"Sync": {"sync": {"bpm": 125}}})", "", Kept::Nothing},
+        {"a byte-order mark at the start", "\xEF\xBB\xBF{\"Sync\": {\"sync\": {\"bpm\": 125}}}", "", Kept::Nothing},
+        {"white space and comments after the document", "{\"Sync\": {}}\n// the end\n\n", "", Kept::Nothing},
+        {"empty", "", "demo.json is empty (0 bytes): the project starts empty", Kept::Nothing},
+        {"only white space", " \n\t\r\n", "demo.json is empty (5 bytes of white space): the project starts empty",
+         Kept::Nothing},
+        {"a part given twice", "{\"Sync\": {\"sync\": {\"bpm\": 90}},\n \"Sync\": {\"sync\": {\"bpm\": 125}}}",
+         "demo.json: \"Sync\" is given twice (at line 1, column 2 and line 2, column 2), the last one is read",
+         Kept::PartlyRead},
+        {"a member given three times in a part", R"({"Sync": {"sync": {"bpm": 1, "bpm": 2, "bpm": 125}}})",
+         "demo.json: \"bpm\" is given 3 times in Sync.sync (at line 1, column 20, line 1, column 30 and line 1, "
+         "column 40), the last one is read",
+         Kept::PartlyRead},
+        {"a member given many times in a part",
+         R"({"Sync": {"sync": {"bpm": 1, "bpm": 2, "bpm": 3, "bpm": 4, "bpm": 125}}})",
+         "demo.json: \"bpm\" is given 5 times in Sync.sync (at line 1, column 20, line 1, column 30, line 1, column "
+         "40, ... and line 1, column 60), the last one is read",
+         Kept::PartlyRead},
+        {"a key given twice in an entry of a list", R"({"RenderTargets": {"vector": [{"width": 8, "width": 9}]}})",
+         "demo.json: \"width\" is given twice in RenderTargets.vector[0] (at line 1, column 32 and line 1, column "
+         "44), the last one is read",
+         Kept::PartlyRead},
+        {"a part of the wrong type", R"({"PostProcesses": "main", "Sync": {"sync": {"bpm": 125}}})",
+         "demo.json: the part \"PostProcesses\" is not an object, left out: the part keeps what it holds",
+         Kept::PartlyRead},
+        {"a part that is a list", R"({"Sync": [{"sync": {"bpm": 125}}]})",
+         "demo.json: the part \"Sync\" is not an object, left out: the part keeps what it holds", Kept::PartlyRead},
+        {"an entry that is not an object", R"({"Cameras": {"map": [7]}})",
+         "Cameras: entry 0 of \"map\" is not an object, skipped", Kept::PartlyRead},
+        {"a stray brace after the document", R"({"Sync": {"sync": {"bpm": 125}}}})",
+         "demo.json could not be read: not a JSON object at line 1, column 33: text after the closing brace of the "
+         "document",
+         Kept::Unreadable},
+        {"a stray brace halfway", stray,
+         "demo.json could not be read: not a JSON object at line 2, column 34: text after the closing brace of the "
+         "document",
+         Kept::Unreadable},
+        {"text after the document", "{\"Sync\": {}}\n>>>>>>> theirs\n",
+         "demo.json could not be read: not a JSON object at line 2, column 1: text after the closing brace of the "
+         "document",
+         Kept::Unreadable},
+    };
+    const auto copies = [this](Kept kind) {
+        const char* pattern = kind == Kept::PartlyRead ? "demo_partly_read_*.json" : "demo_unreadable_*.json";
+        return PlatformListFiles(dir.File("history"), pattern);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.File("history"));
+        dir.Write("demo.json", c.document);
+        ASSERT_TRUE(enNew(1280, 720));
+        LogCapture log;
+        ASSERT_TRUE(gEngine->Open("demo.json"));
+        EXPECT_TRUE(gEngine->active);
+        if (!c.line.empty()) {
+            EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines()[0]);
+        }
+        EXPECT_EQ(log.Errors(), c.line.empty() ? 0 : 1);
+        EXPECT_EQ(log.Contains("demo.json was read in part: it will be kept whole in ./history before a save writes "
+                               "over it"),
+                  c.kept == Kept::PartlyRead);
+        EXPECT_EQ(gEngine->unreadablePath, c.kept == Kept::Nothing ? "" : "demo.json");
+        if (c.kept == Kept::Nothing && c.line.empty()) {
+            EXPECT_EQ(gEngine->sync.bpm == 125, c.document.find("125") != std::string::npos);
+        }
+
+        // The session's work, saved twice.
+        gEngine->sync.bpm = 140;
+        log.Clear();
+        ASSERT_TRUE(gEngine->Save(""));
+        EXPECT_EQ(Parse(dir.Read("demo.json")).get<Object>("Sync").get<Object>("sync").get<Number>("bpm"), 140);
+        EXPECT_TRUE(copies(Kept::PartlyRead).size() + copies(Kept::Unreadable).size() == (c.kept != Kept::Nothing));
+        if (c.kept != Kept::Nothing) {
+            const std::vector<std::string> kept = copies(c.kept);
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(dir.Read("history/" + kept[0]), c.document);
+            const char* which = c.kept == Kept::PartlyRead ? "which was read only in part" : "which could not be read";
+            EXPECT_TRUE(log.Contains(std::string("demo.json, ") + which + ", is kept whole as ./history/" + kept[0]));
+            ASSERT_TRUE(gEngine->Save(""));
+            EXPECT_EQ(copies(c.kept), kept);
+            EXPECT_EQ(dir.Read("history/" + kept[0]), c.document);
+        }
+        EXPECT_TRUE(gEngine->unreadablePath.empty());
     }
     fs::remove(dir.File("demo.json"));
 }

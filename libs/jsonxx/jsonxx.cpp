@@ -642,15 +642,92 @@ struct Reader {
         ParsePlace found;
         if (!at) return found;
         found.what = problem != ParseError::None ? "" : unclosed ? "a string that is never closed" : missing;
-        found.line = 1;
-        const char* lineStart = origin;
-        for (const char* c = origin; c < at; ++c)
-            if (*c == '\n') {
-                found.line++;
-                lineStart = c + 1;
-            }
-        found.column = static_cast<int>(at - lineStart) + 1;
+        std::vector<Spot> spots = {{at, &found}};
+        locate(spots);
         return found;
+    }
+
+    // A point of the text and the place to fill in for it.
+    struct Spot {
+        const char* at;
+        ParsePlace* place;
+    };
+    // Fills in the line and column of every spot in one walk over the text.
+    void locate(std::vector<Spot>& spots) const
+    {
+        std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.at < b.at; });
+        int line = 1;
+        const char* lineStart = origin;
+        const char* c = origin;
+        for (const Spot& spot : spots) {
+            for (; c < spot.at; ++c)
+                if (*c == '\n') {
+                    line++;
+                    lineStart = c + 1;
+                }
+            spot.place->line = line;
+            spot.place->column = static_cast<int>(spot.at - lineStart) + 1;
+        }
+    }
+
+    // While a document is read (`found` is set), where each key stands and
+    // the way down to the value being read, so that a key given twice can be
+    // named with its places. A plain read keeps none of it.
+    struct Found {
+        DuplicateKey key;
+        std::vector<const char*> at;
+    };
+    std::vector<Found>* found = nullptr;
+    std::vector<const char*> keyAt;  // beside `members`
+    const char* stringAt = nullptr;  // the opening quote of the last string read
+    struct Step {
+        const String* key;  // null in an array
+        std::size_t index;
+    };
+    std::vector<Step> path;  // path[level]: what the container at that depth is reading
+
+    void step(const String* key, std::size_t index)
+    {
+        const std::size_t level = static_cast<std::size_t>(depth) - 1;
+        if (path.size() <= level) path.resize(level + 1);
+        path[level] = Step{key, index};
+    }
+
+    String path_text() const
+    {
+        String text;
+        for (int level = 0; level < depth; ++level) {
+            const Step& at = path[static_cast<std::size_t>(level)];
+            if (at.key) {
+                if (!text.empty()) text += '.';
+                text += *at.key;
+            } else {
+                text += '[' + std::to_string(at.index) + ']';
+            }
+        }
+        return text;
+    }
+
+    // The keys of the object whose members start at `mark` that stand more
+    // than once, in text order within each key. `depth` is the object's own.
+    void note_duplicates(std::size_t mark)
+    {
+        std::vector<std::size_t> order(members.size() - mark);
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = mark + i;
+        std::stable_sort(order.begin(), order.end(),
+                         [this](std::size_t a, std::size_t b) { return members[a].first < members[b].first; });
+        for (std::size_t first = 0; first < order.size();) {
+            std::size_t last = first + 1;
+            while (last < order.size() && members[order[last]].first == members[order[first]].first) ++last;
+            if (last - first > 1) {
+                Found twice;
+                twice.key.in = path_text();
+                twice.key.key = members[order[first]].first;
+                for (std::size_t i = first; i < last; ++i) twice.at.push_back(keyAt[order[i]]);
+                found->push_back(std::move(twice));
+            }
+            first = last;
+        }
     }
     // Elements of the arrays and members of the objects being read, so each
     // is allocated once at its final size.
@@ -801,6 +878,7 @@ struct Reader {
         if (!quote) return false;
         out.clear();
         const char* opened = p - 1;
+        stringAt = opened;
         if (read_string_body(quote, out)) return true;
         if (!unclosed) unclosed = opened;
         return false;
@@ -939,6 +1017,7 @@ struct Reader {
         const std::size_t mark = elements.size();
         for (;;) {
             Value value;
+            if (found) step(nullptr, elements.size() - mark);
             if (!read_value(value)) break;
             elements.push_back(std::move(value));
             if (!read_token(',')) break;
@@ -971,11 +1050,15 @@ struct Reader {
         const std::size_t mark = members.size();
         bool ordered = true;
         const auto finish = [&](bool ok) {
+            --depth;
+            if (found) {
+                if (!ordered) note_duplicates(mark);
+                keyAt.resize(mark);
+            }
             const auto first = members.begin() + static_cast<std::ptrdiff_t>(mark);
             object.members_.items_.assign(std::make_move_iterator(first), std::make_move_iterator(members.end()));
             members.erase(first, members.end());
             if (!ordered) object.members_.settle();
-            --depth;
             if (ok && !broken && read_token('}')) return true;
             if (ok) miss("expected ',' or '}'");
             broken = true;
@@ -988,16 +1071,19 @@ struct Reader {
                 miss("expected a key in quotes or '}'");
                 return finish(false);
             }
+            const char* keyStart = stringAt;
             if (!read_token(':')) {
                 miss("expected ':'");
                 return finish(false);
             }
             Value value;
+            if (found) step(&key, 0);
             if (!read_value(value)) break;  // the key goes with its value
             // Written documents list their keys in order, so nearly always
             // this is an append; any other order is sorted once at the end.
             if (members.size() > mark && !(members.back().first < key)) ordered = false;
             members.emplace_back(std::move(key), std::move(value));
+            if (found) keyAt.push_back(keyStart);
             if (!read_token(',')) break;
         }
         return finish(true);
@@ -1040,6 +1126,51 @@ bool ParseStream(std::istream& input, Target& target, Read read)
     return ok;
 }
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+bool ReadDocument(Object& object, const String& text, DocumentRead& read, bool findDuplicates)
+{
+    read = DocumentRead();
+    const char* begin = text.data();
+    if (text.compare(0, 3, kByteOrderMark) == 0) begin += 3;
+    Reader reader(begin, text.data() + text.size());
+    std::vector<Reader::Found> found;
+    if (findDuplicates) reader.found = &found;
+    bool ok = reader.read_object(object);
+    if (ok) {
+        for (;;) {
+            reader.skip_space();
+            if (!reader.at_comment()) break;
+            reader.skip_comment();
+        }
+        if (reader.p != reader.end) {
+            reader.problem = ParseError::None;
+            reader.unclosed = nullptr;
+            reader.missAt = reader.p;
+            reader.missing = "text after the closing brace of the document";
+            ok = false;
+        }
+    }
+    if (!ok) {
+        read.error = reader.problem != ParseError::None ? reader.problem : ParseError::Syntax;
+        read.place = reader.place();
+        return false;
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Reader::Found& a, const Reader::Found& b) { return a.at.front() < b.at.front(); });
+    read.duplicates.reserve(found.size());
+    std::vector<Reader::Spot> spots;
+    for (Reader::Found& twice : found) {
+        read.duplicates.push_back(std::move(twice.key));
+        read.duplicates.back().places.resize(twice.at.size());
+    }
+    for (std::size_t i = 0; i < found.size(); ++i)
+        for (std::size_t j = 0; j < found[i].at.size(); ++j)
+            spots.push_back(Reader::Spot{found[i].at[j], &read.duplicates[i].places[j]});
+    reader.locate(spots);
+    return true;
+}
+
 }  // namespace
 
 bool Array::parse(const String& text)
@@ -1077,6 +1208,17 @@ bool Object::parse(const String& text, ParseError& error, ParsePlace& place)
     error = ok ? ParseError::None : reader.problem != ParseError::None ? reader.problem : ParseError::Syntax;
     place = ok ? ParsePlace() : reader.place();
     return ok;
+}
+
+bool Object::parse_document(const String& text)
+{
+    DocumentRead read;
+    return ReadDocument(*this, text, read, false);
+}
+
+bool Object::parse_document(const String& text, DocumentRead& read)
+{
+    return ReadDocument(*this, text, read, true);
 }
 
 const char* describe(ParseError error)

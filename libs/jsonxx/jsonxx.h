@@ -76,6 +76,25 @@ struct ParsePlace {
 // expected ',' or '}'"; "" for None.
 String describe(ParseError error, const ParsePlace& place);
 
+// A key that one object of a document gives more than once; the object holds
+// the last one.
+struct DuplicateKey {
+    // The object's place from the top: "" for the top-level object, else its
+    // keys and indexes, as in "PostProcesses.map[0].layers[2]".
+    String in;
+    String key;
+    // Where each one stands (its opening quote), in text order; `what` is "".
+    std::vector<ParsePlace> places;
+};
+
+// What reading a document file found besides its values.
+struct DocumentRead {
+    ParseError error = ParseError::None;
+    ParsePlace place;  // where it failed
+    // Every key given twice or more, in text order of their first one.
+    std::vector<DuplicateKey> duplicates;
+};
+
 namespace detail {
 
 template <typename T>
@@ -378,6 +397,13 @@ public:
     bool parse(const String& text, ParseError& error);
     // The same, telling also where.
     bool parse(const String& text, ParseError& error, ParsePlace& place);
+    // Reads a whole document file: as parse, but a UTF-8 byte-order mark at
+    // the very start is skipped, and anything after the closing brace but
+    // white space and comments fails the read at its place (a stray brace
+    // would otherwise end the document early and drop all that follows).
+    // Keys given twice anywhere in it are listed in read.duplicates.
+    bool parse_document(const String& text);
+    bool parse_document(const String& text, DocumentRead& read);
 
     // The whole object in the document layout.
     String json() const;

@@ -7,6 +7,7 @@
 
 #include "data/widgets.h"
 #include "log/log.h"
+#include "log/strings.h"
 
 GUIWindowList& GUIWindows()
 {
@@ -136,11 +137,16 @@ bool GUIConfirmation::Confirmed()
     return confirmed;
 }
 
-void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root)
+void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root, const std::string& place)
 {
     for (Data* data : list) {
         const std::string name = data->GetName();
-        if (!root.has<jsonxx::Object>(name)) continue;
+        if (!root.has<jsonxx::Object>(name)) {
+            if (root.members().count(name))
+                LOG_LOAD_DROPPED("%s: the part \"%s\" is not an object, left out: the part keeps what it holds",
+                                 place.c_str(), name.c_str());
+            continue;
+        }
         const jsonxx::Object& object = root.get<jsonxx::Object>(name);
         data->window.Load(object, "");
         data->Load(object);
@@ -154,6 +160,26 @@ void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root)
         data->window.Save(object, "");
         data->Save(object);
         root.set(data->GetName(), std::move(object));
+    }
+}
+
+void DataReportDuplicates(const jsonxx::DocumentRead& read, const std::string& place)
+{
+    // A key given a great many times names its first few places and the last,
+    // the one read: the line stays a line.
+    constexpr size_t kShown = 3;
+    for (const jsonxx::DuplicateKey& twice : read.duplicates) {
+        const size_t count = twice.places.size();
+        std::string places;
+        for (size_t i = 0; i < count; i++) {
+            if (i >= kShown && i + 1 < count) continue;
+            if (i) places += i + 1 < count ? ", " : i > kShown ? ", ... and " : " and ";
+            places += StringFormat("line %d, column %d", twice.places[i].line, twice.places[i].column);
+        }
+        const std::string times = twice.places.size() == 2 ? "twice" : StringFormat("%zu times", twice.places.size());
+        const std::string in = twice.in.empty() ? "" : " in " + twice.in;
+        LOG_LOAD_DROPPED("%s: \"%s\" is given %s%s (at %s), the last one is read", place.c_str(), twice.key.c_str(),
+                         times.c_str(), in.c_str(), places.c_str());
     }
 }
 

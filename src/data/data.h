@@ -145,8 +145,15 @@ unsigned DataLoadDroppedCount();
 #define LOG_LOAD_DROPPED(...) (DataNoteLoadDropped(), LOG_ERROR(__VA_ARGS__))
 
 // Each part loads from root[GetName()] when that is an object; parts missing
-// from the document keep what they hold.
-void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root);
+// from the document keep what they hold. A part that is there as something
+// else is left out with a counted line naming the document (`place`).
+void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root,
+                 const std::string& place = "project document");
+
+// One counted line for each key that a document read gives more than once
+// (jsonxx::Object::parse_document), naming the document (`place`), the way
+// down to the key and where each one stands: the last one is read.
+void DataReportDuplicates(const jsonxx::DocumentRead& read, const std::string& place);
 // Each part saves into a new root[GetName()].
 void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root);
 

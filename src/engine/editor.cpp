@@ -131,7 +131,7 @@ static bool SameWork(const std::string& one, const std::string& other)
 {
     if (one == other) return true;
     jsonxx::Object a, b;
-    if (!a.parse(one) || !b.parse(other)) return false;
+    if (!a.parse_document(one) || !b.parse_document(other)) return false;
     a.set("time", jsonxx::Number(0));
     b.set("time", jsonxx::Number(0));
     return a.json() == b.json();
@@ -176,11 +176,10 @@ bool HistoryLoad(Engine& engine, const std::string& path)
 
     // The live project goes only once the copy is known to be whole.
     jsonxx::Object document;
-    jsonxx::ParseError error = jsonxx::ParseError::None;
-    jsonxx::ParsePlace place;
-    if (!document.parse(text, error, place)) {
+    jsonxx::DocumentRead read;
+    if (!document.parse_document(text, read)) {
         LOG_ERROR("%s could not be read: %s; the project is unchanged", path.c_str(),
-                  jsonxx::describe(error, place).c_str());
+                  jsonxx::describe(read.error, read.place).c_str());
         return false;
     }
     for (Data* part : engine.parts) part->Clear();

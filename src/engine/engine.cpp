@@ -184,20 +184,23 @@ void Engine::KeepUnknownParts(const jsonxx::Object& document, const char* name)
 bool Engine::Load(const char* text, int size, bool active, const char* name)
 {
     this->active = active;
+    loadDropped = 0;
     if (!text || size <= 0) return true;
 
     jsonxx::Object document;
-    jsonxx::ParseError error = jsonxx::ParseError::None;
-    jsonxx::ParsePlace place;
-    if (!document.parse(std::string(text, size_t(size)), error, place)) {
+    jsonxx::DocumentRead read;
+    if (!document.parse_document(std::string(text, size_t(size)), read)) {
         LOG_ERROR("%s could not be read: %s (%d bytes); the project is unchanged", name,
-                  jsonxx::describe(error, place).c_str(), size);
+                  jsonxx::describe(read.error, read.place).c_str(), size);
         return false;
     }
+    const unsigned droppedBefore = DataLoadDroppedCount();
+    DataReportDuplicates(read, name);
     KeepUnknownParts(document, name);
     LoadingScope scope(this);
-    DataLoadAll(parts, document);
+    DataLoadAll(parts, document, name);
     measurements.Load(document);
+    loadDropped = DataLoadDroppedCount() - droppedBefore;
     // The layers deploy their textures again, under the names just loaded.
     if (measurements.deployTextures) measurements.deployTextures->Redeploy();
 
@@ -213,9 +216,18 @@ bool Engine::Load(const char* text, int size, bool active, const char* name)
     return true;
 }
 
+// Only white space: a file with nothing in it to lose.
+static bool Blank(const char* text, uint32_t size)
+{
+    for (uint32_t i = 0; i < size; i++)
+        if (!memchr(" \t\n\v\f\r", text[i], 6)) return false;
+    return true;
+}
+
 bool Engine::Open(const std::string& name)
 {
     unreadablePath.clear();
+    readInPart = false;
     File file;
     if (file.Load(name, false)) {
         documentPath = file.foundAt;
@@ -225,16 +237,27 @@ bool Engine::Open(const std::string& name)
             LOG_ERROR("%s is too large to load (%u bytes); the project is unchanged", shown.c_str(), file.size);
             active = true;
             read = false;
+        } else if (Blank(file.data, file.size)) {
+            LOG_ERROR("%s is empty (%u bytes%s): the project starts empty", shown.c_str(), file.size,
+                      file.size ? " of white space" : "");
+            active = true;
+            return true;
         } else {
             read = Load(file.data, int(file.size), true, shown.c_str());
         }
-        if (read || documentPath.empty()) return true;
+        if ((read && !loadDropped) || documentPath.empty()) return true;
+        readInPart = read;
     } else {
         documentPath = FileUnreadableOnDisk(name);
         if (documentPath.empty()) return false;
         active = true;
     }
     unreadablePath = documentPath;
+    if (readInPart) {
+        LOG_INFO("%s was read in part: it will be kept whole in %s before a save writes over it", documentPath.c_str(),
+                 HistoryFolder().c_str());
+        return true;
+    }
     LOG_INFO("%s is kept whole in %s before a save writes over it", documentPath.c_str(), HistoryFolder().c_str());
     return true;
 }
@@ -302,10 +325,11 @@ static std::string Stamp()
     return stamp;
 }
 
-// A document file the engine could not read in this run is the user's work
-// all the same: before a save replaces it, it is copied whole into the history
-// folder (once; a copy already there is never replaced). Without that copy
-// the save is refused.
+// A document file the engine could not read in this run, or read only in
+// part, is the user's work all the same: before a save replaces it, it is
+// copied whole into the history folder under a name that says which
+// (once; a copy already there is never replaced). Without that copy the save
+// is refused.
 bool Engine::KeepUnreadable(const std::string& path, const std::string& stamp)
 {
     if (unreadablePath.empty() || path != unreadablePath) return true;
@@ -315,21 +339,22 @@ bool Engine::KeepUnreadable(const std::string& path, const std::string& stamp)
         return true;
     }
     const std::string folder = HistoryFolder();
+    const char* which = readInPart ? "which was read only in part" : "which could not be read";
+    const std::string kind = readInPart ? "_partly_read_" : "_unreadable_";
     File file;
     if (!file.LoadFromOS(path, true)) {
-        LOG_BOX("%s is not saved: the file there, which could not be read, cannot be kept in %s first", path.c_str(),
-                folder.c_str());
+        LOG_BOX("%s is not saved: the file there, %s, cannot be kept in %s first", path.c_str(), which, folder.c_str());
         return false;
     }
-    std::string copy = folder + "/" + gProjectName + "_unreadable_" + stamp + ".json";
+    std::string copy = folder + "/" + gProjectName + kind + stamp + ".json";
     for (int n = 2; std::filesystem::exists(copy, error); n++)
-        copy = folder + "/" + gProjectName + "_unreadable_" + stamp + "_" + std::to_string(n) + ".json";
+        copy = folder + "/" + gProjectName + kind + stamp + "_" + std::to_string(n) + ".json";
     if (!PlatformCreateDirectory(folder) || !PlatformWriteFile(copy, std::string(file.data, file.size))) {
-        LOG_BOX("%s is not saved: the file there, which could not be read, cannot be kept as %s first (%s)",
-                path.c_str(), copy.c_str(), strerror(errno));
+        LOG_BOX("%s is not saved: the file there, %s, cannot be kept as %s first (%s)", path.c_str(), which,
+                copy.c_str(), strerror(errno));
         return false;
     }
-    LOG_INFO("%s, which could not be read, is kept whole as %s; the save writes over it", path.c_str(), copy.c_str());
+    LOG_INFO("%s, %s, is kept whole as %s; the save writes over it", path.c_str(), which, copy.c_str());
     unreadablePath.clear();
     return true;
 }

@@ -22,13 +22,15 @@ public:
 
     // Loads a project document from memory. A text that is empty or does not
     // parse changes nothing but active; name is only for the log. False when
-    // the text does not parse.
+    // the text does not parse. What the load dropped or replaced is named in
+    // counted lines (LOG_LOAD_DROPPED), loadDropped of them.
     bool Load(const char* text, int size, bool active, const char* name = "project document");
     // Reads the named document through the file loader and loads it as the
     // active project, remembering the disk file it came from (documentPath).
     // A file that does not parse, or is there but cannot be read, leaves the
-    // project as it was and is kept whole by the first save that would
-    // replace it (unreadablePath). False when there is no such file.
+    // project as it was; such a file, and one whose load dropped or replaced
+    // anything, is kept whole by the first save that would replace it
+    // (unreadablePath). An empty one says so. False when there is no such file.
     bool Open(const std::string& name);
     // Writes the document (name "") or the file of that name beside it, and a
     // dated history copy; false when it could not be written.
@@ -47,9 +49,13 @@ public:
     // The disk file the document was read from; "" when it came from memory,
     // an archive or a resource module, or when there was none.
     std::string documentPath;
-    // The document file when it did not parse or could not be read, until a
-    // save has kept it.
+    // The document file when it did not parse or could not be read, or was
+    // read only in part, until a save has kept it.
     std::string unreadablePath;
+    // unreadablePath was read, but its load dropped or replaced something.
+    bool readInPart = false;
+    // The lines of things dropped or replaced that the last Load wrote.
+    unsigned loadDropped = 0;
     bool historyRequest = false;
     bool configRequest = false;
     bool justLoaded = true;

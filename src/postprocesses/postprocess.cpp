@@ -779,16 +779,16 @@ bool PostProcess::ReadGraphFile(const std::string& path, jsonxx::Object& graph) 
     const std::string text(enFileData(file), enFileSize(file));
     enFileClose(&file);
     jsonxx::Object read;
-    jsonxx::ParseError error = jsonxx::ParseError::None;
-    jsonxx::ParsePlace place;
+    jsonxx::DocumentRead document;
     std::string why;
     if (text.empty()) why = "empty";
-    else if (!read.parse(text, error, place)) why = jsonxx::describe(error, place);
+    else if (!read.parse_document(text, document)) why = jsonxx::describe(document.error, document.place);
     // Any object parses: a project document read here would empty the graph.
     else if (!read.has<jsonxx::Array>("layers"))
         why = read.has<jsonxx::Object>("PostProcesses") ? "a project document, not a graph: no \"layers\" array"
                                                         : "no \"layers\" array";
     if (why.empty()) {
+        DataReportDuplicates(document, "graph " + name + " (" + path + ")");
         graph = std::move(read);
         return true;
     }

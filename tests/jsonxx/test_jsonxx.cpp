@@ -101,11 +101,16 @@ std::string Stderr(F&& code)
 // Reading
 // ---------------------------------------------------------------------------
 
+// How a document file's read (parse_document) goes where a plain read goes
+// one way: the same way, or the other.
+enum class AsDocument { Same, Fails, Reads };
+
 struct ParseCase {
     const char* name;
     std::string input;
     bool ok;
     std::string written;  // json() of the object afterwards (what was read before a failure stays)
+    AsDocument document = AsDocument::Same;
 };
 
 TEST(JsonRead, Table)
@@ -135,7 +140,17 @@ TEST(JsonRead, Table)
          "{\n\t\"f\": false,\n\t\"n\": null,\n\t\"t\": true \n} \n"},
         {"capitalised word fails", "{\"a\":True}", false, empty},
         {"short word fails", "{\"a\":nul}", false, empty},
-        {"text after closing brace ignored", "{\"a\":1} garbage {", true, One("a", "1")},
+        {"text after closing brace ignored", "{\"a\":1} garbage {", true, One("a", "1"), AsDocument::Fails},
+        {"a letter after the closing brace", "{\"a\":1}x", true, One("a", "1"), AsDocument::Fails},
+        {"a stray closing brace", "{\"a\":1}}", true, One("a", "1"), AsDocument::Fails},
+        {"the rest of an object after a stray brace", "{\"C\":{\"gui\":{}}},\"map\":[]}\n", true,
+         One("C", "{\n\t\t\"gui\": {\n\t\t} \n\t}"), AsDocument::Fails},
+        {"a merge conflict's tail", "{\"a\":1}\n=======\n{\"a\":2}\n>>>>>>> theirs\n", true, One("a", "1"),
+         AsDocument::Fails},
+        {"a second object", "{\"a\":1} {\"b\":2}", true, One("a", "1"), AsDocument::Fails},
+        {"a comment and then text", "{\"a\":1} // end\nx", true, One("a", "1"), AsDocument::Fails},
+        {"white space and comments after the closing brace", "{\"a\":1} \r\n// end\n\t// more", true, One("a", "1")},
+        {"a comment without a line end after the closing brace", "{\"a\":1}// end", true, One("a", "1")},
         {"nested", "{\"a\":{\"b\":{}}}", true, "{\n\t\"a\": {\n\t\t\"b\": {\n\t\t} \n\t} \n} \n"},
         {"unicode escape", "{\"k\":\"\\u0041\"}", true, One("k", "\"A\"")},
         {"unknown escape keeps backslash", "{\"k\":\"\\q\"}", true, One("k", "\"\\\\q\"")},
@@ -167,7 +182,12 @@ TEST(JsonRead, Table)
         {"top level array fails", "[1]", false, empty},
         {"nothing", "", false, empty},
         {"only a comment", "// {}", false, empty},
-        {"byte order mark fails", "\xEF\xBB\xBF{}", false, empty},
+        {"byte order mark fails", "\xEF\xBB\xBF{}", false, empty, AsDocument::Reads},
+        {"byte order mark before white space", "\xEF\xBB\xBF \n{}", false, empty, AsDocument::Reads},
+        {"byte order mark after white space", " \xEF\xBB\xBF{}", false, empty},
+        {"two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF{}", false, empty},
+        {"half a byte order mark", "\xEF\xBB{}", false, empty},
+        {"byte order mark alone", "\xEF\xBB\xBF", false, empty},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +195,12 @@ TEST(JsonRead, Table)
         o << "stale" << 1;  // parse starts from an empty object
         EXPECT_EQ(o.parse(c.input), c.ok);
         EXPECT_EQ(o.json(), c.written);
+        // A document file is read the same way but for what is around its object.
+        Object document;
+        document << "stale" << 1;
+        const bool documentOk = c.document == AsDocument::Same ? c.ok : c.document == AsDocument::Reads;
+        EXPECT_EQ(document.parse_document(c.input), documentOk);
+        EXPECT_EQ(document.json(), c.written);
     }
 }
 
@@ -339,6 +365,113 @@ TEST(JsonRead, FailureNamesLineAndColumn)
     EXPECT_TRUE(o.parse("{\"a\": [1, 2]}", error, place));
     EXPECT_EQ(place.line, 0);
     EXPECT_EQ(describe(error, place), "");
+}
+
+// A document file that goes on after its object fails where it goes on, so
+// that a stray brace halfway cannot end it early; the byte-order mark an
+// editor writes does not count as a column.
+TEST(JsonRead, DocumentTextAfterTheObjectFailsAtItsPlace)
+{
+    const char* const after = "text after the closing brace of the document";
+    const struct {
+        const char* text;
+        int line, column;
+        const char* what;
+    } cases[] = {
+        {"{\"a\":1}x", 1, 8, after},
+        {"{\"a\":1}}", 1, 8, after},
+        {"{\n\t\"Cameras\": {\"gui\": {\"open\": 0}}},\n\t\"map\": []\n}\n", 2, 34, after},
+        {"{\"a\":1}\n// the end\n  <<<<<<< ours\n", 3, 3, after},
+        {"{\"a\":1}\r\n\r\n]", 3, 1, after},
+        {"\xEF\xBB\xBF{\"a\":1}x", 1, 8, after},
+        {"\xEF\xBB\xBF{\"a\" 1}", 1, 6, "expected ':'"},
+        {"\xEF\xBB\xBF", 1, 1, "expected '{'"},
+        {"", 1, 1, "expected '{'"},
+        {"{\"a\":1", 1, 7, "expected ',' or '}'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Object o;
+        DocumentRead read;
+        read.duplicates.push_back(DuplicateKey());  // a read starts afresh
+        EXPECT_FALSE(o.parse_document(c.text, read));
+        EXPECT_EQ(read.error, ParseError::Syntax);
+        EXPECT_EQ(read.place.line, c.line);
+        EXPECT_EQ(read.place.column, c.column);
+        EXPECT_STREQ(read.place.what, c.what);
+        EXPECT_TRUE(read.duplicates.empty());
+    }
+    // The other problems keep their own words.
+    Object o;
+    DocumentRead read;
+    EXPECT_FALSE(o.parse_document("{\"n\": 1e999} x", read));
+    EXPECT_EQ(describe(read.error, read.place), "a number out of range at line 1, column 7");
+    EXPECT_TRUE(o.parse_document("\xEF\xBB\xBF{\"a\": [1, 2]} // end", read));
+    EXPECT_EQ(read.error, ParseError::None);
+    EXPECT_EQ(read.place.line, 0);
+    EXPECT_EQ(o.get<Array>("a").size(), 2u);
+}
+
+// Every key a document gives more than once, at any depth, is listed with the
+// way down to its object and the place of each one; the object holds the last.
+TEST(JsonRead, DocumentKeysGivenTwiceAreListedWithTheirPlaces)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> found;  // "in|key|line:column ..." in text order of the first one
+        std::string written;
+    } cases[] = {
+        {"none", "{\"b\":1,\"a\":2}", {}, "{\n\t\"a\": 2,\n\t\"b\": 1 \n} \n"},
+        {"a part twice",
+         "{\n\"Parameters\": {},\n\"Sync\": 1,\n\"Parameters\": 5\n}",
+         {"|Parameters|2:1 4:1"},
+         "{\n\t\"Parameters\": 5,\n\t\"Sync\": 1 \n} \n"},
+        {"three times", "{\"a\":1,\"a\":2,\"a\":3}", {"|a|1:2 1:8 1:14"}, One("a", "3")},
+        {"two keys crossed",
+         "{\"b\":1,\"a\":2,\"b\":3,\"a\":4}",
+         {"|b|1:2 1:14", "|a|1:8 1:20"},
+         "{\n\t\"a\": 4,\n\t\"b\": 3 \n} \n"},
+        {"in a nested object", "{\"P\": {\"x\": 1, 'x': 2}}", {"P|x|1:8 1:16"}, One("P", "{\n\t\t\"x\": 2 \n\t}")},
+        {"in an entry of a list",
+         "{\"G\": {\"map\": [{\"n\": 1}, {\"n\": 1, \"n\": 2}]}}",
+         {"G.map[1]|n|1:27 1:35"},
+         ""},
+        {"in a list of lists", "{\"a\": [[], [{}, {\"k\": 0, \"k\": 0}]]}", {"a[1][1]|k|1:18 1:26"}, ""},
+        {"inside a duplicate",
+         "{\"P\": {\"x\": 1, \"x\": 2},\n \"P\": {}}",
+         {"|P|1:2 2:2", "P|x|1:8 1:16"},
+         One("P", "{\n\t}")},
+        {"after comments and a byte-order mark",
+         "\xEF\xBB\xBF{ // a\n  \"a\": 1, // b\r\n  \"a\": 2}",
+         {"|a|2:3 3:3"},
+         One("a", "2")},
+        {"an empty key", "{\"\": 1, \"\": 2}", {"||1:2 1:9"}, One("", "2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object o;
+        DocumentRead read;
+        ASSERT_TRUE(o.parse_document(c.text, read));
+        std::vector<std::string> found;
+        for (const DuplicateKey& twice : read.duplicates) {
+            std::string text = twice.in + "|" + twice.key + "|";
+            for (const ParsePlace& place : twice.places) {
+                if (&place != &twice.places.front()) text += ' ';
+                text += std::to_string(place.line) + ":" + std::to_string(place.column);
+                EXPECT_STREQ(place.what, "");
+            }
+            found.push_back(text);
+        }
+        EXPECT_EQ(found, c.found);
+        if (!c.written.empty()) {
+            EXPECT_EQ(o.json(), c.written);
+        }
+        // The plain read keeps the same last one.
+        Object plain;
+        ASSERT_TRUE(plain.parse(c.text.substr(c.text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0)));
+        EXPECT_EQ(plain.json(), o.json());
+    }
 }
 
 TEST(JsonRead, NumbersMatchStreamExtraction)
