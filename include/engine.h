@@ -299,9 +299,12 @@ EN_API int enTimeGetEnd(void);
 /* Counts one frame; returns the frames of the last whole second. */
 EN_API int enTimeFPS(void);
 /* The time one row (or order of 64 rows) after or before time, snapped to a
- * row of the project's tempo and kept within 0..the end; with Shift held, the
- * next (or previous) key time of any track instead, after a 100 ms pause.
- * time itself without an engine or a tempo. The caller seeks. */
+ * row of the project's tempo; with Shift held, the next (or previous) key time
+ * of any track instead, after a 100 ms pause. Either is kept within 0..the
+ * end, active project or not: the end is the TimeControl's GetEnd when the
+ * project has one, else enTimeGetEnd() when it is above 0 (the music's length,
+ * or the end set), else 300000 (five minutes). time itself without an engine
+ * or a tempo. The caller seeks. */
 EN_API int enTimeNextRow(int time);
 EN_API int enTimePrevRow(int time);
 EN_API int enTimeNextOrder(int time);
