@@ -950,15 +950,30 @@ TEST_F(PostProcessTest, TheHostsGLStateNeitherSpoilsThePictureNorIsLost)
              glMatrixMode(GL_TEXTURE);
          }},
     };
-    // What earlier draws left of the state read goes back to GL's defaults;
-    // a host sets its own each frame.
-    const auto defaults = [] {
+    // Runs draw into the host's framebuffer with the host's state set over
+    // GL's defaults (what earlier draws left of the state read goes back to
+    // them): that state is the same after, and no call raised an error.
+    // Everything comes back to what it was before.
+    const auto underHostState = [framebuffer](const std::function<void()>& set, const std::function<void()>& draw) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, kSize, kSize);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
         for (int unit = 3; unit >= 0; unit--) {
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
             glDisable(GL_TEXTURE_2D);
         }
         glColor4f(1, 1, 1, 1);
         glMatrixMode(GL_MODELVIEW);
+        set();
+        const std::map<std::string, std::string> before = HostGLState();
+        draw();
+        EXPECT_EQ(StateChanges(before, HostGLState()), "");
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        glPopAttrib();
+        for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(mode);
+            glLoadIdentity();
+        }
     };
     std::vector<unsigned char> clean;
     for (const auto& row : rows) {
@@ -984,23 +999,13 @@ TEST_F(PostProcessTest, TheHostsGLStateNeitherSpoilsThePictureNorIsLost)
         graph.BuildPipeLine();
         ASSERT_EQ(graph.pipeline.size(), 5u);
 
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glViewport(0, 0, kSize, kSize);
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        defaults();
-        row.set();
-        const std::map<std::string, std::string> before = HostGLState();
-        for (int i = 0; i < 6; i++) {
-            row.set();
-            graph.Render();
-        }
-        EXPECT_EQ(StateChanges(before, HostGLState()), "");
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        glPopAttrib();
-        for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
-            glMatrixMode(mode);
-            glLoadIdentity();
-        }
+        // The host sets its state each frame.
+        underHostState(row.set, [&] {
+            for (int i = 0; i < 6; i++) {
+                row.set();
+                graph.Render();
+            }
+        });
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         const std::vector<unsigned char> picture = ReadFramebufferRGBA(0, 0, kSize, kSize);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -1045,20 +1050,12 @@ TEST_F(PostProcessTest, TheHostsGLStateNeitherSpoilsThePictureNorIsLost)
     for (bool all : {false, true})
         for (const auto& call : calls) {
             SCOPED_TRACE(std::string(call.call) + (all ? ", all of the host's state" : ", a clean state"));
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            defaults();
-            for (const auto& row : rows)
-                if (all) row.set();
-            const std::map<std::string, std::string> before = HostGLState();
-            call.run();
-            EXPECT_EQ(StateChanges(before, HostGLState()), "");
-            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-            glPopAttrib();
-            for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
-                glMatrixMode(mode);
-                glLoadIdentity();
-            }
+            underHostState(
+                [&] {
+                    for (const auto& row : rows)
+                        if (all) row.set();
+                },
+                call.run);
         }
     ASSERT_NE(engine->postProcesses.Find("g"), nullptr);
     EXPECT_EQ(engine->postProcesses.Find("g")->pipeline.size(), 4u);
