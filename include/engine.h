@@ -301,9 +301,12 @@ EN_API int enTimeGetEnd(void);
 /* Counts one frame; returns the frames of the last whole second. */
 EN_API int enTimeFPS(void);
 /* The time one row (or order of 64 rows) after or before time, snapped to a
- * row of the project's tempo and kept within 0..the end; with Shift held, the
- * next (or previous) key time of any track instead, after a 100 ms pause.
- * time itself without an engine or a tempo. The caller seeks. */
+ * row of the project's tempo; with Shift held, the next (or previous) key time
+ * of any track instead, after a 100 ms pause. Either is kept within 0..the
+ * end, active project or not: the end is the TimeControl's GetEnd when the
+ * project has one, else enTimeGetEnd() when it is above 0 (the music's length,
+ * or the end set), else 300000 (five minutes). time itself without an engine
+ * or a tempo. The caller seeks. */
 EN_API int enTimeNextRow(int time);
 EN_API int enTimePrevRow(int time);
 EN_API int enTimeNextOrder(int time);
@@ -460,14 +463,22 @@ EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index);
  * frame after it was built. The graph first clears the bound framebuffer to
  * (0, 0, 0, 1). The caller's scissor test, when on, bounds what the graph
  * changes there (that clear and its Screen or Split) but not its layers' own
- * passes, so a scissored part of a window shows the whole picture. The
- * caller's GL state comes back as it was: its framebuffer binding, viewport,
- * scissor test and box, clear colour, depth test and active texture unit (the
- * program in use and the textures bound on the units the layers read are not
- * among them). A layer that draws nothing, and so blanks what reads it, for
- * want of a link into an input it reads, or a Texture layer whose index is
- * past the textures handed over (hand them over in load), is named in an error
- * line once per load, at the graph's first frame after it. */
+ * passes, so a scissored part of a window shows the whole picture. The rest
+ * of the state the graph draws with is its own, whatever the caller left: no
+ * blending (but inside a BlendFixed layer), the add equation and a zero blend
+ * colour, no culling, filled polygons, all four colour channels, no stencil
+ * test, alpha test, logic op, lighting, fog, polygon stipple or line
+ * smoothing. The caller's GL state comes back as it was: its framebuffer
+ * binding, viewport, scissor test and box, clear colour, depth test, active
+ * texture unit, all of the above, the texturing enables, current colour,
+ * matrix mode and line state, and unit 0's texture environment (the program
+ * in use and the textures bound on the units the layers read are not among
+ * them). That takes one entry of the caller's attribute stack (glPushAttrib):
+ * with the stack full, an error line says so once and the state above stays
+ * as the graph set it. A layer that draws nothing, and so blanks what reads
+ * it, for want of a link into an input it reads, or a Texture layer whose
+ * index is past the textures handed over (hand them over in load), is named
+ * in an error line once per load, at the graph's first frame after it. */
 EN_API void enPostProcessRender(const char* name);
 /* Hands a texture of the host's to the graphs' "Texture" layers under name.
  * The engine never deletes it; a null name does nothing. The caller's GL state

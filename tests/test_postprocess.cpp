@@ -966,6 +966,358 @@ TEST_F(PostProcessTest, TheCallersGLStateComesBackFromEveryRenderCall)
     glDeleteTextures(1, &texture);
 }
 
+// Every piece of GL state a host may leave set around a render that the
+// graph's passes depend on or change, by name, with CallerState's whole.
+std::map<std::string, std::string> HostGLState()
+{
+    std::map<std::string, std::string> state;
+    const auto numbers = [&state](const char* name, const std::vector<double>& values) {
+        std::ostringstream text;
+        for (double v : values) text << v << " ";
+        state[name] = text.str();
+    };
+    const auto integers = [&numbers](const char* name, GLenum what, size_t n) {
+        GLint v[16] = {};
+        glGetIntegerv(what, v);
+        numbers(name, std::vector<double>(v, v + n));
+    };
+    const auto floats = [&numbers](const char* name, GLenum what, size_t n) {
+        GLfloat v[16] = {};
+        glGetFloatv(what, v);
+        numbers(name, std::vector<double>(v, v + n));
+    };
+    state["caller"] = CallerState::Read().Text();
+    const struct {
+        const char* name;
+        GLenum capability;
+    } enables[] = {{"blend", GL_BLEND},
+                   {"cull face", GL_CULL_FACE},
+                   {"stencil test", GL_STENCIL_TEST},
+                   {"alpha test", GL_ALPHA_TEST},
+                   {"logic op", GL_COLOR_LOGIC_OP},
+                   {"lighting", GL_LIGHTING},
+                   {"light 0", GL_LIGHT0},
+                   {"fog", GL_FOG},
+                   {"polygon stipple", GL_POLYGON_STIPPLE},
+                   {"line smooth", GL_LINE_SMOOTH},
+                   {"line stipple", GL_LINE_STIPPLE}};
+    for (const auto& e : enables) state[e.name] = std::to_string(int(glIsEnabled(e.capability)));
+    const struct {
+        const char* name;
+        GLenum what;
+        size_t n;
+    } ints[] = {{"blend source rgb", GL_BLEND_SRC_RGB, 1},
+                {"blend destination rgb", GL_BLEND_DST_RGB, 1},
+                {"blend source alpha", GL_BLEND_SRC_ALPHA, 1},
+                {"blend destination alpha", GL_BLEND_DST_ALPHA, 1},
+                {"blend equation rgb", GL_BLEND_EQUATION_RGB, 1},
+                {"blend equation alpha", GL_BLEND_EQUATION_ALPHA, 1},
+                {"cull face mode", GL_CULL_FACE_MODE, 1},
+                {"polygon mode", GL_POLYGON_MODE, 2},
+                {"colour mask", GL_COLOR_WRITEMASK, 4},
+                {"stencil function", GL_STENCIL_FUNC, 1},
+                {"alpha function", GL_ALPHA_TEST_FUNC, 1},
+                {"logic op mode", GL_LOGIC_OP_MODE, 1},
+                {"line stipple pattern", GL_LINE_STIPPLE_PATTERN, 1},
+                {"matrix mode", GL_MATRIX_MODE, 1},
+                {"projection depth", GL_PROJECTION_STACK_DEPTH, 1},
+                {"model-view depth", GL_MODELVIEW_STACK_DEPTH, 1},
+                {"attribute depth", GL_ATTRIB_STACK_DEPTH, 1}};
+    for (const auto& i : ints) integers(i.name, i.what, i.n);
+    const struct {
+        const char* name;
+        GLenum what;
+        size_t n;
+    } reals[] = {{"blend colour", GL_BLEND_COLOR, 4},      {"current colour", GL_CURRENT_COLOR, 4},
+                 {"line width", GL_LINE_WIDTH, 1},         {"alpha reference", GL_ALPHA_TEST_REF, 1},
+                 {"projection", GL_PROJECTION_MATRIX, 16}, {"model-view", GL_MODELVIEW_MATRIX, 16}};
+    for (const auto& r : reals) floats(r.name, r.what, r.n);
+    // Per unit: the texturing enables, and unit 0's environment.
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    for (int unit = 0; unit < 4; unit++) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        state["2D texturing on unit " + std::to_string(unit)] = std::to_string(int(glIsEnabled(GL_TEXTURE_2D)));
+    }
+    glActiveTexture(GL_TEXTURE0);
+    GLint environment = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &environment);
+    state["unit 0's texture environment"] = std::to_string(environment);
+    glActiveTexture(GLenum(active));
+    return state;
+}
+
+// The names whose values differ, with both.
+std::string StateChanges(const std::map<std::string, std::string>& before,
+                         const std::map<std::string, std::string>& after)
+{
+    std::string changes;
+    for (const auto& entry : before) {
+        const auto found = after.find(entry.first);
+        const std::string now = found == after.end() ? "(none)" : found->second;
+        if (now != entry.second) changes += entry.first + ": " + entry.second + "-> " + now + "; ";
+    }
+    return changes;
+}
+
+// A host that leaves common state set when it draws a graph gets the picture
+// a clean state gives, pixel for pixel, and its state back as it was. The
+// graph's passes read alpha and blend (BlendFixed by the framebuffer's alpha
+// and a constant colour), and its Screen is turned, translucent, tinted and
+// outlined by its dashed debug lines.
+TEST_F(PostProcessTest, TheHostsGLStateNeitherSpoilsThePictureNorIsLost)
+{
+    AddQuadrantsTarget();
+    // The host's framebuffer, with alpha and stencil.
+    GLuint color = 0, depthStencil = 0, framebuffer = 0;
+    glGenTextures(1, &color);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenRenderbuffers(1, &depthStencil);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    static const GLubyte kStipple[128] = {0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55,
+                                          0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55};
+    const struct {
+        const char* state;
+        std::function<void()> set;
+    } rows[] = {
+        {"clean", [] {}},
+        {"blending src-alpha / one-minus-src-alpha",
+         [] {
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+         }},
+        {"blending that keeps the framebuffer",
+         [] {
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ZERO, GL_ONE);
+         }},
+        {"the min blend equation", [] { glBlendEquation(GL_MIN); }},
+        {"a blend colour", [] { glBlendColor(1, 0.5f, 0.25f, 1); }},
+        {"culling front faces",
+         [] {
+             glEnable(GL_CULL_FACE);
+             glCullFace(GL_FRONT);
+         }},
+        {"culling back faces", [] { glEnable(GL_CULL_FACE); }},
+        {"fixed-function lighting",
+         [] {
+             glEnable(GL_LIGHTING);
+             glEnable(GL_LIGHT0);
+         }},
+        {"polygons drawn as lines", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }},
+        {"colour writes without alpha", [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); }},
+        {"a stencil test that passes nothing",
+         [] {
+             glEnable(GL_STENCIL_TEST);
+             glStencilFunc(GL_NEVER, 0, 0xFF);
+         }},
+        {"an alpha test",
+         [] {
+             glEnable(GL_ALPHA_TEST);
+             glAlphaFunc(GL_GREATER, 0.75f);
+         }},
+        {"an xor logic op",
+         [] {
+             glEnable(GL_COLOR_LOGIC_OP);
+             glLogicOp(GL_XOR);
+         }},
+        {"fog over everything",
+         [] {
+             const GLfloat green[4] = {0, 1, 0, 1};
+             glEnable(GL_FOG);
+             glFogi(GL_FOG_MODE, GL_LINEAR);
+             glFogf(GL_FOG_START, 1);
+             glFogf(GL_FOG_END, 0.5f);
+             glFogfv(GL_FOG_COLOR, green);
+         }},
+        {"a polygon stipple",
+         [] {
+             glEnable(GL_POLYGON_STIPPLE);
+             glPolygonStipple(kStipple);
+         }},
+        {"wide smooth lines",
+         [] {
+             glEnable(GL_LINE_SMOOTH);
+             glLineWidth(4);
+         }},
+        {"2D texturing on four units",
+         [] {
+             for (int unit = 3; unit >= 0; unit--) {
+                 glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+                 glEnable(GL_TEXTURE_2D);
+             }
+         }},
+        {"unit 0 replacing the colour by the texture",
+         [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }},
+        {"a colour, matrices and a matrix mode of its own",
+         [] {
+             glColor4f(0.2f, 0.4f, 0.6f, 0.8f);
+             glMatrixMode(GL_PROJECTION);
+             glLoadIdentity();
+             glOrtho(-2, 2, -2, 2, -1, 1);
+             glMatrixMode(GL_MODELVIEW);
+             glLoadIdentity();
+             glTranslatef(0.25f, 0, 0);
+             glMatrixMode(GL_TEXTURE);
+         }},
+    };
+    // Runs draw into the host's framebuffer with the host's state set over
+    // GL's defaults (what earlier draws left of the state read goes back to
+    // them): that state is the same after, and no call raised an error.
+    // Everything comes back to what it was before.
+    const auto underHostState = [framebuffer](const std::function<void()>& set, const std::function<void()>& draw) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, kSize, kSize);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        for (int unit = 3; unit >= 0; unit--) {
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glDisable(GL_TEXTURE_2D);
+        }
+        glColor4f(1, 1, 1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        set();
+        const std::map<std::string, std::string> before = HostGLState();
+        draw();
+        EXPECT_EQ(StateChanges(before, HostGLState()), "");
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        glPopAttrib();
+        for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(mode);
+            glLoadIdentity();
+        }
+    };
+    std::vector<unsigned char> clean;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.state);
+        // A graph of its own each time: a layer's framebuffer must not hold
+        // what an earlier draw left.
+        PostProcess graph("g");
+        const std::vector<Layer*> chain = Chain(graph, {"R2T", "Inverse", "BlendFixed", "Screen"});
+        Layer* gradient = graph.AddNode("GradRot", 0, 0);
+        gradient->Value("color1")[0] = 0.3f;
+        gradient->Value("color1")[2] = 0.2f;
+        gradient->Value("color2")[0] = 0;
+        gradient->Value("color2")[1] = 0.4f;
+        gradient->Value("color2")[2] = 0.1f;
+        graph.connects.push_back({chain[2], 1, gradient, 0});
+        chain[2]->Value("sFactor")[0] = 8;   // GL_DST_ALPHA
+        chain[2]->Value("dFactor")[0] = 11;  // GL_ONE_MINUS_CONSTANT_COLOR
+        const float tint[4] = {1, 0.8f, 0.6f, 0.5f};
+        std::copy(tint, tint + 4, chain[3]->Value("color"));
+        chain[3]->Value("angle")[0] = 20;
+        chain[3]->Value("scale")[0] = 0.75f;
+        chain[3]->Value("debug")[0] = 1;
+        graph.BuildPipeLine();
+        ASSERT_EQ(graph.pipeline.size(), 5u);
+
+        // The host sets its state each frame.
+        underHostState(row.set, [&] {
+            for (int i = 0; i < 6; i++) {
+                row.set();
+                graph.Render();
+            }
+        });
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        const std::vector<unsigned char> picture = ReadFramebufferRGBA(0, 0, kSize, kSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (clean.empty()) {
+            clean = picture;
+            // The picture has the clear's black, the translucent turned
+            // Screen and its outline: a wrong state shows.
+            std::set<std::vector<unsigned char>> colours;
+            for (size_t at = 0; at < picture.size(); at += 4)
+                colours.insert({picture.begin() + long(at), picture.begin() + long(at) + 4});
+            EXPECT_GE(colours.size(), 8u);
+            EXPECT_TRUE(colours.count({0, 0, 0, 255}));
+            continue;
+        }
+        int differ = 0;
+        for (size_t at = 0; at < picture.size(); at += 4)
+            differ += !std::equal(picture.begin() + long(at), picture.begin() + long(at) + 4, clean.begin() + long(at));
+        EXPECT_EQ(differ, 0) << "pixels unlike the clean picture";
+    }
+
+    // The exported calls that draw or make a graph's objects, from a clean
+    // state and with all of the host's state above at once.
+    const std::string document = R"({
+        "RenderTargets": {"vector": [{"width": 32, "height": 16, "depth": true}]},
+        "PostProcesses": {"map": [
+            {"name": "g", "layers": [{"type": "R2T"}, {"type": "GradRot"}, {"type": "BlendFixed"}, {"type": "Screen"}],
+             "connects": [{"iL": 2, "iS": 0, "oL": 0, "oS": 0}, {"iL": 2, "iS": 1, "oL": 1, "oS": 0},
+                          {"iL": 3, "iS": 0, "oL": 2, "oS": 0}]},
+            {"name": "t", "layers": [{"type": "Texture"}, {"type": "Screen"}],
+             "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}]}]}})";
+    const unsigned char white[4] = {255, 255, 255, 255};
+    const GLuint texture = MakeTextureRGBA(1, 1, white);
+    const struct {
+        const char* call;
+        std::function<void()> run;
+    } calls[] = {
+        {"enLoad", [&] { enLoad(document.data(), int(document.size()), false, false); }},
+        {"enPostProcessAddTexture", [&] { enPostProcessAddTexture("host", texture); }},
+        {"enPostProcessRender", [] { enPostProcessRender("g"); }},
+        {"enPostProcessRender, the host's texture", [] { enPostProcessRender("t"); }},
+    };
+    for (bool all : {false, true})
+        for (const auto& call : calls) {
+            SCOPED_TRACE(std::string(call.call) + (all ? ", all of the host's state" : ", a clean state"));
+            underHostState(
+                [&] {
+                    for (const auto& row : rows)
+                        if (all) row.set();
+                },
+                call.run);
+        }
+    ASSERT_NE(engine->postProcesses.Find("g"), nullptr);
+    EXPECT_EQ(engine->postProcesses.Find("g")->pipeline.size(), 4u);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteTextures(1, &texture);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &depthStencil);
+    glDeleteTextures(1, &color);
+}
+
+// A host whose attribute stack is full still gets the picture, and a line
+// that says its state is left as the passes set it; none of its own entries
+// is taken.
+TEST_F(PostProcessTest, AHostsFullAttributeStackIsNamedAndKeptWhole)
+{
+    PostProcess graph("g");
+    Chain(graph, {"GradRot", "Screen"});
+    const std::vector<unsigned char> clean = Frames(graph, 2);
+    GLint most = 0, depth = 0;
+    glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &most);
+    ASSERT_GT(most, 0);
+    // The deepest entry has culling off; the host's current state culls
+    // every face.
+    for (int i = 0; i < most; i++) glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT_AND_BACK);
+    LogCapture log;
+    EXPECT_EQ(Frames(graph, 2), clean);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, most);
+    EXPECT_EQ(log.Errors(), 1) << "one line for the frames";
+    EXPECT_TRUE(log.Contains("attribute stack is full"));
+    for (int i = 0; i < most; i++) glPopAttrib();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the host's own entry came back";
+    glCullFace(GL_BACK);
+}
+
 TEST_F(PostProcessTest, EveryGraphIsAnimatedBeforeTheHostDrawsAndAgainOnlyWhenItsValuesMoved)
 {
     // Graph "a" is drawn, its filter following the host's "beat"; graph "b"

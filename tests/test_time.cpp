@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <engine.h>
@@ -11,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "music/music.h"
+#include "parameters/parameters.h"
 #include "platform/counter.h"
 #include "test_support.h"
 #include "time/time.h"
@@ -312,4 +315,91 @@ TEST_F(ClockWithMusic, TheEndIsTheExactMillisecondsOfTheMusic)
             EXPECT_EQ(walked, expected);
         }
     }
+}
+
+// Every step lands within 0..the end, for an active project and an inactive
+// one: the end is the host's (a TimeControl's GetEnd, whatever the music's),
+// else the clock's (the music's length, or the end the host set), else the
+// five minutes of a fresh timeline. At 120 bpm a row is 125 ms, an order
+// 8000 ms.
+TEST_F(ClockWithMusic, EveryStepLandsWithinTheEnd)
+{
+    ScopedEngine engine(64, 64);
+    engine->sync.bpm = 120;
+    static int hostEnd = 0;
+    TimeControl control = {[] { return hostEnd; }, enTimeGetTime, [](int ms) { enTimeSetTime(unsigned(ms)); }, nullptr};
+    TimeControl noEnd = {nullptr, enTimeGetTime, [](int ms) { enTimeSetTime(unsigned(ms)); }, nullptr};
+    const struct {
+        const char* name;
+        bool music;    // a 4000 ms music loaded
+        int clockEnd;  // enTimeSetEnd, when above 0
+        TimeControl* table;
+        int hostEnd;
+        int end;  // the end the steps keep to
+    } cases[] = {
+        {"a 4000 ms music", true, 0, nullptr, 0, 4000},
+        {"a 4000 ms music, the host's end of 6000 ms", true, 0, &control, 6000, 6000},
+        {"a 4000 ms music, a TimeControl without an end", true, 0, &noEnd, 0, 4000},
+        {"the host's end of 6000 ms", false, 0, &control, 6000, 6000},
+        {"the host's end read before its music exists", false, 0, &control, -1000, 0},
+        {"an end of 5000 ms set", false, 5000, nullptr, 0, 5000},
+        {"no music and no end", false, 0, nullptr, 0, 300000},
+    };
+    for (const auto& c : cases)
+        for (bool active : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (active ? ", active" : ", inactive"));
+            MusicReset();
+            TimeReset();
+            if (c.music) LoadMusic(44100, 4);
+            if (c.clockEnd > 0) enTimeSetEnd(c.clockEnd);
+            engine->sync.timeControl = c.table;
+            hostEnd = c.hostEnd;
+            engine->active = active;
+            const int end = c.end;
+            const struct {
+                const char* step;
+                int (*run)(int);
+                int from, to;
+            } steps[] = {
+                {"next row", enTimeNextRow, end - 125, end},
+                {"next row", enTimeNextRow, end, end},
+                {"next row", enTimeNextRow, end + 5000, end},
+                {"next order", enTimeNextOrder, 0, std::min(8000, end)},
+                {"next order", enTimeNextOrder, end, end},
+                {"previous row", enTimePrevRow, end, std::max(end - 125, 0)},
+                {"previous row", enTimePrevRow, end + 5000, end},
+                {"previous order", enTimePrevOrder, 0, 0},
+                {"previous order", enTimePrevOrder, end, std::max(end - 8000, 0)},
+            };
+            for (const auto& s : steps) EXPECT_EQ(s.run(s.from), s.to) << s.step << " from " << s.from;
+            // The row key walks from 0 to the end and stays there.
+            int t = 0, furthest = 0;
+            for (int i = 0; i < end / 125 + 3; i++) {
+                t = enTimeNextRow(t);
+                furthest = std::max(furthest, t);
+            }
+            EXPECT_EQ(t, end);
+            EXPECT_EQ(furthest, end);
+        }
+    engine->sync.timeControl = nullptr;
+}
+
+// With Shift the keys go to the nearest key of any track, held within the
+// end as the rows are: a key set before the music was shortened lies past it.
+TEST_F(ClockWithMusic, AKeyPastTheEndIsSteppedToTheEnd)
+{
+    ScopedEngine engine(64, 64);
+    engine->sync.bpm = 120;
+    Parameters set("keys");
+    set.AddFloat("a", 0);
+    for (int time : {1000, 6000}) {
+        engine->sync.time = time;
+        set.records.at("a")->ToggleKey();
+    }
+    LoadMusic(44100, 4);
+    enWindowSetKey(GLFW_KEY_LEFT_SHIFT, true);
+    EXPECT_EQ(enTimeNextRow(2000), 4000);
+    EXPECT_EQ(enTimeNextOrder(2000), 4000);
+    EXPECT_EQ(enTimePrevRow(2000), 1000);
+    enWindowSetKey(GLFW_KEY_LEFT_SHIFT, false);
 }

@@ -419,7 +419,8 @@ EN_API void enLoad(const char* text, int size, bool active, bool hideCursor)
     if (!gEngine) return;
     {
         // Loading makes the document's framebuffers and renders its graphs once.
-        const GLCallerState caller(true);
+        GLCallerState caller(true);
+        caller.SetDrawingState();
         gEngine->Load(text, size, active);
     }
     gEngine->hideCursor = hideCursor;

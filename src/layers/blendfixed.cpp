@@ -61,20 +61,19 @@ protected:
         Value("dFactor")[0] = float(factors[1]);
     }
 
-    // "src" becomes the framebuffer, "dst" the incoming colour.
+    // "src" becomes the framebuffer, "dst" the incoming colour. A graph's
+    // passes draw without blending; this one blends only its second quad.
     void Draw() override
     {
-        glPushAttrib(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_BLEND);
         DrawQuad();
         glEnable(GL_BLEND);
         glBlendFunc(SourceFactor(Value("sFactor")[0]), DestinationFactor(Value("dFactor")[0]));
         inputs[1].texture->UnBind();
         inputs[1].texture->Bind(GL_TEXTURE0);
         DrawQuad();
+        glDisable(GL_BLEND);
         inputs[1].texture->UnBind();
         inputs[0].texture->Bind(GL_TEXTURE0);
-        glPopAttrib();
     }
 };
 

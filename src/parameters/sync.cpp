@@ -48,7 +48,10 @@ int Sync::CurrentTime() const
 int Sync::EndTime() const
 {
     if (timeControl && timeControl->GetEnd) return timeControl->GetEnd();
-    return length;
+    // Without the host's end, the clock's: an inactive project takes its
+    // time from the host, mostly the clock's, which stops at that end.
+    const int clock = enTimeGetEnd();
+    return clock > 0 ? clock : length;
 }
 
 int Sync::GetRow(int t) const
@@ -80,9 +83,13 @@ int Sync::Step(int t, int rowStep, int orderStep) const
 {
     Tempo tempo = GetTempo();
     if (!tempo.valid) return t;
-    int stepped = TimeAt(t / tempo.orderMs + orderStep, GetRow(t) + rowStep);
+    return Within(TimeAt(t / tempo.orderMs + orderStep, GetRow(t) + rowStep));
+}
+
+int Sync::Within(int t) const
+{
     // A host's end read before its music exists can be negative.
-    return std::clamp(stepped, 0, std::max(EndTime(), 0));
+    return std::clamp(t, 0, std::max(EndTime(), 0));
 }
 
 std::string Sync::AddPart(const std::string& name, const SyncPart& part)
@@ -124,7 +131,8 @@ static int TimeStep(int t, int rowStep, int orderStep)
     if (!sync || !sync->GetTempo().valid) return t;
     if (enWindowGetKey(GLFW_KEY_LEFT_SHIFT) || enWindowGetKey(GLFW_KEY_RIGHT_SHIFT)) {
         PlatformSleepMs(100);
-        return NearestKeyTime(t, rowStep > 0 || orderStep > 0);
+        // A key may lie past an end that moved in since it was set.
+        return sync->Within(NearestKeyTime(t, rowStep > 0 || orderStep > 0));
     }
     return sync->Step(t, rowStep, orderStep);
 }

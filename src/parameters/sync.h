@@ -41,7 +41,9 @@ public:
 
     // The current time: the host's time source when it has one, else time.
     int CurrentTime() const;
-    // The end: the host's end time when it has one, else length.
+    // The end: the host's end time when it has one (a TimeControl's
+    // GetEnd), else the clock's when it has one (enTimeGetEnd above 0: the
+    // music's length, or what the host set), else length.
     int EndTime() const;
 
     Tempo GetTempo() const { return Tempo(bpm); }
@@ -56,6 +58,8 @@ public:
     // time snapped down to its row, moved by rows and orders and held within
     // 0..the end; time itself without a timeline.
     int Step(int time, int rowStep, int orderStep) const;
+    // time held within 0..the end.
+    int Within(int time) const;
 
     // Checks the part form; on success stores the part. Returns the message
     // ("" on success).

@@ -569,8 +569,10 @@ void PostProcess::Render()
     // The caller gets its state back as it was. Its scissor box bounds what
     // the graph changes in its framebuffer (the clear, the sink), never the
     // layers' own passes: those would keep only the box's corner of the
-    // picture.
-    const GLCallerState caller(true);
+    // picture. The rest of the state the passes draw with is theirs too,
+    // whatever the caller left.
+    GLCallerState caller(true);
+    caller.SetDrawingState();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);

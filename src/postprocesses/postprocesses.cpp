@@ -224,6 +224,7 @@ EN_API void enPostProcessAddTexture(const char* name, unsigned int texture)
     PostProcesses* processes = EnginePostProcesses();
     if (!processes || !name) return;
     // The Texture layers may make their framebuffers and programs now.
-    const GLCallerState caller(true);
+    GLCallerState caller(true);
+    caller.SetDrawingState();
     processes->AddTexture(name, texture);
 }

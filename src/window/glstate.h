@@ -23,6 +23,18 @@ public:
     // Binds the caller's framebuffer and sets its viewport (read with
     // framebuffer).
     void BindCallers() const;
+    // For a call that draws a graph or makes its objects: sets the state
+    // its passes draw with, whatever the caller left (no blending but where
+    // a layer blends itself, with the add equation and a zero blend colour;
+    // no culling, filled polygons, all four colour channels; no stencil
+    // test, alpha test, logic op, lighting, fog, polygon stipple or line
+    // smoothing; unit 0 modulating its texture by the current colour), and
+    // keeps the caller's, with the texturing enables, current colour, matrix
+    // mode and line state the passes change, to put back on return. Read
+    // with framebuffer: the caller's framebuffer is bound again before its
+    // state comes back. One attribute-stack entry; with the stack full, the
+    // state is set all the same and a line says that it stays so.
+    void SetDrawingState();
 
 private:
     bool live = false;
@@ -34,4 +46,7 @@ private:
     float clearColor[4] = {0, 0, 0, 0};
     unsigned char depthTest = 0;
     int activeTexture = 0;
+    // What SetDrawingState kept.
+    bool drawingState = false;
+    int textureEnvMode = 0;
 };
