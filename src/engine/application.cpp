@@ -152,15 +152,21 @@ EN_API void enPreProcess(int timeMs)
     enCPUMarkerEnd("CalcAnimations");
 }
 
-// The mode keys are read and cleared, so one press makes one switch; a later
-// key in the same frame wins.
+// Every press of a mode key since the last frame switches, in the order the
+// presses came, so the last one wins (a tap as short as one poll included); a
+// key the host set down with enWindowSetKey counts as a press before them,
+// in the order F2, F3, F4.
 static void SwitchGUIMode()
 {
     static const int keys[3][2] = {{GLFW_KEY_F2, 2}, {GLFW_KEY_F3, 1}, {GLFW_KEY_F4, 0}};
+    bool switched = false;
+    uint64_t last = 0;
     for (const auto& key : keys) {
-        if (!enWindowGetKey(key[0])) continue;
+        const KeyPresses presses = WindowTakeKeyPresses(key[0]);
+        if (!presses.count || (switched && presses.last < last)) continue;
         gEngine->guiMode = key[1];
-        enWindowSetKey(key[0], false);
+        switched = true;
+        last = presses.last;
     }
 }
 
@@ -178,6 +184,8 @@ EN_API void enPostProcess(void)
         }
         SwitchGUIMode();
     }
+    // What this frame did not take is no later frame's.
+    WindowDropKeyPresses();
     GUIFoldIfNotDrawn();
     if (GLContextFor("enPostProcess")) {
         enWindowSwapBuffers();
