@@ -101,6 +101,9 @@ TEST_F(Application, LoadFailureReturnsFive)
     gCounts.loadResult = false;
     EXPECT_EQ(enApplicationRun(false), 5);
     EXPECT_EQ(gCounts.render, 0);
+    // The run ends as a finished one does.
+    EXPECT_EQ(enWindowGet(), nullptr);
+    EXPECT_EQ(enDelete(), 0);
 }
 
 TEST_F(Application, PlayerRunsFramesUntilTheWindowCloses)

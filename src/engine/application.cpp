@@ -76,7 +76,12 @@ EN_API int enApplicationRun(bool editor)
     if (!enWindowCreate(editor ? "editor" : "demo", 1280, 720, true, 0, 0, 60, false, true, !editor)) return 3;
     if (editor) enImGuiInit(gWindow);
     enFileAddPath("./data/");
-    if (!enNew(1280, 720)) return 4;
+    // A run that ends here ends as a finished one does: the window and the
+    // window system go, and with them the close signals go back to the host.
+    if (!enNew(1280, 720)) {
+        enWindowTerminate();
+        return 4;
+    }
 
     // A missing document is no error: the project starts empty. The editor
     // starts it active, so that its GUI is there to make the first document.
@@ -95,7 +100,10 @@ EN_API int enApplicationRun(bool editor)
         }
     }
     if (editor) HistoryOfferAutosave(*gEngine);
-    if (!gLoadCallBack()) return 5;
+    if (!gLoadCallBack()) {
+        enWindowTerminate();
+        return 5;
+    }
     if (gPlayMusic) enMusicPlay();
 
     while (gWindow) {
