@@ -267,9 +267,10 @@ EN_API void enWindowTerminate(void);
 EN_API bool enWindowKeyPress(int key);
 /* The engine's key-state table (set on press, cleared on repeat and release).
  * F2, F3, F4 (the GUI modes) and, in the camera view, Up and Down act once per
- * press however short, one a poll takes whole included: the frame after the
- * poll takes each press, in the order they came, and clears the key's entry.
- * A key set down here counts as one press; a key set up has none left. */
+ * press, however short (a press and its release in one poll included): the
+ * frame after the poll takes each press, in the order they came, and clears
+ * the key's entry. A key set down here counts as one press; a key set up has
+ * no press left to act on. */
 EN_API bool enWindowGetKey(int key);
 EN_API void enWindowSetKey(int key, bool down);
 EN_API void enWindowAddKey(KeyCallBack callback);
