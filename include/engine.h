@@ -190,7 +190,9 @@ EN_API void enApplicationSetRender(RenderCallBack callback);
 /* Runs start-up, the frame loop and shut-down (the steps at the top of this
  * file). 0: window closed normally;
  * 1: a callback is missing; 2: init failed; 3: no window; 4: no engine;
- * 5: load failed. */
+ * 5: load failed. On 4 and 5 the run ends as on 0: the window is destroyed
+ * and the window system shut down (the close signals are the host's again);
+ * enDelete after it does no harm. */
 EN_API int enApplicationRun(bool editor);
 /* Per-frame step before the host draws (time, animation). */
 EN_API void enPreProcess(int timeMs);
@@ -201,8 +203,10 @@ EN_API void enPostProcess(void);
 /* True while the window exists and has not been asked to close. While it
  * exists, the first Ctrl+C (SIGINT), SIGTERM or SIGHUP (the terminal closed)
  * asks it to close, as its close button does, unless the host handles that
- * signal itself; a second one of any of them ends the process. The window
- * gives the host's dispositions back as they were when it goes. */
+ * signal itself; a second one of any of them ends the process. As the first
+ * comes, and when the window goes, each signal the engine still handles goes
+ * back to the disposition the host had when the window was made; a handler
+ * the host set while the window lives (in load, say) stays. */
 EN_API bool enOpen(void);
 /* Destroys the window and shuts the window system down; returns 0. */
 EN_API int enDelete(void);
@@ -263,7 +267,12 @@ EN_API void enWindowSwapBuffers(void);
 EN_API void enWindowTerminate(void);
 /* The window system's own state of a key; false without a window. */
 EN_API bool enWindowKeyPress(int key);
-/* The engine's key-state table (set on press, cleared on repeat and release). */
+/* The engine's key-state table (set on press, cleared on repeat and release).
+ * F2, F3, F4 (the GUI modes) and, in the camera view, Up and Down act once per
+ * press, however short (a press and its release in one poll included): the
+ * frame after the poll takes each press, in the order they came, and clears
+ * the key's entry. A key set down here counts as one press; a key set up has
+ * no press left to act on. */
 EN_API bool enWindowGetKey(int key);
 EN_API void enWindowSetKey(int key, bool down);
 EN_API void enWindowAddKey(KeyCallBack callback);

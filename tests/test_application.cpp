@@ -9,6 +9,8 @@
 #include <imgui_internal.h>
 #include <engine.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/application.h"
 #include "engine/engine.h"
@@ -99,6 +101,9 @@ TEST_F(Application, LoadFailureReturnsFive)
     gCounts.loadResult = false;
     EXPECT_EQ(enApplicationRun(false), 5);
     EXPECT_EQ(gCounts.render, 0);
+    // The run ends as a finished one does.
+    EXPECT_EQ(enWindowGet(), nullptr);
+    EXPECT_EQ(enDelete(), 0);
 }
 
 TEST_F(Application, PlayerRunsFramesUntilTheWindowCloses)
@@ -439,6 +444,68 @@ TEST_F(Frame, ModeKeysSwitchAndALaterKeyWins)
     EXPECT_EQ(gEngine->guiMode, 1);
     EXPECT_TRUE(enWindowGetKey(GLFW_KEY_F2));
     enWindowSetKey(GLFW_KEY_F2, false);
+}
+
+// Every press of a mode key switches, however short: a press and its release
+// in one poll (a slow frame) included, and several presses in one poll switch
+// in the order they came, so the last key pressed wins (two taps of one key
+// switch to its mode twice). A held key switches once. A press is the next
+// frame's to take: one the frame does not take (inactive) is no later frame's.
+// A key the host sets up has no press left; one it sets down switches before
+// the presses of that poll.
+TEST_F(Frame, EveryPressOfAModeKeySwitchesOnceInTheOrderThePressesCame)
+{
+    BoxCapture boxes;
+    constexpr int F2 = GLFW_KEY_F2, F3 = GLFW_KEY_F3, F4 = GLFW_KEY_F4;
+    constexpr int press = GLFW_PRESS, release = GLFW_RELEASE, repeat = GLFW_REPEAT;
+    constexpr int hostUp = -1, hostDown = -2;  // enWindowSetKey, not the window's events
+    struct Poll {
+        std::vector<std::pair<int, int>> events;  // key, action: what one poll brings
+        bool active;                              // in the frame that follows
+        int mode;                                 // after that frame
+    };
+    const struct Case {
+        const char* what;
+        int from;
+        std::vector<Poll> polls;
+    } cases[] = {
+        {"F2 tapped in one poll", 0, {{{{F2, press}, {F2, release}}, true, 2}}},
+        {"F3 tapped in one poll", 0, {{{{F3, press}, {F3, release}}, true, 1}}},
+        {"F4 tapped in one poll", 2, {{{{F4, press}, {F4, release}}, true, 0}}},
+        {"held through repeats, let go in the poll",
+         0,
+         {{{{F2, press}, {F2, repeat}, {F2, repeat}, {F2, release}}, true, 2}}},
+        {"F4 then F2 tapped", 0, {{{{F4, press}, {F4, release}, {F2, press}, {F2, release}}, true, 2}}},
+        {"F2 then F4 tapped", 2, {{{{F2, press}, {F2, release}, {F4, press}, {F4, release}}, true, 0}}},
+        {"F2 and F4 held in one poll",
+         2,
+         {{{{F2, press}, {F4, press}}, true, 0}, {{{F2, release}, {F4, release}}, true, 0}}},
+        {"F2 tapped twice", 0, {{{{F2, press}, {F2, release}, {F2, press}, {F2, release}}, true, 2}, {{}, true, 2}}},
+        {"F2 held over frames, F4 tapped meanwhile",
+         0,
+         {{{{F2, press}}, true, 2},
+          {{{F2, repeat}, {F4, press}, {F4, release}}, true, 0},
+          {{{F2, repeat}}, true, 0},
+          {{{F2, release}}, true, 0}}},
+        {"a tap in an inactive frame", 0, {{{{F2, press}, {F2, release}}, false, 0}, {{}, true, 0}}},
+        {"a tap the host sets up", 0, {{{{F3, press}, {F3, release}, {F3, hostUp}}, true, 0}}},
+        {"set down by the host, then a tap", 0, {{{{F4, hostDown}, {F3, press}, {F3, release}}, true, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gEngine->guiMode = c.from;
+        for (size_t i = 0; i < c.polls.size(); i++) {
+            const Poll& poll = c.polls[i];
+            for (const auto& [key, action] : poll.events) {
+                if (action < 0) enWindowSetKey(key, action == hostDown);
+                else WindowOnKey(nullptr, key, 0, action, 0);
+            }
+            gEngine->active = poll.active;
+            enPostProcess();
+            EXPECT_EQ(gEngine->guiMode, poll.mode) << "after poll " << i;
+        }
+        for (int key : {F2, F3, F4}) EXPECT_FALSE(enWindowGetKey(key));
+    }
 }
 
 TEST_F(Frame, NoGUIModeKeepsTheFrameRate)

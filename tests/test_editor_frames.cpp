@@ -12,8 +12,10 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cameras/cameras.h"
 #include "engine/editor.h"
 #include "engine/engine.h"
 #include "gl_fixture.h"
@@ -107,6 +109,53 @@ TEST_F(EditorFrames, AGraphOfThousandsOfNodesDraws)
     EXPECT_EQ(graph->layers.size(), size_t(kColumns * kRows));
     EXPECT_GT(most, size_t(1) << 16);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(log.Errors(), 0);
+}
+
+// In the camera view every press of Up or Down steps once, however short (a
+// press and its release in one poll of a slow frame), two taps twice; a held
+// key steps once. A tap in the editor's mode is not the camera view's in a
+// later frame.
+TEST_F(EditorFrames, EveryPressOfUpOrDownStepsTheCameraViewOnce)
+{
+    LogCapture log;
+    Cameras& cameras = gEngine->cameras;
+    for (const char* name : {"a", "b", "c"}) cameras.Get(name);
+    GLFWwindow* window = enWindowGet();
+    constexpr int up = GLFW_KEY_UP, down = GLFW_KEY_DOWN;
+    constexpr int press = GLFW_PRESS, release = GLFW_RELEASE, repeat = GLFW_REPEAT;
+    const struct Case {
+        const char* what;
+        int mode;  // of the frame after the poll
+        std::vector<std::pair<int, int>> poll;
+        const char *from, *to;
+    } cases[] = {
+        {"up tapped", 1, {{up, press}, {up, release}}, "a", "b"},
+        {"up tapped twice", 1, {{up, press}, {up, release}, {up, press}, {up, release}}, "a", "c"},
+        {"down tapped, round the first", 1, {{down, press}, {down, release}}, "a", "c"},
+        {"up tapped, round the last", 1, {{up, press}, {up, release}}, "c", "a"},
+        {"up and down tapped", 1, {{up, press}, {up, release}, {down, press}, {down, release}}, "b", "b"},
+        {"up held, repeating", 1, {{up, press}, {up, repeat}, {up, repeat}}, "a", "b"},
+        {"up tapped in the editor", 0, {{up, press}, {up, release}}, "a", "a"},
+    };
+    auto frame = [] {
+        enPreProcess(0);
+        enPostProcess();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gEngine->guiMode = c.mode;
+        cameras.selected = cameras.cameras.find(c.from);
+        for (const auto& [key, action] : c.poll) WindowOnKey(window, key, 0, action, 0);
+        frame();
+        gEngine->guiMode = 1;
+        frame();  // no events: a held key does not step again
+        ASSERT_NE(cameras.Selected(), nullptr);
+        EXPECT_EQ(cameras.Selected()->name, c.to);
+        for (int key : {up, down}) WindowOnKey(window, key, 0, release, 0);
+        frame();
+    }
+    gEngine->guiMode = 0;
     EXPECT_EQ(log.Errors(), 0);
 }
 

@@ -5,9 +5,12 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <engine.h>
+#include <new>
 #include <string>
+#include <unistd.h>
 
 #include "engine/engine.h"
 #include "gl_fixture.h"
@@ -315,6 +318,120 @@ TEST_F(Window, AnySecondCloseSignalEndsTheProcess)
                 _exit(0);
             },
             testing::KilledBySignal(c.second), "");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+namespace {
+
+// A case run in a fresh process fails with a line saying what went wrong.
+[[noreturn]] void Fail(const std::string& what)
+{
+    fprintf(stderr, "%s\n", what.c_str());
+    _exit(2);
+}
+
+void ExpectCallersState(const Disposed (&callers)[3], int except, const char* when)
+{
+    for (int i = 0; i < 3; i++)
+        if (kCloseSignals[i] != except && !(DisposedOf(kCloseSignals[i]) == callers[i]))
+            Fail(std::string(when) + ": " + strsignal(kCloseSignals[i]) + " is not the caller's");
+}
+
+// The one engine made with nothrow new fails when asked.
+bool gRefuseEngine = false;
+
+}  // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (gRefuseEngine && size == sizeof(Engine)) {
+        gRefuseEngine = false;
+        return nullptr;
+    }
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// A handler the host sets while the window lives (in its load, say) is the
+// host's: the first close signal gives back only the signals whose handler is
+// still the engine's, and so does the window as it goes.
+TEST_F(Window, AHandlerTheHostSetsWhileTheWindowLivesIsKept)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static const struct {
+        int host;  // the signal the host handles once the window is there
+        void (*handler)(int);
+        int first;  // the close signal that comes
+    } cases[] = {
+        {SIGINT, HostSignalHandler, SIGTERM},
+        {SIGTERM, HostSignalHandler, SIGHUP},
+        {SIGHUP, HostSignalHandler, SIGINT},
+        {SIGHUP, SIG_IGN, SIGTERM},  // nohup's way, late
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.host)) + " the host's, then " + strsignal(c.first));
+        EXPECT_EXIT(
+            {
+                CallersDefaults();
+                Disposed callers[3];
+                for (int i = 0; i < 3; i++) callers[i] = DisposedOf(kCloseSignals[i]);
+                Create(false);
+                ::signal(c.host, c.handler);
+                raise(c.first);
+                enWindowPollEvents();
+                if (!enWindowShouldClose()) Fail("the first signal did not close the window");
+                if (Disposition(c.host) != c.handler) Fail("the host's handler is gone after the first signal");
+                ExpectCallersState(callers, c.host, "after the first signal");
+                gHostSignals = 0;
+                raise(c.host);
+                if (gHostSignals != (c.handler == HostSignalHandler ? 1 : 0)) Fail("the host's handler was not run");
+                enWindowTerminate();
+                if (Disposition(c.host) != c.handler) Fail("the host's handler is gone with the window");
+                ExpectCallersState(callers, c.host, "without the window");
+                _exit(0);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A run that stops after its window is made (no engine: 4, load refused: 5)
+// ends as a finished run does: no window, and the close signals the caller's
+// again, so that Ctrl+C then ends the process as the caller's default does.
+// enDelete after it does no harm.
+TEST_F(Window, ARunThatFailsAfterItsWindowGivesTheSignalsBack)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static const struct {
+        int code;
+        bool editor;
+    } cases[] = {{4, false}, {5, false}, {5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + (c.editor ? " in the editor" : " in the player"));
+        EXPECT_EXIT(
+            {
+                CallersDefaults();
+                Disposed callers[3];
+                for (int i = 0; i < 3; i++) callers[i] = DisposedOf(kCloseSignals[i]);
+                static int code = c.code;
+                enApplicationSetInit([] { return gRefuseEngine = code == 4, true; });
+                enApplicationSetLoad([] { return false; });
+                enApplicationSetRender([] {});
+                const int run = enApplicationRun(c.editor);
+                if (run != c.code) Fail("the run returned " + std::to_string(run));
+                if (enWindowGet()) Fail("the window is kept");
+                ExpectCallersState(callers, 0, "after the run");
+                if (enDelete() != 0) Fail("enDelete failed");
+                raise(SIGINT);
+                Fail("Ctrl+C did not end the process");
+            },
+            testing::KilledBySignal(SIGINT), "");
     }
     GTEST_FLAG_SET(death_test_style, style);
 }

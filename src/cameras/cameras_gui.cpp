@@ -12,6 +12,7 @@
 #include "data/widgets.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "window/window.h"
 
 // ---------------------------------------------------------------------------
 // Settings
@@ -59,14 +60,13 @@ void Camera::GUIOptions()
 void Cameras::View()
 {
     if (selected == cameras.end()) return;
-    if (enWindowGetKey(265)) {  // up: the next camera, round to the first
+    // Every press steps once, however short: up to the next camera, round to
+    // the first, down to the previous, round to the last.
+    for (int up = WindowTakeKeyPresses(265).count; up > 0; up--)
         if (++selected == cameras.end()) selected = cameras.begin();
-        enWindowSetKey(265, false);
-    }
-    if (enWindowGetKey(264)) {  // down: the previous camera, round to the last
+    for (int down = WindowTakeKeyPresses(264).count; down > 0; down--) {
         if (selected == cameras.begin()) selected = cameras.end();
         --selected;
-        enWindowSetKey(264, false);
     }
     ImGui::PushStyleColor(ImGuiCol_MenuBarBg, ImVec4(1, 0, 0, 1));
     if (ImGui::BeginMainMenuBar()) {

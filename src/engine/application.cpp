@@ -76,7 +76,12 @@ EN_API int enApplicationRun(bool editor)
     if (!enWindowCreate(editor ? "editor" : "demo", 1280, 720, true, 0, 0, 60, false, true, !editor)) return 3;
     if (editor) enImGuiInit(gWindow);
     enFileAddPath("./data/");
-    if (!enNew(1280, 720)) return 4;
+    // A run that ends here ends as a finished one does: the window and the
+    // window system go, and with them the close signals go back to the host.
+    if (!enNew(1280, 720)) {
+        enWindowTerminate();
+        return 4;
+    }
 
     // A missing document is no error: the project starts empty. The editor
     // starts it active, so that its GUI is there to make the first document.
@@ -95,7 +100,10 @@ EN_API int enApplicationRun(bool editor)
         }
     }
     if (editor) HistoryOfferAutosave(*gEngine);
-    if (!gLoadCallBack()) return 5;
+    if (!gLoadCallBack()) {
+        enWindowTerminate();
+        return 5;
+    }
     if (gPlayMusic) enMusicPlay();
 
     while (gWindow) {
@@ -152,15 +160,21 @@ EN_API void enPreProcess(int timeMs)
     enCPUMarkerEnd("CalcAnimations");
 }
 
-// The mode keys are read and cleared, so one press makes one switch; a later
-// key in the same frame wins.
+// Every press of a mode key since the last frame switches, in the order the
+// presses came, so the last one wins (a tap as short as one poll included); a
+// key the host set down with enWindowSetKey counts as a press before them,
+// in the order F2, F3, F4.
 static void SwitchGUIMode()
 {
     static const int keys[3][2] = {{GLFW_KEY_F2, 2}, {GLFW_KEY_F3, 1}, {GLFW_KEY_F4, 0}};
+    bool switched = false;
+    uint64_t last = 0;
     for (const auto& key : keys) {
-        if (!enWindowGetKey(key[0])) continue;
+        const KeyPresses presses = WindowTakeKeyPresses(key[0]);
+        if (!presses.count || (switched && presses.last < last)) continue;
         gEngine->guiMode = key[1];
-        enWindowSetKey(key[0], false);
+        switched = true;
+        last = presses.last;
     }
 }
 
@@ -178,6 +192,8 @@ EN_API void enPostProcess(void)
         }
         SwitchGUIMode();
     }
+    // What this frame did not take is no later frame's.
+    WindowDropKeyPresses();
     GUIFoldIfNotDrawn();
     if (GLContextFor("enPostProcess")) {
         enWindowSwapBuffers();

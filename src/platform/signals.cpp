@@ -16,20 +16,32 @@ static struct sigaction gCallers[kSignalCount];
 static std::atomic<bool> gFired{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler's flag must be safe in a signal handler");
 
+static void OnCloseSignal(int signal);
+
+// Gives a taken signal back to the caller where our handler is still the one
+// installed: one the host set since (its own handler, set in its load) stays.
+// Safe in the handler: sigaction only.
+static void GiveBack(int i)
+{
+    struct sigaction current {};
+    if (gTaken[i] && sigaction(kSignals[i], nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+        current.sa_handler == OnCloseSignal)
+        sigaction(kSignals[i], &gCallers[i], nullptr);
+}
+
 static void OnCloseSignal(int signal)
 {
     // One that came on another thread while the first was in here.
     if (gFired.exchange(true)) {
         for (int i = 0; i < kSignalCount; i++)
-            if (gTaken[i] && kSignals[i] == signal) sigaction(signal, &gCallers[i], nullptr);
+            if (kSignals[i] == signal) GiveBack(i);
         raise(signal);
         return;
     }
     gCaught = signal;
-    // Every signal of the set goes back to the caller's default as the first
-    // fires: a second one of any kind ends the process.
-    for (int i = 0; i < kSignalCount; i++)
-        if (gTaken[i]) sigaction(kSignals[i], &gCallers[i], nullptr);
+    // Every signal of the set goes back to the caller as the first fires: a
+    // second one of any kind ends the process (or reaches the host's handler).
+    for (int i = 0; i < kSignalCount; i++) GiveBack(i);
 }
 
 void PlatformCatchCloseSignals()
@@ -53,12 +65,8 @@ void PlatformCatchCloseSignals()
 void PlatformReleaseCloseSignals()
 {
     for (int i = 0; i < kSignalCount; i++) {
-        if (!gTaken[i]) continue;
-        // Only our own handler goes (it may have given the signal back already).
-        struct sigaction current {};
-        if (sigaction(kSignals[i], nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-            current.sa_handler == OnCloseSignal)
-            sigaction(kSignals[i], &gCallers[i], nullptr);
+        // The handler may have given the signal back already.
+        GiveBack(i);
         gTaken[i] = false;
     }
 }

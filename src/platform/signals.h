@@ -7,8 +7,9 @@
 // fires, every signal of the set goes back to what the caller had, so a second
 // one of any kind ends the process as it always would (a host that never
 // looks at the close flag is still stopped). A handler the host installed is
-// left alone; the caller's dispositions come back as found when the window
-// goes.
+// left alone, before the window or while it lives: only a signal whose
+// handler is still the engine's is given back, as the first fires and when
+// the window goes.
 #pragma once
 
 // Takes the signals whose handling is the default; gives back what it took.

@@ -1,7 +1,8 @@
 // The window layer over GLFW.
 //
-//   State        the window, the key table, the callback lists
+//   State        the window, the key table, the key presses, the callback lists
 //   Dispatch     the GLFW callbacks fanning out to the lists
+//   Key presses  what a frame takes of the keys that act once per press
 //   Exports      enWindow*
 //
 // The GLFW build here aborts on a null window, so every call that takes the
@@ -27,6 +28,11 @@
 
 GLFWwindow* gWindow = nullptr;
 static bool gKeyState[kKeyStateCount];
+// The table forgets a press as its release comes, in the same poll for a short
+// tap: the keys that act once per press count them here besides.
+static uint16_t gKeyPressCount[kKeyStateCount];
+static uint64_t gKeyPressLast[kKeyStateCount];
+static uint64_t gKeyPressOrder = 0;
 static bool gEscapeCloses = true;
 
 // Mouse-move and scroll handlers share one signature, so the lists are told
@@ -56,7 +62,13 @@ static void Dispatch(Args... args)
 
 void WindowOnKey(GLFWwindow* window, int key, int scancode, int action, int mods)
 {
-    if (key >= 0 && key < kKeyStateCount) gKeyState[key] = (action == GLFW_PRESS);
+    if (key >= 0 && key < kKeyStateCount) {
+        gKeyState[key] = (action == GLFW_PRESS);
+        if (action == GLFW_PRESS) {
+            if (gKeyPressCount[key] < UINT16_MAX) gKeyPressCount[key]++;
+            gKeyPressLast[key] = ++gKeyPressOrder;
+        }
+    }
     if (gEscapeCloses && key == GLFW_KEY_ESCAPE && action == GLFW_PRESS && window)
         glfwSetWindowShouldClose(window, GLFW_TRUE);
     Dispatch<List::Key, KeyCallBack>(key, scancode, action, mods);
@@ -93,6 +105,25 @@ void WindowOnError(int code, const char* description)
 }
 
 // ---------------------------------------------------------------------------
+// Key presses
+// ---------------------------------------------------------------------------
+
+KeyPresses WindowTakeKeyPresses(int key)
+{
+    if (key < 0 || key >= kKeyStateCount) return {0, 0};
+    KeyPresses presses = {gKeyPressCount[key], gKeyPressLast[key]};
+    if (presses.count == 0) presses = {gKeyState[key] ? 1 : 0, 0};
+    gKeyPressCount[key] = 0;
+    gKeyState[key] = false;
+    return presses;
+}
+
+void WindowDropKeyPresses()
+{
+    std::memset(gKeyPressCount, 0, sizeof(gKeyPressCount));
+}
+
+// ---------------------------------------------------------------------------
 // Exports
 // ---------------------------------------------------------------------------
 
@@ -102,6 +133,7 @@ EN_API bool enWindowCreate(const char* title, int width, int height, bool center
     gEscapeCloses = escapeCloses;
     LOG_INFO("enWindowCreate");
     for (bool& down : gKeyState) down = false;
+    WindowDropKeyPresses();
 
     glfwSetErrorCallback(WindowOnError);
     if (!glfwInit()) return false;
@@ -232,7 +264,10 @@ EN_API bool enWindowGetKey(int key)
 EN_API void enWindowSetKey(int key, bool down)
 {
     // 348 is the last key code, but the table takes writes only below it.
-    if (key >= 0 && key < kKeyStateCount - 1) gKeyState[key] = down;
+    if (key < 0 || key >= kKeyStateCount - 1) return;
+    gKeyState[key] = down;
+    // A key the host sets up has no press left for the frame to act on.
+    if (!down) gKeyPressCount[key] = 0;
 }
 
 EN_API void enWindowAddKey(KeyCallBack callback)
