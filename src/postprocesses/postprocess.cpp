@@ -10,9 +10,11 @@
 
 #include <GL/glew.h>
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <imgui.h>
 #include <memory>
 #include <set>
@@ -174,8 +176,7 @@ static bool SameInput(const Connect& a, const Connect& b)
 void PostProcess::LogDropped(const Connect& c, const char* why) const
 {
     LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] dropped, %s", name.c_str(), c.out ? c.out->type.c_str() : "",
-              IndexOf(layers, c.out), c.outSlot, c.in ? c.in->type.c_str() : "", IndexOf(layers, c.in), c.inSlot,
-              why);
+              IndexOf(layers, c.out), c.outSlot, c.in ? c.in->type.c_str() : "", IndexOf(layers, c.in), c.inSlot, why);
 }
 
 void PostProcess::DropLinksInto(const Connect& c, const char* why)
@@ -593,7 +594,7 @@ bool PostProcess::Export(const std::string& path)
     jsonxx::Object graph;
     Save(graph);
     if (!PlatformWriteFile(file, graph.json())) {
-        LOG_ERROR("graph %s: %s could not be written", name.c_str(), file.c_str());
+        LOG_ERROR("graph %s: %s could not be written: %s", name.c_str(), file.c_str(), strerror(errno));
         return false;
     }
     return true;
@@ -723,7 +724,8 @@ void PostProcess::Preview(const char* label, Layer* layer, int slot)
         // waits until it has room.
         if (width < 1 || height < 1) return;
         auto made = std::make_unique<FBO>();
-        if (made->Create(int(width), int(height), false, 0, false)) preview = made.release();
+        const std::string owner = StringFormat("graph %s, the %s preview", name.c_str(), label);
+        if (made->Create(int(width), int(height), false, 0, false, nullptr, owner)) preview = made.release();
         else objects.previewFailed[slot] = true;
     }
     if (!preview) return;
