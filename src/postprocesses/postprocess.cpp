@@ -334,6 +334,10 @@ void PostProcess::CalcAnimations()
 void PostProcess::ReportUndrawn()
 {
     undrawnUnreported = false;
+    if (pipeline.empty()) {
+        LOG_ERROR("graph \"%s\" draws nothing: it needs a Screen or Split layer with its input linked", name.c_str());
+        return;
+    }
     std::set<std::pair<const Layer*, int>> linked;
     for (const Connect& c : connects)
         if (IntoInput(c)) linked.insert({c.in, c.inSlot});

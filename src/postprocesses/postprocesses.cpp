@@ -212,11 +212,6 @@ EN_API void enPostProcessRender(const char* name)
                        names.empty() ? "it has no graphs" : names.c_str());
         return;
     }
-    // As the other lines of a graph that draws nothing: once per load, at
-    // the first frame after it (the load's own frame is not the host's).
-    if (graph->pipeline.empty() && !EngineLoading())
-        LOG_ERROR_ONCE(processes->hostErrors,
-                       "graph \"%s\" draws nothing: it needs a Screen or Split layer with its input linked", name);
     graph->Render();
 }
 
