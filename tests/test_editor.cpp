@@ -630,11 +630,11 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
         LogCapture log;
         HistoryOfferAutosave(*gEngine);
         const std::string line =
-            c.document
-                ? "demo-autosave.json is newer than demo.json and holds other work: File > History loads it (\"" + key +
-                      "\")"
-                : dir.File("demo-autosave.json") +
-                      " is there, but no document was read beside it: File > History loads it (\"" + key + "\")";
+            c.document ? "demo-autosave.json is newer than demo.json and holds other work: File > History loads it (\"" +
+                             key + "\")"
+                       : dir.File("demo-autosave.json") +
+                             " is there, but no document was read beside it: File > History loads it (\"" + key +
+                             "\")";
         EXPECT_EQ(log.Contains(line), c.named) << (log.Lines().empty() ? "" : log.Lines()[0]);
         EXPECT_EQ(log.Lines().size(), c.named ? 1u : 0u);
         if (c.named) {

@@ -176,7 +176,8 @@ static bool SameInput(const Connect& a, const Connect& b)
 void PostProcess::LogDropped(const Connect& c, const char* why) const
 {
     LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] dropped, %s", name.c_str(), c.out ? c.out->type.c_str() : "",
-              IndexOf(layers, c.out), c.outSlot, c.in ? c.in->type.c_str() : "", IndexOf(layers, c.in), c.inSlot, why);
+              IndexOf(layers, c.out), c.outSlot, c.in ? c.in->type.c_str() : "", IndexOf(layers, c.in), c.inSlot,
+              why);
 }
 
 void PostProcess::DropLinksInto(const Connect& c, const char* why)

@@ -504,10 +504,9 @@ static RenderTarget* TargetAt(unsigned int index)
     RenderTargets* targets = EngineRenderTargets();
     if (!targets) return nullptr;
     if (index >= targets->Count())
-        LOG_ERROR_ONCE(
-            targets->hostErrors,
-            "render target %u is not in the project, which has %zu (\"RenderTargets\"); the call does nothing", index,
-            targets->Count());
+        LOG_ERROR_ONCE(targets->hostErrors,
+                       "render target %u is not in the project, which has %zu (\"RenderTargets\"); the call does nothing",
+                       index, targets->Count());
     return targets->Ready(index);
 }
 
