@@ -22,7 +22,8 @@
  *      the working folder, not to the program) and loaded as the active
  *      project. Without it the project starts empty: inactive in the player,
  *      active in the editor (its GUI is there, and a line says where Save
- *      writes the new document). The editor's Save writes back to the file
+ *      writes the new document); a folder named demo.json there is named in
+ *      an error line. The editor's Save writes back to the file
  *      the document was read from, with a dated copy in "history/" beside
  *      it; a document read from no disk file (none, or one in an archive)
  *      goes into the first search path ("./data/" unless init added a path
@@ -32,9 +33,11 @@
  *      over it, with a line naming the copy; without that copy the save is
  *      refused with a box. One whose load dropped or replaced anything (each
  *      named in a line) is kept so too, as
- *      "history/demo_partly_read_<stamp>.json". When "demo-autosave.json" beside the document is
- *      newer than it and holds other work, the editor says so in a line:
- *      File > History loads it (autosaves are labelled there).
+ *      "history/demo_partly_read_<stamp>.json". When "demo-autosave.json"
+ *      beside the document is newer than it and holds other work (not only
+ *      another playing position or other values from host inputs and keys),
+ *      the editor says so in a line: File > History loads it (autosaves are
+ *      labelled there).
  *   5. load runs, with the window and the document there: make textures and
  *      programs, call enTimeControl, load the music. The player then starts
  *      the music; the editor leaves it paused until Space.
@@ -466,9 +469,10 @@ EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index);
  * ------------------------------------------------------------------------- */
 
 /* Renders the named graph into the framebuffer and viewport that are bound.
- * A null name does nothing; an unknown name draws nothing and is logged once
- * (with the project's graph names), as is a graph that has no linked output
- * layer (Screen or Split). A chain of N layers shows its result from the N-th
+ * A null name does nothing; an unknown name draws nothing and is named in an
+ * error line once (with the project's graph names), as is a graph that has
+ * no linked output layer (Screen or Split), once per load at its first frame
+ * after it. A chain of N layers shows its result from the N-th
  * frame after it was built. The graph first clears the bound framebuffer to
  * (0, 0, 0, 1). The caller's scissor test, when on, bounds what the graph
  * changes there (that clear and its Screen or Split) but not its layers' own

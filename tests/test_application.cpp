@@ -333,6 +333,42 @@ TEST_F(Document, WithoutADocumentTheEditorStartsANewProject)
     EXPECT_FALSE(std::filesystem::exists("data"));
 }
 
+// A folder where the document belongs is named as a folder in an error line,
+// not as a document that is missing: the project starts empty, and the
+// editor says where Save writes, or that it cannot.
+TEST_F(Document, AFolderNamedLikeTheDocumentIsSaidToBeOne)
+{
+    const struct {
+        const char* folder;
+        bool editor;
+        const char* line;
+    } cases[] = {
+        {"data/demo.json", true,
+         "./data/demo.json is a folder, not a document: the project starts empty, and Save cannot write there until "
+         "the folder is moved away"},
+        {"demo.json", true,
+         "demo.json is a folder, not a document: the project starts empty, and Save writes a new document, "
+         "./data/demo.json"},
+        {"data/demo.json", false, "./data/demo.json is a folder, not a document: the project starts empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.folder << (c.editor ? " in the editor" : " in the player"));
+        TempDir work(true);
+        ASSERT_TRUE(std::filesystem::create_directories(c.folder));
+        // The player has no log callback: its errors go to stderr.
+        if (!c.editor) testing::internal::CaptureStderr();
+        Run(c.editor, 0);
+        const std::string printed = c.editor ? gStart.printed : testing::internal::GetCapturedStderr();
+        const size_t at = printed.find(c.line);
+        ASSERT_NE(at, std::string::npos) << printed;
+        const size_t start = printed.rfind('\n', at);
+        EXPECT_EQ(printed.compare(start == std::string::npos ? 0 : start + 1, 4, "*** "), 0) << printed;
+        EXPECT_EQ(printed.find("neither in"), std::string::npos) << printed;
+        EXPECT_EQ(gStart.active, c.editor);
+        DeleteEngine();
+    }
+}
+
 TEST(EditorKeys, SpaceTogglesPlayingOnPressOnly)
 {
     gPlayMusic = false;

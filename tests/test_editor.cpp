@@ -10,6 +10,7 @@
 #include <engine.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <imgui_internal.h>
 #include <sys/stat.h>
 
@@ -624,17 +625,38 @@ TEST_F(Editor, FileSaveKeepsTheSampleWithAStrayBraceWhole)
     EXPECT_EQ(dir.Read("data/history/" + kept[0]), broken);
 }
 
+// A project whose saves differ where the frame sets values: a parameter bound
+// to a host input, a keyed one and a plain one, and the music timeline.
+static std::string WorkDocument(int time, int timelineTime, double bound, double keyed, double plain = 0.5,
+                                const char* input = "pointer", int keyValue = 1)
+{
+    return StringFormat(R"({"Inputs": {"values": ["pointer"]}, "Parameters": {"map": [)"
+                        R"({"name": "offset", "type": 6, "size": 2, "values": [%g, 0], "input": "%s"},)"
+                        R"({"name": "fade", "type": 0, "size": 1, "values": [%g], "input": "",)"
+                        R"( "animation": {"keys": [{"time": 0, "value": [0]}, {"time": 10000, "value": [%d]}]}},)"
+                        R"({"name": "glow", "type": 0, "size": 1, "values": [%g], "input": ""}]},)"
+                        R"("Sync": {"sync": {"bpm": 90, "saveTime": false, "time": %d}}, "time": %d})",
+                        bound, input, keyed, keyValue, plain, timelineTime, time);
+}
+
 // At the start the editor names an autosave beside the document that is newer
-// than it and holds other work than it (a save's "time" is no work), with the
-// History entry that loads it; an older one or one of the same work is not
-// named.
+// than it and holds other work than it, with the History entry that loads it;
+// an older one or one of the same work is not named. The playing position and
+// the values the frame sets (from a host input, from keys) are no work.
 TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
 {
-    const std::string document = R"({"Sync": {"sync": {"bpm": 90}}, "time": 0})";
-    const std::string moved = R"({"Sync": {"sync": {"bpm": 90}}, "time": 5000})";
-    const std::string other = R"({"Sync": {"sync": {"bpm": 133}}, "time": 0})";
+    const std::string document = WorkDocument(0, 0, 0.25, 0.5);
+    const std::string other = WorkDocument(0, 0, 0.25, 0.5, 0.75);
     const std::string typo = R"({"Sync": {"sync": {"bpm": 90}} "time": 0})";
     const std::string strayBrace = document + "}";
+    const std::string moved = WorkDocument(5000, 0, 0.25, 0.5);
+    const std::string played = WorkDocument(0, 5000, 0.25, 0.5);
+    const std::string pointed = WorkDocument(0, 0, 0.875, 0.5);
+    const std::string faded = WorkDocument(0, 0, 0.25, 0.125);
+    const std::string all = WorkDocument(5000, 5000, 0.875, 0.125);
+    const std::string unbound = WorkDocument(0, 0, 0.25, 0.5, 0.5, "");
+    const std::string rekeyed = WorkDocument(0, 0, 0.25, 0.5, 0.5, "pointer", 2);
+    const std::string tempo = R"({"Sync": {"sync": {"bpm": 133}}, "time": 0})";
     struct Case {
         const char* what;
         const std::string* document;  // null: none
@@ -646,8 +668,15 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
         {"as old as the document", &document, &other, 0, false},
         {"newer, the same text", &document, &document, 60000, false},
         {"newer, only the time of the save differs", &document, &moved, 60000, false},
-        {"newer, other work", &document, &other, 60000, true},
-        {"newer within the same second, other work", &document, &other, 400, true},
+        {"newer, only the timeline's time differs", &document, &played, 60000, false},
+        {"newer, only an input's values differ", &document, &pointed, 60000, false},
+        {"newer, only a keyed parameter's values differ", &document, &faded, 60000, false},
+        {"newer, all of these differ", &document, &all, 60000, false},
+        {"newer, a plain parameter's value differs", &document, &other, 60000, true},
+        {"newer, within the same second", &document, &other, 400, true},
+        {"newer, a parameter unbound", &document, &unbound, 60000, true},
+        {"newer, a key's value differs", &document, &rekeyed, 60000, true},
+        {"newer, another part", &document, &tempo, 60000, true},
         {"newer than a document that does not parse", &typo, &document, 60000, true},
         {"newer than a document with a stray brace after it", &strayBrace, &document, 60000, true},
         {"no document", nullptr, &other, 0, true},
@@ -682,6 +711,55 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
     }
 }
 
+// File > Save, then an exit with no edit between: the next start names no
+// autosave, however far the music played and the host's inputs moved after
+// the save. One edit after the save, and the next start names it.
+TEST_F(Editor, AnAutosaveIsNamedAtTheNextStartOnlyAfterAnEdit)
+{
+    const struct {
+        const char* what;
+        std::function<void()> edit;  // after the save, before the exit
+        bool named;
+    } cases[] = {
+        {"no edit", [] {}, false},
+        {"a plain value", [] { *enOutput("glow") = 0.75f; }, true},
+        {"a parameter unbound", [] { gEngine->parameters.records.at("offset")->Unbind(); }, true},
+        {"a key added", [] { gEngine->parameters.records.at("fade")->ToggleKey(); }, true},
+        {"the tempo", [] { gEngine->sync.bpm = 133; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir.File("demo-autosave.json"));
+        dir.Write("demo.json", WorkDocument(0, 0, 0, 0));
+        // A session: the music plays and the host moves the pointer, around
+        // a File > Save.
+        auto play = [](int time, float x) {
+            gEngine->sync.time = time;
+            enInput2("pointer", x, 1 - x);
+            gEngine->parameters.CalcAnimations();
+        };
+        ASSERT_TRUE(enNew(1280, 720));
+        ASSERT_TRUE(gEngine->Open("demo.json"));
+        play(2500, 0.25f);
+        Choose("File", 0);
+        play(7500, 0.875f);
+        c.edit();
+        play(8000, 0.5f);
+        enExit();
+        // The next start comes later than the save (file times are coarse).
+        struct stat document;
+        ASSERT_EQ(stat(dir.File("demo.json").c_str(), &document), 0);
+        SetWriteTime(dir.File("demo-autosave.json"), document.st_mtime + 1);
+
+        ASSERT_TRUE(enNew(1280, 720));
+        ASSERT_TRUE(gEngine->Open("demo.json"));
+        LogCapture log;
+        HistoryOfferAutosave(*gEngine);
+        EXPECT_EQ(log.Contains("demo-autosave.json is newer than demo.json and holds other work"), c.named)
+            << (log.Lines().empty() ? "" : log.Lines()[0]);
+    }
+}
+
 // The History window labels the autosave's copies and lists the autosave
 // itself (once, when a copy of the same second is there), which loads as a
 // copy does; the next save still writes the document.
@@ -701,6 +779,22 @@ TEST_F(Editor, HistoryLabelsAutosavesAndLoadsTheAutosaveItself)
                                               "2019.04.21 17:00:00 autosave"}));
     ImGuiWindow* list = WindowStartingWith("History/HistoryList");
     ASSERT_NE(list, nullptr);
+    // Each label is shown whole: a glyph for each of its letters, the last
+    // one uncut and inside what the list shows.
+    const std::vector<ImRect> glyphs = ColourRects(list, ImGui::GetStyle().Colors[ImGuiCol_Text]);
+    const float line = ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y;
+    for (size_t row = 0; row < keys.size(); row++) {
+        SCOPED_TRACE(keys[row]);
+        const float top = list->DC.CursorStartPos.y + line * float(row);
+        std::vector<ImRect> shown;
+        for (const ImRect& glyph : glyphs)
+            if (glyph.Min.y >= top && glyph.Max.y <= top + line) shown.push_back(glyph);
+        ASSERT_EQ(shown.size(),
+                  size_t(std::count_if(keys[row].begin(), keys[row].end(), [](char c) { return c != ' '; })));
+        const ImFontGlyph* last = ImGui::GetFont()->FindGlyph(keys[row].back());
+        EXPECT_FLOAT_EQ(shown.back().GetWidth(), last->X1 - last->X0);
+        EXPECT_LE(shown.back().Max.x, list->InnerClipRect.Max.x);
+    }
     Click(LineCentre(list, 2, 25 + 16));
     EXPECT_EQ(Shell().historySelected, "2019.04.21 17:00:00 autosave");
     std::vector<ImRect> buttons =

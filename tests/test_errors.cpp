@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <GL/glew.h>
 #include <engine.h>
 #include "engine/engine.h"
 #include "fbo/fbo.h"
 #include "gl_fixture.h"
+#include "platform/files.h"
+#include "postprocesses/postprocess.h"
 #include "program/program.h"
 #include "test_support.h"
 
@@ -86,7 +90,7 @@ TEST_F(Errors, EachMistakeGetsOneLineThatNamesIt)
         {"a misspelt graph name", kProject, [] { enPostProcessRender("intr"); }, 3,
          "graph \"intr\" is not in the project (intro, lonely), nothing drawn", true},
         {"a graph without an output layer", kProject, [] { enPostProcessRender("lonely"); }, 3,
-         "graph \"lonely\" draws nothing: it needs a Screen or Split layer", false},
+         "graph \"lonely\" draws nothing: it needs a Screen or Split layer", true},
         {"no render targets", "",
          [] {
              enRenderTargetBind(0);
@@ -238,8 +242,10 @@ TEST_F(Errors, WithoutALogCallbackErrorsReachStderrOnce)
          R"({"PostProcesses": {"map": [{"name": "g", "layers": [
              {"type": "C64", "map": [{"name": "sise", "values": [2]}]}], "connects": []}]}})",
          nullptr, "graph g, layer 0 (C64): \"sise\" is not one of its parameters", true},
-        {"a graph without an output layer (a note)", kProject, [] { enPostProcessRender("lonely"); },
-         "graph \"lonely\" draws nothing", false},
+        {"a graph without an output layer", kProject, [] { enPostProcessRender("lonely"); },
+         "graph \"lonely\" draws nothing", true},
+        {"a camera the project does not have (a note)", kProject, [] { enCameraRender("mian"); },
+         "camera \"mian\" is not in the project: a new one is made", false},
     };
     for (bool callback : {false, true}) {
         for (const auto& c : cases) {
@@ -258,6 +264,115 @@ TEST_F(Errors, WithoutALogCallbackErrorsReachStderrOnce)
             if (log) {
                 EXPECT_EQ(CountLines(*log, c.line), 1);
             }
+        }
+    }
+}
+
+namespace {
+
+// The driver refuses every framebuffer while it lives, as one may refuse a
+// format.
+class RefusedFramebuffers {
+public:
+    RefusedFramebuffers() : kept(__glewCheckFramebufferStatus)
+    {
+        __glewCheckFramebufferStatus = [](GLenum) -> GLenum { return GL_FRAMEBUFFER_UNSUPPORTED; };
+    }
+    ~RefusedFramebuffers() { __glewCheckFramebufferStatus = kept; }
+    RefusedFramebuffers(const RefusedFramebuffers&) = delete;
+    RefusedFramebuffers& operator=(const RefusedFramebuffers&) = delete;
+
+private:
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC kept;
+};
+
+}  // namespace
+
+// What went wrong, or what will happen, is said as it is: where a copy will
+// be kept, the reason a write failed, whose framebuffer the driver refused,
+// and a graph that draws nothing for want of an output is an error.
+TEST_F(Errors, EachLineSaysWhatHappened)
+{
+    enum Kind { NOTE, ERROR_LINE, BOX };
+    const struct {
+        const char* what;
+        std::function<void()> call;  // three times, as a frame loop or a user would
+        std::string line;            // in part; a box's whole text
+        Kind kind;
+        int lines = 3;                    // as many as calls, or once per load
+        const char* document = kProject;  // loaded before the calls
+    } cases[] = {
+        {"a document that cannot be read, at the start",
+         [this] {
+             dir.Write("demo.json", "{\"Sync\": {\"sync\": {\"bpm\": 90}");
+             gEngine->Open("demo.json");
+         },
+         "demo.json will be kept whole in ./history before a save writes over it", NOTE},
+        {"a history copy that cannot be written",
+         [] {
+             PlatformSetWriteFailureHook(
+                 [](const std::string& path) { return path.find("/history/") != std::string::npos; });
+             gEngine->Save("");
+             PlatformSetWriteFailureHook(nullptr);
+         },
+         ".json could not be written: Input/output error", ERROR_LINE},
+        {"a history folder that cannot be made",
+         [this] {
+             dir.Write("history", "a file where the folder goes");
+             gEngine->Save("");
+         },
+         ".json could not be written: Not a directory", ERROR_LINE},
+        {"a graph exported into a folder that is not there",
+         [this] { gEngine->postProcesses.Find("intro")->Export(dir.File("nofolder/intro.json")); },
+         "graph intro: " + dir.File("nofolder/intro.json") + " could not be written: No such file or directory",
+         ERROR_LINE},
+        {"a layer's framebuffer the driver refuses",
+         [] {
+             const std::string document = R"({"PostProcesses": {"map": [{"name": "intro", "layers": [
+                 {"type": "GradRot"}, {"type": "Screen"}], "connects": [{"oL": 0, "oS": 0, "iL": 1, "iS": 0}]}]}})";
+             RefusedFramebuffers refused;
+             enLoad(document.data(), int(document.size()), true, false);
+         },
+         "graph intro, layer 0 (GradRot): the driver made no 64x64 framebuffer (GL_FRAMEBUFFER_UNSUPPORTED)", BOX},
+        {"a render target's framebuffer the driver refuses, at the load",
+         [] {
+             RefusedFramebuffers refused;
+             ASSERT_TRUE(enNew(64, 64));
+             enLoad(kProject, int(strlen(kProject)), true, false);
+         },
+         "render target 0: the driver made no framebuffer (GL_FRAMEBUFFER_UNSUPPORTED)", BOX},
+        {"a render target's framebuffer the driver refuses, at an edit",
+         [] {
+             RefusedFramebuffers refused;
+             gEngine->renderTargets.SetSize(0, 16, 16);
+         },
+         "render target 0: the driver made no framebuffer (GL_FRAMEBUFFER_UNSUPPORTED)", BOX},
+        {"a graph without a Screen or Split layer", [] { enPostProcessRender("lonely"); },
+         "graph \"lonely\" draws nothing: it needs a Screen or Split layer with its input linked", ERROR_LINE, 1},
+        {"a graph whose Screen layer has no input", [] { enPostProcessRender("open"); },
+         "graph \"open\" draws nothing: it needs a Screen or Split layer with its input linked", ERROR_LINE, 1,
+         R"({"PostProcesses": {"map": [{"name": "open", "layers": [{"type": "Screen"}], "connects": []}]}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(enNew(64, 64));
+        enFileClearPath();
+        std::filesystem::remove_all(dir.File("history"));
+        enLoad(c.document, int(strlen(c.document)), true, false);
+        LogCapture log;
+        BoxCapture boxes;
+        for (int i = 0; i < 3; i++) c.call();
+        if (c.kind == BOX) {
+            ASSERT_FALSE(boxes.Boxes().empty());
+            EXPECT_EQ(boxes.Boxes()[0].text, c.line);
+            EXPECT_EQ(CountLines(log, c.line), 0);
+            continue;
+        }
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(CountLines(log, c.line), c.lines) << Joined(log.Lines());
+        for (const std::string& line : log.Lines()) {
+            if (line.find(c.line) == std::string::npos) continue;
+            EXPECT_EQ(line.rfind("*** ", 0) == 0, c.kind == ERROR_LINE) << line;
         }
     }
 }

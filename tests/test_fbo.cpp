@@ -160,7 +160,12 @@ TEST_F(FBOTest, IncompleteFramebufferFailsWithItsStatus)
     FBO target;
     EXPECT_FALSE(target.Create(0, 0, true, 0, false));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT");
+    EXPECT_EQ(boxes.Boxes()[0].text, "the driver made no 0x0 framebuffer (GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT)");
+    boxes.Clear();
+    EXPECT_FALSE(target.Create(0, 0, true, 0, false, nullptr, "render target 3"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "render target 3: the driver made no 0x0 framebuffer (GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT)");
     EXPECT_FALSE(log.Contains("create fbo"));
 }
 

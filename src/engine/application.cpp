@@ -15,6 +15,7 @@
 #include <engine.h>
 #include "engine/editor.h"
 #include "engine/engine.h"
+#include "file/file.h"
 #include "gui/gui.h"
 #include "log/log.h"
 #include "platform/counter.h"
@@ -87,6 +88,17 @@ EN_API int enApplicationRun(bool editor)
     // starts it active, so that its GUI is there to make the first document.
     if (gEngine->Open("demo.json")) {
         gEngine->hideCursor = false;
+    } else if (const std::string inTheWay = FileFolderOnDisk("demo.json"); !inTheWay.empty()) {
+        // A folder where the document belongs is a mistake to show: no save
+        // can write over it.
+        std::string next;
+        if (editor) {
+            gEngine->active = true;
+            const std::string save = gEngine->SavePath("");
+            next = save == inTheWay ? ", and Save cannot write there until the folder is moved away"
+                                    : ", and Save writes a new document, " + save;
+        }
+        LOG_ERROR("%s is a folder, not a document: the project starts empty%s", inTheWay.c_str(), next.c_str());
     } else {
         std::error_code error;
         const std::string folder = std::filesystem::current_path(error).string();

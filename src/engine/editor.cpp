@@ -12,6 +12,7 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <climits>
@@ -125,16 +126,68 @@ static std::string ReadText(const std::string& path)
     return file.LoadFromOS(path, false) ? std::string(file.data, file.size) : std::string();
 }
 
-// Two documents hold the same work when they differ at most in the top-level
-// "time" (where the editor stood at the save, which no load reads).
-static bool SameWork(const std::string& one, const std::string& other)
+// Two documents hold the same work when they differ at most in what the
+// frame sets rather than the user: the playing position (the top level's
+// "time" and the music timeline's) and the values of parameter records bound
+// to an input or keyed. One walk over both, in step.
+namespace {
+enum class Within { Document, SyncPart, Timeline, Other };
+
+struct WorkComparison {
+    std::string syncPart;  // the timeline's part name at the top level
+
+    bool Same(const jsonxx::Value& a, const jsonxx::Value& b, Within within) const
+    {
+        if (a.type() != b.type()) return false;
+        switch (a.type()) {
+        case jsonxx::Type::Number:
+            return a.get<jsonxx::Number>() == b.get<jsonxx::Number>();
+        case jsonxx::Type::String:
+            return a.get<jsonxx::String>() == b.get<jsonxx::String>();
+        case jsonxx::Type::Boolean:
+            return a.get<jsonxx::Boolean>() == b.get<jsonxx::Boolean>();
+        case jsonxx::Type::Array: {
+            const jsonxx::Array::container& one = a.get<jsonxx::Array>().values();
+            const jsonxx::Array::container& other = b.get<jsonxx::Array>().values();
+            if (one.size() != other.size()) return false;
+            for (size_t i = 0; i < one.size(); i++)
+                if (!Same(one[i], other[i], Within::Other)) return false;
+            return true;
+        }
+        case jsonxx::Type::Object:
+            return Same(a.get<jsonxx::Object>(), b.get<jsonxx::Object>(), within);
+        default:
+            return true;
+        }
+    }
+
+    bool Same(const jsonxx::Object& a, const jsonxx::Object& b, Within within) const
+    {
+        if (a.size() != b.size()) return false;
+        const bool position = within == Within::Document || within == Within::Timeline;
+        // A binding or track that differs differs in its own member.
+        const bool followed = Parameter::SavedValuesFollowTheFrame(a) || Parameter::SavedValuesFollowTheFrame(b);
+        auto other = b.members().begin();
+        for (const auto& [key, value] : a.members()) {
+            const auto& [otherKey, otherValue] = *other++;
+            if (key != otherKey) return false;
+            if ((position && key == "time") || (followed && key == "values")) continue;
+            Within next = Within::Other;
+            if (within == Within::Document && key == syncPart) next = Within::SyncPart;
+            else if (within == Within::SyncPart && key == "sync") next = Within::Timeline;
+            if (!Same(value, otherValue, next)) return false;
+        }
+        return true;
+    }
+};
+}  // namespace
+
+static bool SameWork(const Engine& engine, const std::string& one, const std::string& other)
 {
     if (one == other) return true;
     jsonxx::Object a, b;
     if (!a.parse_document(one) || !b.parse_document(other)) return false;
-    a.set("time", jsonxx::Number(0));
-    b.set("time", jsonxx::Number(0));
-    return a.json() == b.json();
+    return WorkComparison{engine.sync.GetName()}.Same(a, b, Within::Document);
 }
 
 static bool Later(const struct timespec& a, const struct timespec& b)
@@ -151,7 +204,7 @@ void HistoryOfferAutosave(const Engine& engine)
     struct stat saved, read;
     if (!document.empty() && stat(document.c_str(), &read) == 0) {
         if (stat(autosave.c_str(), &saved) != 0 || !Later(saved.st_mtim, read.st_mtim)) return;
-        if (SameWork(ReadText(autosave), ReadText(document))) return;
+        if (SameWork(engine, ReadText(autosave), ReadText(document))) return;
         LOG_INFO("%s is newer than %s and holds other work: File > History loads it (\"%s\")", autosave.c_str(),
                  document.c_str(), key.c_str());
     } else {
@@ -196,15 +249,25 @@ void HistoryWindow(Engine& engine)
         if (!engine.documentPath.empty() || !FileSearchPaths().empty()) {
             shell.historyList = HistoryList(engine);
             shell.historySelected.clear();
+            // The list is as wide as its widest label: an autosave's is
+            // longer than a save's.
+            shell.historyLabelWidth = 0;
+            for (const auto& entry : shell.historyList)
+                shell.historyLabelWidth = std::max(shell.historyLabelWidth, ImGui::CalcTextSize(entry.first.c_str()).x);
         }
         engine.historyRequest = false;
     }
 
     bool open = true;
     if (!ImGui::BeginPopupModal("History", &open, ImGuiWindowFlags_AlwaysAutoResize)) return;
-    ImGui::BeginChild("HistoryList", ImVec2(175, 300), false);
+    // The label column starts and ends a spacing inside its borders, beside
+    // the scroll bar.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float numbers = 25;
+    const float width = numbers + shell.historyLabelWidth + 2 * style.ItemSpacing.x + style.ScrollbarSize;
+    ImGui::BeginChild("HistoryList", ImVec2(std::max(175.0f, width), 300), false);
     ImGui::Columns(2, nullptr, true);
-    ImGui::SetColumnWidth(0, 25);
+    ImGui::SetColumnWidth(0, numbers);
     // Every save adds a copy: a long history costs only the rows in view.
     ImGuiListClipper clipper;
     clipper.Begin(int(shell.historyList.size()));

@@ -30,6 +30,7 @@ struct EditorShell {
     bool demoWindowOpen = false;
     std::map<std::string, std::string> historyList;  // "YYYY.MM.DD hh:mm:ss" -> path
     std::string historySelected;                     // a key of historyList, "" for none
+    float historyLabelWidth = 0;                     // of the widest key, in pixels
     IniFile configIni;
     std::string statusText;
 };

@@ -258,7 +258,7 @@ bool Engine::Open(const std::string& name)
                  HistoryFolder().c_str());
         return true;
     }
-    LOG_INFO("%s is kept whole in %s before a save writes over it", documentPath.c_str(), HistoryFolder().c_str());
+    LOG_INFO("%s will be kept whole in %s before a save writes over it", documentPath.c_str(), HistoryFolder().c_str());
     return true;
 }
 
@@ -392,11 +392,10 @@ bool Engine::Save(const std::string& name)
     LOG_INFO("%s", historyName.c_str());
 
     const std::string folder = HistoryFolder();
-    PlatformCreateDirectory(folder);
     // The copy is written the same way: a copy of the same second is replaced
     // whole or not at all.
-    if (!PlatformWriteFile(folder + "/" + historyName, text))
-        LOG_ERROR("history copy %s/%s could not be written", folder.c_str(), historyName.c_str());
+    if (!PlatformCreateDirectory(folder) || !PlatformWriteFile(folder + "/" + historyName, text))
+        LOG_ERROR("history copy %s/%s could not be written: %s", folder.c_str(), historyName.c_str(), strerror(errno));
     return true;
 }
 

@@ -68,7 +68,8 @@ static void DrainErrors()
 // Create
 // ---------------------------------------------------------------------------
 
-bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMipmap, std::string* failure)
+bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMipmap, std::string* failure,
+                 const std::string& owner)
 {
     if (fbo || mfbo || color.id || depth.id) Release();
     if (!GLContextLive()) return false;
@@ -108,7 +109,9 @@ bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMi
         char buffer[16];
         const char* name = FBOStatusName(status, buffer, sizeof(buffer));
         if (failure) *failure = name;
-        else LOG_BOX("%s", name);
+        else
+            LOG_BOX("%s%sthe driver made no %dx%d framebuffer (%s)", owner.c_str(), owner.empty() ? "" : ": ", w, h,
+                    name);
         // A record that failed is as fresh as one never made.
         Release();
         return false;

@@ -42,9 +42,12 @@ struct FBO {
 
     // Releases what the record holds, then makes the framebuffers. False
     // (with nothing held) without a GL context, or when the framebuffer is not
-    // complete: an error box names the status, or, when failure is given, the
-    // name is stored there instead (the caller reports).
-    bool Create(int width, int height, bool depth, int samples, bool mipmap, std::string* failure = nullptr);
+    // complete: an error box names the status and the owner (what the
+    // framebuffer is for: "render target 2", a layer's place), or, when
+    // failure is given, the status is stored there instead (the caller
+    // reports).
+    bool Create(int width, int height, bool depth, int samples, bool mipmap, std::string* failure = nullptr,
+                const std::string& owner = std::string());
     // Both do nothing unless the record holds a framebuffer of the live context.
     void Bind();
     // Resolves the multisample framebuffer and rebuilds mipmaps.

@@ -153,17 +153,37 @@ bool File::LoadFromOSPaths(const std::string& name, bool reportMissing)
     return false;
 }
 
+// Where on disk the loader looks for name, in its order: the name, then each
+// search path + name.
+static std::vector<std::string> DiskPlaces(const std::string& name)
+{
+    std::vector<std::string> places = {name};
+    for (const std::string& path : SearchPaths()) places.push_back(path + name);
+    std::vector<std::string> disk;
+    for (const std::string& place : places) {
+        const std::string diskPath = FileSystemPath(place);
+        if (!diskPath.empty()) disk.push_back(diskPath);
+    }
+    return disk;
+}
+
 std::string FileUnreadableOnDisk(const std::string& name)
 {
-    std::vector<std::string> paths = {name};
-    for (const std::string& path : SearchPaths()) paths.push_back(path + name);
-    for (const std::string& path : paths) {
-        const std::string diskPath = FileSystemPath(path);
+    for (const std::string& diskPath : DiskPlaces(name)) {
         struct stat info;
-        if (diskPath.empty() || stat(diskPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (stat(diskPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         // Read again, this time saying why not.
         File probe;
         if (!probe.LoadFromOS(diskPath, true)) return diskPath;
+    }
+    return "";
+}
+
+std::string FileFolderOnDisk(const std::string& name)
+{
+    for (const std::string& diskPath : DiskPlaces(name)) {
+        struct stat info;
+        if (stat(diskPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return diskPath;
     }
     return "";
 }

@@ -46,6 +46,8 @@ std::string FileSystemPath(const std::string& name);
 // loader passed over because it cannot be read, with a line saying why; ""
 // when there is none.
 std::string FileUnreadableOnDisk(const std::string& name);
+// The first of those places that holds a folder of that name; "" when none.
+std::string FileFolderOnDisk(const std::string& name);
 
 // The dialog filter for an extension list such as "*.png;*.jpg": display text
 // and patterns for all of them, then for each one alone.

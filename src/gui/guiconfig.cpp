@@ -232,7 +232,7 @@ EN_API bool enGUIConfig(const char* title, bool* fullscreen, bool* music, bool* 
 
     bool result = false;
     auto preview = std::make_unique<FBO>();
-    if (preview->Create(406, 228, true, 4, false)) {
+    if (preview->Create(406, 228, true, 4, false, nullptr, "the configuration window's preview")) {
         enTimeStart();
         while (!enWindowShouldClose()) {
             if (hostRenders && callbacks->render) {

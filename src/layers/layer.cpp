@@ -275,7 +275,7 @@ FBO* EffectLayer::CreateFBO()
     }
     if (!Afford(EngineWidth(), EngineHeight())) return nullptr;
     auto made = std::make_unique<FBO>();
-    if (!made->Create(EngineWidth(), EngineHeight(), false, 0, false)) return nullptr;
+    if (!made->Create(EngineWidth(), EngineHeight(), false, 0, false, nullptr, Place())) return nullptr;
     fbos.push_back(std::move(made));
     return fbos.back().get();
 }
@@ -372,7 +372,7 @@ void EffectLayer::Revive()
         if (owned->Live()) continue;
         const int width = owned->width, height = owned->height;
         if (!Afford(width, height)) break;
-        owned->Create(width, height, false, 0, false);
+        owned->Create(width, height, false, 0, false, nullptr, Place());
     }
     if (Refused()) return;
     for (OwnedProgram& owned : programs) {

@@ -184,6 +184,18 @@ void Parameter::Save(jsonxx::Object& o) const
     }
 }
 
+bool Parameter::SavedValuesFollowTheFrame(const jsonxx::Object& record)
+{
+    if (record.has<jsonxx::String>("input") && !record.get<jsonxx::String>("input").empty()) return true;
+    if (!record.has<jsonxx::Object>("animation")) return false;
+    const jsonxx::Object& track = record.get<jsonxx::Object>("animation");
+    if (!track.has<jsonxx::Array>("keys")) return false;
+    // Only an object makes a key (Animation::Load).
+    for (const jsonxx::Value& key : track.get<jsonxx::Array>("keys").values())
+        if (key.is<jsonxx::Object>()) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Keys
 // ---------------------------------------------------------------------------

@@ -54,6 +54,11 @@ public:
     // and unknown type codes are brought into range with an error line.
     void Load(const jsonxx::Object& o, const std::string& name = std::string());
     void Save(jsonxx::Object& o) const;
+    // Whether a saved record's "values" are the frame's rather than the
+    // user's: a record bound to an input takes the host's values, a keyed
+    // one its track's at the playing position, so two saves of the same work
+    // differ there.
+    static bool SavedValuesFollowTheFrame(const jsonxx::Object& record);
 
     // Binds to the engine's input of that name; an empty name unbinds. False
     // (and unbound) when there is no such input.

@@ -10,10 +10,12 @@
 
 #include <GL/glew.h>
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <imgui.h>
 #include <memory>
 #include <set>
@@ -535,6 +537,10 @@ void PostProcess::CalcAnimations()
 void PostProcess::ReportUndrawn()
 {
     undrawnUnreported = false;
+    if (pipeline.empty()) {
+        LOG_ERROR("graph \"%s\" draws nothing: it needs a Screen or Split layer with its input linked", name.c_str());
+        return;
+    }
     std::set<std::pair<const Layer*, int>> linked;
     for (const Connect& c : connects)
         if (IntoInput(c)) linked.insert({c.in, c.inSlot});
@@ -813,7 +819,7 @@ bool PostProcess::Export(const std::string& path)
     jsonxx::Object graph;
     Save(graph);
     if (!PlatformWriteFile(file, graph.json())) {
-        LOG_ERROR("graph %s: %s could not be written", name.c_str(), file.c_str());
+        LOG_ERROR("graph %s: %s could not be written: %s", name.c_str(), file.c_str(), strerror(errno));
         return false;
     }
     return true;
@@ -941,7 +947,8 @@ void PostProcess::Preview(const char* label, Layer* layer, int slot)
         // waits until it has room.
         if (width < 1 || height < 1) return;
         auto made = std::make_unique<FBO>();
-        if (made->Create(int(width), int(height), false, 0, false)) preview = made.release();
+        const std::string owner = StringFormat("graph %s, the %s preview", name.c_str(), label);
+        if (made->Create(int(width), int(height), false, 0, false, nullptr, owner)) preview = made.release();
         else objects.previewFailed[slot] = true;
     }
     if (!preview) return;

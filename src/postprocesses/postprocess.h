@@ -139,9 +139,10 @@ private:
     // host hands its textures over) names what keeps layers from drawing.
     bool undrawnUnreported = false;
 
-    // A line for each layer of the render order that draws nothing, and so
-    // neither does what reads it, for want of a link into an input it reads
-    // or of what the host did not hand over.
+    // A line for a graph without a render order (no sink, or a sink with no
+    // link into it); else one for each layer of the order that draws nothing,
+    // and so neither does what reads it, for want of a link into an input it
+    // reads or of what the host did not hand over.
     void ReportUndrawn();
 
     void Log(const char* operation) const;

@@ -212,10 +212,6 @@ EN_API void enPostProcessRender(const char* name)
                        names.empty() ? "it has no graphs" : names.c_str());
         return;
     }
-    // Also what a graph being edited goes through: a line, not an error.
-    if (graph->pipeline.empty())
-        LOG_INFO_ONCE(processes->hostErrors,
-                       "graph \"%s\" draws nothing: it needs a Screen or Split layer with its input linked", name);
     graph->Render();
 }
 

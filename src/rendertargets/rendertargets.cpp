@@ -244,6 +244,14 @@ static std::string TargetList(const std::vector<size_t>& indices)
     return (indices.size() > 1 ? "render targets " : "render target ") + StringIndexRanges(indices);
 }
 
+// One box for the targets the driver made no framebuffer for, with the
+// status of the first.
+static void ReportNotMade(const std::vector<size_t>& indices, const std::string& status)
+{
+    if (indices.empty() || status.empty()) return;
+    LOG_BOX("%s: the driver made no framebuffer (%s)", TargetList(indices).c_str(), status.c_str());
+}
+
 // One line for the targets one limit refused; each keeps why for the window.
 static void ReportOverBudget(std::vector<std::unique_ptr<RenderTarget>>& targets, const std::vector<size_t>& indices,
                              Over over, const RenderTargetBudget& limit, const RenderTargetsHeld& held)
@@ -295,7 +303,7 @@ void RenderTargets::CreateAll()
     ReportOverBudget(targets, overCount, Over::COUNT, limit, held);
     ReportOverBudget(targets, overMemory, Over::MEMORY, limit, held);
     // One box for a whole document, however many of its targets fail.
-    if (!failed.empty()) LOG_BOX("%s (%s)", status.c_str(), TargetList(failed).c_str());
+    ReportNotMade(failed, status);
 }
 
 bool RenderTargets::CreateWithinBudget(unsigned int index)
@@ -310,7 +318,10 @@ bool RenderTargets::CreateWithinBudget(unsigned int index)
         ReportOverBudget(targets, {index}, over, limit, held);
         return false;
     }
-    return target.Create();
+    std::string failure;
+    if (target.Create(&failure)) return true;
+    ReportNotMade({index}, failure);
+    return false;
 }
 
 bool RenderTargets::Append()
