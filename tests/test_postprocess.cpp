@@ -641,9 +641,8 @@ struct CallerState {
         std::ostringstream text;
         text << "framebuffer " << framebuffer << ", viewport " << viewport[0] << " " << viewport[1] << " "
              << viewport[2] << " " << viewport[3] << ", scissor " << (scissor ? "on " : "off ") << box[0] << " "
-             << box[1] << " " << box[2] << " " << box[3] << ", clear " << clear[0] << " " << clear[1] << " "
-             << clear[2] << " " << clear[3] << ", depth test " << (depth ? "on" : "off") << ", unit "
-             << active - GL_TEXTURE0;
+             << box[1] << " " << box[2] << " " << box[3] << ", clear " << clear[0] << " " << clear[1] << " " << clear[2]
+             << " " << clear[3] << ", depth test " << (depth ? "on" : "off") << ", unit " << active - GL_TEXTURE0;
         return text.str();
     }
 };
@@ -691,8 +690,7 @@ TEST_F(PostProcessTest, TheCallersGLStateComesBackFromEveryRenderCall)
         {"enPostProcessRender, a graph not in the project", [] { enPostProcessRender("nope"); }, nullptr, nullptr},
         {"enPostProcessAddTexture", [&] { enPostProcessAddTexture("host", texture); }, nullptr, nullptr},
         {"enPostProcessRender, the host's texture", [] { enPostProcessRender("t"); }, nullptr, nullptr},
-        {"enRenderTargetBind",
-         [] { enRenderTargetBind(0); },
+        {"enRenderTargetBind", [] { enRenderTargetBind(0); },
          [&](CallerState& s) {
              s.framebuffer = drawing();
              s.viewport = {0, 0, 32, 16};
@@ -1054,35 +1052,53 @@ std::pair<int, int> ProgramsLoadedAndDeleted(const LogCapture& log)
     return counts;
 }
 
-// Layers' framebuffers share the render targets' budget: the pipeline's
-// layers take it in render order, the rest are kept and saved as read but
-// hold nothing (no framebuffer, no program), render nothing and are named in
-// one line.
-TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
+// Layers' framebuffers and programs share the render targets' budget: the
+// pipeline's layers take it in render order, the rest are kept and saved as
+// read but hold nothing (no framebuffer, no program), render nothing and are
+// named in one line.
+TEST_F(PostProcessTest, LayersOverTheMemoryBudgetAreKeptAndRenderNothing)
 {
     const uint64_t layerBytes = FBOBytes(kSize, kSize, false, 0, false);  // 16 KiB
     const uint64_t targetBytes = FBOBytes(kSize, kSize, true, 0, false);  // 32 KiB
+    // An Inverse layer's program, and what BlurGauss's first one is
+    // estimated at before its file is read.
+    const uint64_t inverseBytes = MemoryProgramBytes(strlen(layer_glsl::standard_vertex) + strlen(layer_glsl::inverse));
+    Program blurFirst;
+    blurFirst.glsl = "blurv.glsl";
+    const uint64_t blurFirstEstimate = blurFirst.EstimatedBytes();
     const struct {
         const char* name;
         std::vector<std::string> middle;
         uint64_t budget;
         std::vector<bool> made;  // of the middle layers
-        const char* line;
-        int compiled;  // programs built
-        int held;      // of them, programs the layers keep
+        std::string line;
+        int compiled;        // programs built
+        int held;            // of them, programs the layers keep
+        bool roomForTarget;  // a render target fits beside what the layers keep
     } cases[] = {
-        {"a chain past the budget", std::vector<std::string>(64, "Inverse"), 1 << 20,
+        {"a chain past the budget", std::vector<std::string>(64, "Inverse"),
+         targetBytes + 62 * (layerBytes + inverseBytes),
          [] {
              std::vector<bool> made(64, true);
              made[62] = made[63] = false;
              return made;
          }(),
-         "graph g: layers 64-65 are over the framebuffer budget of 1 MiB: kept in the document, not rendered", 62,
-         62},
-        // Room for one of its two passes: it keeps neither, nor the program
-        // of the first.
-        {"a two-pass layer", {"Inverse", "BlurGauss"}, targetBytes + 2 * layerBytes, {true, false},
-         "graph g: layer 3 is over the framebuffer budget of ", 2, 1},
+         StringFormat("graph g: layers 64-65 are over the memory budget of %s, of which render targets hold 32 KiB, "
+                      "layers 992 KiB and programs %s: kept in the document, not rendered",
+                      MemoryAmount(targetBytes + 62 * (layerBytes + inverseBytes)).c_str(),
+                      MemoryAmount(62 * inverseBytes).c_str()),
+         62, 62, false},
+        // Room for its first pass and the second's framebuffer, not for the
+        // second's program: it keeps neither pass, nor the program of the
+        // first, which leaves room for a render target.
+        {"a two-pass layer",
+         {"Inverse", "BlurGauss"},
+         targetBytes + 3 * layerBytes + inverseBytes + blurFirstEstimate,
+         {true, false},
+         "graph g: layer 3 is over the memory budget of ",
+         2,
+         1,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1091,7 +1107,8 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         // The graph as a document holds it (it is made before it joins the
         // collection).
         jsonxx::Object element = ChainDocument(c.middle);
-        element << "name" << "g";
+        element << "name"
+                << "g";
         jsonxx::Array map;
         map << element;
         jsonxx::Object document;
@@ -1103,7 +1120,7 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         const std::string ample = SaveText(*graphs.Find("g"));
         graphs.Delete("g");
 
-        engine->renderTargets.budget = {kRenderTargetCountCeiling, c.budget};
+        ScopedMemoryBudget budget({kRenderTargetCountCeiling, c.budget});
         LogCapture log;
         graphs.Load(document);
         PostProcess& graph = *graphs.Find("g");
@@ -1111,7 +1128,8 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         EXPECT_EQ(graph.pipeline.size(), graph.layers.size());
         EXPECT_EQ(log.Errors(), 1);
         EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
-        EXPECT_LE(LayersFramebufferBytes() + targetBytes, c.budget);
+        EXPECT_LE(MemoryHeldNow().Bytes(), c.budget);
+        EXPECT_EQ(MemoryHeldNow().targets, targetBytes);
         const std::pair<int, int> programs = ProgramsLoadedAndDeleted(log);
         EXPECT_EQ(programs.first, c.compiled) << "programs compiled";
         EXPECT_EQ(programs.first - programs.second, c.held) << "programs held";
@@ -1132,14 +1150,19 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         graph.BuildPipeLine();
         EXPECT_EQ(log.Errors(), 1);
         EXPECT_EQ(ProgramsLoadedAndDeleted(log), programs);
-        // A new render target meets the layers' framebuffers: the room
-        // left is less than a target takes.
-        EXPECT_FALSE(engine->renderTargets.Append());
-        EXPECT_TRUE(log.Contains("render target 1 (64x64, 32 KiB) is over the memory budget of "));
-        EXPECT_TRUE(log.Contains(StringFormat("of which render targets hold 32 KiB and layers %llu KiB: kept",
-                                              static_cast<unsigned long long>(LayersFramebufferBytes() >> 10))));
+        // A new render target meets the layers' framebuffers and programs.
+        EXPECT_EQ(engine->renderTargets.Append(), c.roomForTarget);
+        EXPECT_EQ(MemoryHeldNow().targets, (c.roomForTarget ? 2 : 1) * targetBytes);
+        if (!c.roomForTarget) {
+            EXPECT_TRUE(log.Contains("render target 1 (64x64, 32 KiB) is over the memory budget of "));
+            EXPECT_TRUE(log.Contains(StringFormat(
+                "of which render targets hold 32 KiB, layers %s and programs %s: kept",
+                MemoryAmount(MemoryHeldNow().layers).c_str(), MemoryAmount(MemoryHeldNow().programs).c_str())));
+        }
         graphs.Delete("g");
-        engine->renderTargets.budget = {};
+        // The graph's framebuffers and programs went with it.
+        EXPECT_EQ(MemoryHeldNow().layers, 0u);
+        EXPECT_EQ(MemoryHeldNow().programs, 0u);
     }
 }
 
@@ -1593,7 +1616,8 @@ TEST_F(SampleDemoTest, PartsNameTheGraphsAndTheKeyedPartPlaysEachInItsTime)
     // parts follow one another in order.
     const float* part = enOutput("part");
     std::vector<std::pair<int, std::string>> byStart;
-    for (const auto& [name, range] : engine->sync.parts) byStart.push_back({range.beginOrder * 64 + range.beginRow, name});
+    for (const auto& [name, range] : engine->sync.parts)
+        byStart.push_back({range.beginOrder * 64 + range.beginRow, name});
     std::sort(byStart.begin(), byStart.end());
     ASSERT_EQ(byStart.size(), engine->postProcesses.graphs.size());
     for (size_t i = 0; i < byStart.size(); i++) {

@@ -156,9 +156,10 @@ TEST(RenderTargetBudget, HalfTheVideoMemoryTheDriverReportsWithinTheMachine)
         {"RAM and limit, nothing reported", {}, {GiB, 3 * GiB}, GiB},
     };
     for (const auto& c : cases) {
-        const RenderTargetBudget budget = RenderTargetBudgetFor(c.reported, c.machine);
+        const MemoryBudget budget = MemoryBudgetFor(c.reported, c.machine);
         EXPECT_EQ(budget.bytes, c.bytes) << c.name;
         EXPECT_EQ(budget.count, kRenderTargetCountCeiling) << c.name;
+        EXPECT_EQ(budget.addressSpace, c.machine.addressSpace) << c.name;
     }
 }
 
@@ -189,7 +190,7 @@ TEST_F(RenderTargetsTest, TheBudgetOfThisDriverAndMachine)
     uint64_t want = (uint64_t(mib) << 20) / 2;
     if (reported.unified) want = std::min(want, ram / 4);
     if (machine.addressSpace) want = std::min(want, machine.addressSpace / 2);
-    const RenderTargetBudget budget = RenderTargetBudgetFromGL();
+    const MemoryBudget budget = MemoryBudgetNow();
     EXPECT_EQ(budget.bytes, want);
     EXPECT_EQ(budget.count, kRenderTargetCountCeiling);
     if (reported.unified) {
@@ -197,11 +198,10 @@ TEST_F(RenderTargetsTest, TheBudgetOfThisDriverAndMachine)
     }
     printf("this machine: %u MiB reported%s, %llu MiB of RAM, %s; the budget %llu MiB\n", mib,
            reported.unified ? " (unified)" : "", static_cast<unsigned long long>(ram >> 20),
-           machine.addressSpace
-               ? StringFormat("an address-space limit of %llu MiB",
-                              static_cast<unsigned long long>(machine.addressSpace >> 20))
-                     .c_str()
-               : "no address-space limit",
+           machine.addressSpace ? StringFormat("an address-space limit of %llu MiB",
+                                               static_cast<unsigned long long>(machine.addressSpace >> 20))
+                                      .c_str()
+                                : "no address-space limit",
            static_cast<unsigned long long>(budget.bytes >> 20));
 }
 
@@ -212,7 +212,8 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
     ASSERT_EQ(FBOBytes(256, 256, true, 4, false), 2560u << 10);
     // The driver's budget: its count refuses the 65th of 65 small targets.
     std::string many = "[";
-    for (size_t i = 0; i <= kRenderTargetCountCeiling; i++) many += i ? R"(, {"width": 4, "height": 4})" : R"({"width": 4, "height": 4})";
+    for (size_t i = 0; i <= kRenderTargetCountCeiling; i++)
+        many += i ? R"(, {"width": 4, "height": 4})" : R"({"width": 4, "height": 4})";
     many += "]";
     std::vector<bool> allButLast(kRenderTargetCountCeiling + 1, true);
     allButLast.back() = false;
@@ -220,7 +221,7 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
         "render target 64 is over the budget of 64 render targets: kept in the document, not made";
     const struct {
         const char* name;
-        RenderTargetBudget budget;  // a count of 0 asks the driver
+        MemoryBudget budget;  // a count of 0 asks the driver
         std::string vector;
         std::vector<bool> made;
         std::string line;
@@ -236,15 +237,15 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
          R"([{"width": 256, "height": 256}, {"width": 256, "height": 256, "samples": 4},
                                     {"width": 256, "height": 256}, {"width": 16, "height": 16}])",
          {true, false, true, false},
-         "render targets 1, 3 are over the memory budget of 1 MiB, of which render targets hold 1 MiB and layers 0 "
-         "KiB: kept in the document, not made"},
+         "render targets 1, 3 are over the memory budget of 1 MiB, of which render targets hold 1 MiB, layers 0 KiB "
+         "and programs 0 KiB: kept in the document, not made"},
         {"driver", {0, 0}, many, allButLast, driverLine},
     };
     for (const auto& c : cases) {
         LogCapture log;
         BoxCapture boxes;
         RenderTargets targets;
-        targets.budget = c.budget;
+        ScopedMemoryBudget budget(c.budget);
         const std::string text = R"({"vector": )" + c.vector + "}";
         targets.Load(Parse(text));
         ASSERT_EQ(targets.Count(), c.made.size()) << c.name;
@@ -273,7 +274,7 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
 TEST_F(RenderTargetsTest, AnEditOverTheBudgetIsRefusedAndKeptAsTyped)
 {
     RenderTargets targets;
-    targets.budget = {2, 16 << 20};  // two of 1280 x 720 with depth take 14 MiB
+    ScopedMemoryBudget budget({2, 16 << 20});  // two of 1280 x 720 with depth take 14 MiB
     ASSERT_TRUE(targets.Append());
     ASSERT_TRUE(targets.Append());
     LogCapture log;
@@ -287,9 +288,10 @@ TEST_F(RenderTargetsTest, AnEditOverTheBudgetIsRefusedAndKeptAsTyped)
     EXPECT_NE(targets.Ready(0), nullptr);
     // 1280 x 720 with depth: 7.03 MiB.
     EXPECT_TRUE(log.Contains("render target 1 (2048x2048, 32 MiB) is over the memory budget of 16 MiB, of which render "
-                             "targets hold 7.0 MiB and layers 0 KiB: kept in the document, not made"));
+                             "targets hold 7.0 MiB, layers 0 KiB and programs 0 KiB: kept in the document, not made"));
     EXPECT_EQ(targets.Get(1)->refusal,
-              "it needs 32 MiB, over the memory budget of 16 MiB, of which render targets hold 7.0 MiB and layers 0 KiB");
+              "it needs 32 MiB, over the memory budget of 16 MiB, of which render targets hold "
+              "7.0 MiB, layers 0 KiB and programs 0 KiB");
     Object saved;
     targets.Save(saved);
     EXPECT_EQ(saved.get<jsonxx::Array>("vector").get<Object>(1).get<jsonxx::Number>("width"), 2048);
@@ -326,10 +328,7 @@ protected:
     }
 
     // The window drew text in the colour of a refusal.
-    static bool RefusedShown()
-    {
-        return !ColourRects(Window("RenderTargets"), ImVec4(1.0f, 0.4f, 0.4f, 1.0f)).empty();
-    }
+    static bool RefusedShown() { return !ColourRects(Window("RenderTargets"), ImVec4(1.0f, 0.4f, 0.4f, 1.0f)).empty(); }
 
     static bool TooltipShown()
     {
@@ -347,8 +346,10 @@ protected:
 // with why.
 TEST_F(RenderTargetsWindowTest, ATypedSizeTheBudgetRefusesIsShownAsTheDocumentHoldsIt)
 {
-    targets().budget = {kRenderTargetCountCeiling, 16 << 20};
-    // Four layers at 1280 x 720: 14.06 MiB.
+    ScopedMemoryBudget budget({kRenderTargetCountCeiling, 20 << 20});
+    // Four layers at 1280 x 720: 14.06 MiB, and their programs.
+    const std::string programs =
+        MemoryAmount(4 * MemoryProgramBytes(strlen(layer_glsl::standard_vertex) + strlen(layer_glsl::inverse)));
     std::vector<std::unique_ptr<Layer>> layers;
     for (int i = 0; i < 4; i++) {
         layers.emplace_back(Layers().Create("Inverse"));
@@ -361,7 +362,7 @@ TEST_F(RenderTargetsWindowTest, ATypedSizeTheBudgetRefusesIsShownAsTheDocumentHo
     EXPECT_EQ(Shown("##0_width"), "320");
     EXPECT_FALSE(RefusedShown());
 
-    // 2000 x 200 with depth: 3.05 MiB, past the 1.94 MiB left.
+    // 2000 x 200 with depth: 3.05 MiB, past the 2.3 MiB left.
     LogCapture log;
     ASSERT_TRUE(ClickItem("RenderTargets", "##0_width"));
     SelectAll();
@@ -370,11 +371,13 @@ TEST_F(RenderTargetsWindowTest, ATypedSizeTheBudgetRefusesIsShownAsTheDocumentHo
     EXPECT_EQ(targets().Get(0)->width, 2000);
     EXPECT_EQ(targets().Ready(0), nullptr);
     EXPECT_EQ(log.Errors(), 1);
-    EXPECT_TRUE(log.Contains("render target 0 (2000x200, 3.1 MiB) is over the memory budget of 16 MiB, of which render "
-                             "targets hold 0 KiB and layers 14.1 MiB: kept in the document, not made"))
+    EXPECT_TRUE(log.Contains("render target 0 (2000x200, 3.1 MiB) is over the memory budget of 20 MiB, of which render "
+                             "targets hold 0 KiB, layers 14.1 MiB and programs " +
+                             programs + ": kept in the document, not made"))
         << (log.Lines().empty() ? "" : log.Lines().back());
-    EXPECT_EQ(targets().Get(0)->refusal, "it needs 3.1 MiB, over the memory budget of 16 MiB, of which render targets "
-                                         "hold 0 KiB and layers 14.1 MiB");
+    EXPECT_EQ(targets().Get(0)->refusal, "it needs 3.1 MiB, over the memory budget of 20 MiB, of which render targets "
+                                         "hold 0 KiB, layers 14.1 MiB and programs " +
+                                             programs);
     Object saved;
     targets().Save(saved);
     EXPECT_EQ(saved.get<jsonxx::Array>("vector").get<Object>(0).get<jsonxx::Number>("width"), 2000);
@@ -398,7 +401,6 @@ TEST_F(RenderTargetsWindowTest, ATypedSizeTheBudgetRefusesIsShownAsTheDocumentHo
     ASSERT_TRUE(Find("RenderTargets", "##0_width"));
     EXPECT_FALSE(TooltipShown());
     layers.clear();
-    targets().budget = {};
 }
 
 TEST_F(RenderTargetsTest, VectorThatIsMissingOrNotAnArrayChangesNothing)

@@ -245,6 +245,7 @@ void FBO::Release()
     ReleaseMultisample();
     samples = 0;
     generation = 0;
+    charge.Give();
 }
 
 FBO::~FBO()
