@@ -5,6 +5,10 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -27,6 +31,7 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "platform/dialog.h"
+#include "platform/memory.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
 #include "rendertargets/rendertargets.h"
@@ -1163,6 +1168,143 @@ TEST_F(PostProcessTest, LayersOverTheMemoryBudgetAreKeptAndRenderNothing)
         // The graph's framebuffers and programs went with it.
         EXPECT_EQ(MemoryHeldNow().layers, 0u);
         EXPECT_EQ(MemoryHeldNow().programs, 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Under an address-space limit
+// ---------------------------------------------------------------------------
+
+// Set in the child process the test below starts: "LIMIT TARGETS GRAPHS
+// LAYERS", the limit in bytes.
+constexpr const char* kAddressSpaceChild = "ENGINE_TEST_ADDRESS_SPACE";
+
+// The child: under the limit, render targets of 4096 x 4096 with depth and
+// graphs of BlendShader chains at 1280 x 720 (each graph's R2T reading target 0),
+// loaded, then three frames of every graph; "rendered" when it got through.
+void LoadAndRenderUnderTheLimit(const char* plan)
+{
+    unsigned long long limit = 0;
+    int targets = 0, graphs = 0, layers = 0;
+    ASSERT_EQ(sscanf(plan, "%llu %d %d %d", &limit, &targets, &graphs, &layers), 4) << plan;
+    rlimit space{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &space), 0);
+    space.rlim_cur = rlim_t(limit);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &space), 0);
+    ASSERT_TRUE(EnsureGLContext());
+    ScopedEngine engine(1280, 720);
+    std::string vector;
+    for (int i = 0; i < targets; i++) vector += std::string(i ? ", " : "") + R"({"width": 4096, "height": 4096})";
+    engine->renderTargets.Load(Parse(R"({"vector": [)" + vector + "]}"));
+    jsonxx::Array map;
+    for (int g = 0; g < graphs; g++) {
+        // Screen, R2T, then BlendShader layers each reading the one before on
+        // both inputs, the last read by the screen.
+        jsonxx::Object element = ChainDocument(std::vector<std::string>(size_t(layers), "BlendShader"));
+        jsonxx::Array connects = element.get<jsonxx::Array>("connects");
+        for (int i = 3; i < layers + 2; i++) {
+            jsonxx::Object c;
+            c << "iL" << double(i) << "iS" << 1.0 << "oL" << double(i - 1) << "oS" << 0.0;
+            connects << c;
+        }
+        jsonxx::Object both;
+        both << "iL" << 2.0 << "iS" << 1.0 << "oL" << 1.0 << "oS" << 0.0;
+        connects << both;
+        element.set("connects", std::move(connects));
+        element << "name" << StringFormat("g%d", g);
+        map << element;
+    }
+    jsonxx::Object document;
+    document << "map" << map;
+    engine->postProcesses.Load(document);
+    for (int frame = 0; frame < 3; frame++)
+        for (int g = 0; g < graphs; g++) engine->postProcesses.Find(StringFormat("g%d", g))->Render();
+    glFinish();
+    const MemoryHeld held = MemoryHeldNow();
+    printf("rendered: targets %s, layers %s, programs %s, address space %s\n", MemoryAmount(held.targets).c_str(),
+           MemoryAmount(held.layers).c_str(), MemoryAmount(held.programs).c_str(),
+           MemoryAmount(PlatformAddressSpaceInUse()).c_str());
+}
+
+// Documents far past what a process under an address-space limit can hold:
+// the targets and layers that would leave the driver too little for its
+// compiles and draws are refused with lines naming the limit, and the rest
+// draw. Each row runs in a child process of its own, under its limit.
+TEST(AddressSpaceLimit, DocumentsPastItEndWithLinesAndNoCrash)
+{
+    if (const char* plan = getenv(kAddressSpaceChild)) {
+        LoadAndRenderUnderTheLimit(plan);
+        return;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit can be set under it";
+#endif
+    const uint64_t GiB = uint64_t(1) << 30;
+    const struct {
+        const char* name;
+        uint64_t limit;
+        int targets, graphs, layers;
+    } cases[] = {
+        {"3 GiB, twelve targets and four graphs of 62 layers", 3 * GiB, 12, 4, 62},
+        {"3 GiB, one target and four graphs of 92 layers", 3 * GiB, 1, 4, 92},
+        {"4 GiB, twelve targets and four graphs of 62 layers", 4 * GiB, 12, 4, 62},
+        // Here, with eight cores, the driver's threads map 1.4 GiB before the
+        // first object: the budget's half of the limit does not fit beside
+        // them.
+        {"2.5 GiB, twelve targets and four graphs of 62 layers", 2662400000, 12, 4, 62},
+        {"2.5 GiB, one target and four graphs of 92 layers", 2662400000, 1, 4, 92},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string output = dir.File("child.txt");
+        // Everything the child needs is made before the fork: between fork and
+        // exec only calls that allocate nothing.
+        const std::string plan = StringFormat("%s=%llu %d %d %d", kAddressSpaceChild,
+                                              static_cast<unsigned long long>(c.limit), c.targets, c.graphs, c.layers);
+        std::vector<char*> environment;
+        for (char** variable = environ; *variable; variable++) environment.push_back(*variable);
+        environment.push_back(const_cast<char*>(plan.c_str()));
+        environment.push_back(nullptr);
+        const std::string filter = "--gtest_filter=AddressSpaceLimit.DocumentsPastItEndWithLinesAndNoCrash";
+        char* arguments[] = {const_cast<char*>("test_postprocess"), const_cast<char*>(filter.c_str()), nullptr};
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(out, 0);
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+            execve("/proc/self/exe", arguments, environment.data());
+            _exit(127);
+        }
+        close(out);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string said = dir.Read("child.txt");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? StringFormat("killed by signal %d", WTERMSIG(status)) : "failed") << "\n"
+            << said;
+        const size_t rendered = said.find("rendered: ");
+        EXPECT_NE(rendered, std::string::npos) << said;
+        // Every error line is a refusal (no framebuffer the driver failed to
+        // make, no program it failed to build), and some name layers. Which
+        // limit refuses first depends on what the driver maps here.
+        int refusals = 0;
+        for (const std::string& line : StringSplit(said, '\n')) {
+            if (line.rfind("*** ", 0) != 0) continue;
+            EXPECT_NE(line.find(": kept in the document, not "), std::string::npos) << line;
+            const bool space = line.find(" over the address-space limit of " + MemoryAmount(c.limit) +
+                                         " less 128 MiB kept for the driver, of which ") != std::string::npos;
+            const bool budget = line.find(" over the memory budget of " + MemoryAmount(c.limit / 2) + ", of which ") !=
+                                std::string::npos;
+            EXPECT_TRUE(space || budget) << line;
+            if (line.find("graph g") != std::string::npos) refusals++;
+        }
+        EXPECT_GT(refusals, 0) << said;
+        if (rendered != std::string::npos)
+            printf("%s: %s\n", c.name, said.substr(rendered, said.find('\n', rendered) - rendered).c_str());
     }
 }
 

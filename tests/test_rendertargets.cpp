@@ -163,6 +163,95 @@ TEST(RenderTargetBudget, HalfTheVideoMemoryTheDriverReportsWithinTheMachine)
     }
 }
 
+// Whether more fits: within the budget's bytes beside what is held, and under
+// an address-space limit with the driver's reserve left beside what the
+// process maps; sums near the top of the range do not wrap.
+TEST(MemoryBudget, MoreFitsWithinTheBytesAndTheDriversRoomUnderALimit)
+{
+    const uint64_t MiB = uint64_t(1) << 20, GiB = uint64_t(1) << 30;
+    const MemoryHeld half = {256 * MiB, 200 * MiB, 56 * MiB};  // 512 MiB
+    const struct {
+        const char* name;
+        MemoryBudget budget;
+        uint64_t bytes, inUse;
+        MemoryOver over;
+    } cases[] = {
+        {"room", {64, GiB, 0}, 512 * MiB, 0, MemoryOver::NONE},
+        {"one byte past the bytes", {64, GiB, 0}, 512 * MiB + 1, 0, MemoryOver::BUDGET},
+        {"no limit: whatever is in use", {64, GiB, 0}, MiB, 64 * GiB, MemoryOver::NONE},
+        {"the reserve left",
+         {64, GiB, 4 * GiB},
+         512 * MiB,
+         4 * GiB - kDriverReserveBytes - 512 * MiB,
+         MemoryOver::NONE},
+        {"a byte less than the reserve left",
+         {64, GiB, 4 * GiB},
+         512 * MiB,
+         4 * GiB - kDriverReserveBytes - 512 * MiB + 1,
+         MemoryOver::ADDRESS_SPACE},
+        {"in use past the limit", {64, GiB, 4 * GiB}, 0, 5 * GiB, MemoryOver::ADDRESS_SPACE},
+        {"the budget first", {64, GiB, 4 * GiB}, GiB, 5 * GiB, MemoryOver::BUDGET},
+        {"the largest size", {64, UINT64_MAX, 4 * GiB}, UINT64_MAX - half.Bytes(), 0, MemoryOver::ADDRESS_SPACE},
+        {"past the largest size", {64, UINT64_MAX, 0}, UINT64_MAX, 0, MemoryOver::BUDGET},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MemoryCheck(c.budget, half, c.bytes, c.inUse), c.over) << c.name;
+
+    EXPECT_EQ(
+        MemoryOverText(MemoryOver::BUDGET, {64, 16 * MiB, 0}, {MiB, 14 * MiB + 100 * 1024, 2 * MiB}, 0),
+        "over the memory budget of 16 MiB, of which render targets hold 1 MiB, layers 14.1 MiB and programs 2 MiB");
+    EXPECT_EQ(MemoryOverText(MemoryOver::ADDRESS_SPACE, {64, GiB, 3 * GiB}, half, 2900 * MiB),
+              "over the address-space limit of 3 GiB less 128 MiB kept for the driver, of which 2.8 GiB is in use");
+}
+
+// What the budget holds: each render target's and layer's framebuffer and
+// each layer's program once, from its making to its release, whoever counts
+// it again.
+TEST_F(RenderTargetsTest, TheBudgetHoldsTargetsLayersAndProgramsUntilTheyGo)
+{
+    const MemoryHeld before = MemoryHeldNow();
+    const auto grown = [&before]() {
+        const MemoryHeld now = MemoryHeldNow();
+        return std::array<uint64_t, 3>{now.targets - before.targets, now.layers - before.layers,
+                                       now.programs - before.programs};
+    };
+    const uint64_t target = FBOBytes(64, 32, true, 0, false);
+    const uint64_t layer = FBOBytes(1280, 720, false, 0, false);
+    const uint64_t program = MemoryProgramBytes(strlen(layer_glsl::standard_vertex) + strlen(layer_glsl::inverse));
+
+    RenderTargets targets;
+    targets.Load(Parse(R"({"vector": [{"width": 64, "height": 32}, {"width": 64, "height": 32}]})"));
+    EXPECT_EQ(grown(), (std::array<uint64_t, 3>{2 * target, 0, 0}));
+    std::unique_ptr<Layer> inverse(Layers().Create("Inverse"));
+    inverse->Init();
+    EXPECT_EQ(grown(), (std::array<uint64_t, 3>{2 * target, layer, program}));
+    EXPECT_EQ(MemoryHeldNow().Bytes() - before.Bytes(), 2 * target + layer + program);
+
+    // A second owner counting the same program replaces the count.
+    Program shared;
+    shared.textOnly = true;
+    shared.vertex = layer_glsl::standard_vertex;
+    shared.fragment = layer_glsl::inverse;
+    ASSERT_TRUE(shared.Load());
+    EXPECT_EQ(shared.Bytes(), program);
+    EXPECT_EQ(shared.EstimatedBytes(), program) << "text is counted before it compiles";
+    EXPECT_EQ(grown()[2], program) << "a program no owner counts";
+    shared.charge.Take(MemoryUse::PROGRAMS, shared.Bytes());
+    shared.charge.Take(MemoryUse::PROGRAMS, shared.Bytes());
+    EXPECT_EQ(grown()[2], 2 * program);
+    shared.Release();
+    EXPECT_EQ(grown()[2], program);
+
+    // Each release gives back what it held: an edit, a removal, a layer gone.
+    ASSERT_TRUE(targets.SetSize(0, 16, 16));
+    EXPECT_EQ(grown()[0], target + FBOBytes(16, 16, true, 0, false));
+    ASSERT_TRUE(targets.Remove(1));
+    EXPECT_EQ(grown()[0], FBOBytes(16, 16, true, 0, false));
+    inverse.reset();
+    EXPECT_EQ(grown(), (std::array<uint64_t, 3>{FBOBytes(16, 16, true, 0, false), 0, 0}));
+    targets.Clear();
+    EXPECT_EQ(grown(), (std::array<uint64_t, 3>{0, 0, 0}));
+}
+
 // llvmpipe reports the video memory, unified with the RAM, through
 // GLX_MESA_query_renderer.
 TEST_F(RenderTargetsTest, TheBudgetOfThisDriverAndMachine)

@@ -49,13 +49,15 @@ constexpr uint64_t kProgramBaseBytes = uint64_t(640) << 10;
 constexpr uint64_t kProgramBytesPerTextByte = 576;
 uint64_t MemoryProgramBytes(size_t textBytes);
 
-// What the driver keeps for itself under an address-space limit: beyond what
-// the budget counts, a compile and a draw take this much at most at once
-// (llvmpipe's LLVM compile, its binned scene and a new 64 MiB malloc arena
-// for a thread); an object that would leave less is refused. Measured as
-// the lowest headroom under which the graph and target documents of the
-// tests' address-space rows ran without a failed allocation, doubled.
-constexpr uint64_t kDriverReserveBytes = uint64_t(256) << 20;
+// What the driver keeps for itself under an address-space limit: an object
+// that would leave less of the limit beside the process's address space is
+// refused. Beyond what the budget counts, llvmpipe maps memory as it
+// compiles and draws: its LLVM compile and the first draw's variant (a few
+// MiB), its rasteriser's scenes, and a new 64 MiB malloc arena when one of
+// its threads needs one. Under limits of 2.5 and 3 GiB, graphs of BlendShader
+// layers and 4096 x 4096 targets ran to the end with 8 MiB kept and failed
+// an allocation with none; 128 MiB leaves room for an arena and a large draw.
+constexpr uint64_t kDriverReserveBytes = uint64_t(128) << 20;
 
 // What the budget counts, of the live context.
 enum class MemoryUse { TARGETS, LAYERS, PROGRAMS };
@@ -103,6 +105,6 @@ MemoryOver MemoryCheckNow(uint64_t bytes);
 std::string MemoryAmount(uint64_t bytes);
 // Why bytes more did not fit: "over the memory budget of 16 MiB, of which
 // render targets hold 1 MiB, layers 14.1 MiB and programs 2 MiB", or "over
-// the address-space limit of 2.9 GiB less 256 MiB kept for the driver, of
-// which 2.6 GiB is in use".
+// the address-space limit of 3 GiB less 128 MiB kept for the driver, of
+// which 2.8 GiB is in use".
 std::string MemoryOverText(MemoryOver over, const MemoryBudget& budget, const MemoryHeld& held, uint64_t inUse);
