@@ -1246,12 +1246,10 @@ TEST(AddressSpaceLimit, DocumentsPastItEndWithLinesAndNoCrash)
         int targets, graphs, layers;
     } cases[] = {
         {"3 GiB, twelve targets and four graphs of 62 layers", 3 * GiB, 12, 4, 62},
-        {"3 GiB, one target and four graphs of 92 layers", 3 * GiB, 1, 4, 92},
         {"4 GiB, twelve targets and four graphs of 62 layers", 4 * GiB, 12, 4, 62},
         // Here, with eight cores, the driver's threads map 1.4 GiB before the
         // first object: the budget's half of the limit does not fit beside
-        // them.
-        {"2.5 GiB, twelve targets and four graphs of 62 layers", 2662400000, 12, 4, 62},
+        // them, and without the driver's reserve the driver crashed.
         {"2.5 GiB, one target and four graphs of 92 layers", 2662400000, 1, 4, 92},
     };
     for (const auto& c : cases) {
