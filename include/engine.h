@@ -446,10 +446,12 @@ EN_API unsigned int enProgramGetId(Program* program);
  * the render-target budget, or not made by the driver), does nothing and
  * gives 0. A target removed in the editor moves the ones after it down one
  * (the graphs' R2T layers follow; the host's indices are its own). The budget:
- * at most 64 targets, whose framebuffers share with the graphs' layers half the
- * video memory the driver reports (1 GiB when it reports none), at most a
- * quarter of the RAM where that memory is the RAM, and at most half the
- * process's address-space limit when one is set. */
+ * at most 64 targets, whose framebuffers share with the graphs' layers and
+ * their programs half the video memory the driver reports (1 GiB when it
+ * reports none), at most a quarter of the RAM where that memory is the RAM,
+ * and at most half the process's address-space limit when one is set; under
+ * such a limit, a target is also refused when it would leave the driver less
+ * than 128 MiB of it. */
 
 /* Draws into the target: binds its framebuffer and sets its viewport (the
  * caller's is kept for enRenderTargetUnBind); the caller's scissor test and

@@ -5,6 +5,10 @@
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -28,6 +32,7 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "platform/dialog.h"
+#include "platform/memory.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
 #include "rendertargets/rendertargets.h"
@@ -864,9 +869,8 @@ struct CallerState {
         std::ostringstream text;
         text << "framebuffer " << framebuffer << ", viewport " << viewport[0] << " " << viewport[1] << " "
              << viewport[2] << " " << viewport[3] << ", scissor " << (scissor ? "on " : "off ") << box[0] << " "
-             << box[1] << " " << box[2] << " " << box[3] << ", clear " << clear[0] << " " << clear[1] << " "
-             << clear[2] << " " << clear[3] << ", depth test " << (depth ? "on" : "off") << ", unit "
-             << active - GL_TEXTURE0;
+             << box[1] << " " << box[2] << " " << box[3] << ", clear " << clear[0] << " " << clear[1] << " " << clear[2]
+             << " " << clear[3] << ", depth test " << (depth ? "on" : "off") << ", unit " << active - GL_TEXTURE0;
         return text.str();
     }
 };
@@ -914,8 +918,7 @@ TEST_F(PostProcessTest, TheCallersGLStateComesBackFromEveryRenderCall)
         {"enPostProcessRender, a graph not in the project", [] { enPostProcessRender("nope"); }, nullptr, nullptr},
         {"enPostProcessAddTexture", [&] { enPostProcessAddTexture("host", texture); }, nullptr, nullptr},
         {"enPostProcessRender, the host's texture", [] { enPostProcessRender("t"); }, nullptr, nullptr},
-        {"enRenderTargetBind",
-         [] { enRenderTargetBind(0); },
+        {"enRenderTargetBind", [] { enRenderTargetBind(0); },
          [&](CallerState& s) {
              s.framebuffer = drawing();
              s.viewport = {0, 0, 32, 16};
@@ -1629,35 +1632,53 @@ std::pair<int, int> ProgramsLoadedAndDeleted(const LogCapture& log)
     return counts;
 }
 
-// Layers' framebuffers share the render targets' budget: the pipeline's
-// layers take it in render order, the rest are kept and saved as read but
-// hold nothing (no framebuffer, no program), render nothing and are named in
-// one line.
-TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
+// Layers' framebuffers and programs share the render targets' budget: the
+// pipeline's layers take it in render order, the rest are kept and saved as
+// read but hold nothing (no framebuffer, no program), render nothing and are
+// named in one line.
+TEST_F(PostProcessTest, LayersOverTheMemoryBudgetAreKeptAndRenderNothing)
 {
     const uint64_t layerBytes = FBOBytes(kSize, kSize, false, 0, false);  // 16 KiB
     const uint64_t targetBytes = FBOBytes(kSize, kSize, true, 0, false);  // 32 KiB
+    // An Inverse layer's program, and what BlurGauss's first one is
+    // estimated at before its file is read.
+    const uint64_t inverseBytes = MemoryProgramBytes(strlen(layer_glsl::standard_vertex) + strlen(layer_glsl::inverse));
+    Program blurFirst;
+    blurFirst.glsl = "blurv.glsl";
+    const uint64_t blurFirstEstimate = blurFirst.EstimatedBytes();
     const struct {
         const char* name;
         std::vector<std::string> middle;
         uint64_t budget;
         std::vector<bool> made;  // of the middle layers
-        const char* line;
-        int compiled;  // programs built
-        int held;      // of them, programs the layers keep
+        std::string line;
+        int compiled;        // programs built
+        int held;            // of them, programs the layers keep
+        bool roomForTarget;  // a render target fits beside what the layers keep
     } cases[] = {
-        {"a chain past the budget", std::vector<std::string>(64, "Inverse"), 1 << 20,
+        {"a chain past the budget", std::vector<std::string>(64, "Inverse"),
+         targetBytes + 62 * (layerBytes + inverseBytes),
          [] {
              std::vector<bool> made(64, true);
              made[62] = made[63] = false;
              return made;
          }(),
-         "graph g: layers 64-65 are over the framebuffer budget of 1 MiB: kept in the document, not rendered", 62,
-         62},
-        // Room for one of its two passes: it keeps neither, nor the program
-        // of the first.
-        {"a two-pass layer", {"Inverse", "BlurGauss"}, targetBytes + 2 * layerBytes, {true, false},
-         "graph g: layer 3 is over the framebuffer budget of ", 2, 1},
+         StringFormat("graph g: layers 64-65 are over the memory budget of %s, of which render targets hold 32 KiB, "
+                      "layers 992 KiB and programs %s: kept in the document, not rendered",
+                      MemoryAmount(targetBytes + 62 * (layerBytes + inverseBytes)).c_str(),
+                      MemoryAmount(62 * inverseBytes).c_str()),
+         62, 62, false},
+        // Room for its first pass and the second's framebuffer, not for the
+        // second's program: it keeps neither pass, nor the program of the
+        // first, which leaves room for a render target.
+        {"a two-pass layer",
+         {"Inverse", "BlurGauss"},
+         targetBytes + 3 * layerBytes + inverseBytes + blurFirstEstimate,
+         {true, false},
+         "graph g: layer 3 is over the memory budget of ",
+         2,
+         1,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1666,7 +1687,8 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         // The graph as a document holds it (it is made before it joins the
         // collection).
         jsonxx::Object element = ChainDocument(c.middle);
-        element << "name" << "g";
+        element << "name"
+                << "g";
         jsonxx::Array map;
         map << element;
         jsonxx::Object document;
@@ -1678,7 +1700,7 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         const std::string ample = SaveText(*graphs.Find("g"));
         graphs.Delete("g");
 
-        engine->renderTargets.budget = {kRenderTargetCountCeiling, c.budget};
+        ScopedMemoryBudget budget({kRenderTargetCountCeiling, c.budget});
         LogCapture log;
         graphs.Load(document);
         PostProcess& graph = *graphs.Find("g");
@@ -1686,7 +1708,8 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         EXPECT_EQ(graph.pipeline.size(), graph.layers.size());
         EXPECT_EQ(log.Errors(), 1);
         EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
-        EXPECT_LE(LayersFramebufferBytes() + targetBytes, c.budget);
+        EXPECT_LE(MemoryHeldNow().Bytes(), c.budget);
+        EXPECT_EQ(MemoryHeldNow().targets, targetBytes);
         const std::pair<int, int> programs = ProgramsLoadedAndDeleted(log);
         EXPECT_EQ(programs.first, c.compiled) << "programs compiled";
         EXPECT_EQ(programs.first - programs.second, c.held) << "programs held";
@@ -1707,14 +1730,154 @@ TEST_F(PostProcessTest, LayersOverTheFramebufferBudgetAreKeptAndRenderNothing)
         graph.BuildPipeLine();
         EXPECT_EQ(log.Errors(), 1);
         EXPECT_EQ(ProgramsLoadedAndDeleted(log), programs);
-        // A new render target meets the layers' framebuffers: the room
-        // left is less than a target takes.
-        EXPECT_FALSE(engine->renderTargets.Append());
-        EXPECT_TRUE(log.Contains("render target 1 (64x64, 32 KiB) is over the memory budget of "));
-        EXPECT_TRUE(log.Contains(StringFormat("of which render targets hold 32 KiB and layers %llu KiB: kept",
-                                              static_cast<unsigned long long>(LayersFramebufferBytes() >> 10))));
+        // A new render target meets the layers' framebuffers and programs.
+        EXPECT_EQ(engine->renderTargets.Append(), c.roomForTarget);
+        EXPECT_EQ(MemoryHeldNow().targets, (c.roomForTarget ? 2 : 1) * targetBytes);
+        if (!c.roomForTarget) {
+            EXPECT_TRUE(log.Contains("render target 1 (64x64, 32 KiB) is over the memory budget of "));
+            EXPECT_TRUE(log.Contains(StringFormat(
+                "of which render targets hold 32 KiB, layers %s and programs %s: kept",
+                MemoryAmount(MemoryHeldNow().layers).c_str(), MemoryAmount(MemoryHeldNow().programs).c_str())));
+        }
         graphs.Delete("g");
-        engine->renderTargets.budget = {};
+        // The graph's framebuffers and programs went with it.
+        EXPECT_EQ(MemoryHeldNow().layers, 0u);
+        EXPECT_EQ(MemoryHeldNow().programs, 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Under an address-space limit
+// ---------------------------------------------------------------------------
+
+// Set in the child process the test below starts: "LIMIT TARGETS GRAPHS
+// LAYERS", the limit in bytes.
+constexpr const char* kAddressSpaceChild = "ENGINE_TEST_ADDRESS_SPACE";
+
+// The child: under the limit, render targets of 4096 x 4096 with depth and
+// graphs of BlendShader chains at 1280 x 720 (each graph's R2T reading target 0),
+// loaded, then three frames of every graph; "rendered" when it got through.
+void LoadAndRenderUnderTheLimit(const char* plan)
+{
+    unsigned long long limit = 0;
+    int targets = 0, graphs = 0, layers = 0;
+    ASSERT_EQ(sscanf(plan, "%llu %d %d %d", &limit, &targets, &graphs, &layers), 4) << plan;
+    rlimit space{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &space), 0);
+    space.rlim_cur = rlim_t(limit);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &space), 0);
+    ASSERT_TRUE(EnsureGLContext());
+    ScopedEngine engine(1280, 720);
+    std::string vector;
+    for (int i = 0; i < targets; i++) vector += std::string(i ? ", " : "") + R"({"width": 4096, "height": 4096})";
+    engine->renderTargets.Load(Parse(R"({"vector": [)" + vector + "]}"));
+    jsonxx::Array map;
+    for (int g = 0; g < graphs; g++) {
+        // Screen, R2T, then BlendShader layers each reading the one before on
+        // both inputs, the last read by the screen.
+        jsonxx::Object element = ChainDocument(std::vector<std::string>(size_t(layers), "BlendShader"));
+        jsonxx::Array connects = element.get<jsonxx::Array>("connects");
+        for (int i = 3; i < layers + 2; i++) {
+            jsonxx::Object c;
+            c << "iL" << double(i) << "iS" << 1.0 << "oL" << double(i - 1) << "oS" << 0.0;
+            connects << c;
+        }
+        jsonxx::Object both;
+        both << "iL" << 2.0 << "iS" << 1.0 << "oL" << 1.0 << "oS" << 0.0;
+        connects << both;
+        element.set("connects", std::move(connects));
+        element << "name" << StringFormat("g%d", g);
+        map << element;
+    }
+    jsonxx::Object document;
+    document << "map" << map;
+    engine->postProcesses.Load(document);
+    for (int frame = 0; frame < 3; frame++)
+        for (int g = 0; g < graphs; g++) engine->postProcesses.Find(StringFormat("g%d", g))->Render();
+    glFinish();
+    const MemoryHeld held = MemoryHeldNow();
+    printf("rendered: targets %s, layers %s, programs %s, address space %s\n", MemoryAmount(held.targets).c_str(),
+           MemoryAmount(held.layers).c_str(), MemoryAmount(held.programs).c_str(),
+           MemoryAmount(PlatformAddressSpaceInUse()).c_str());
+}
+
+// Documents far past what a process under an address-space limit can hold:
+// the targets and layers that would leave the driver too little for its
+// compiles and draws are refused with lines naming the limit, and the rest
+// draw. Each row runs in a child process of its own, under its limit.
+TEST(AddressSpaceLimit, DocumentsPastItEndWithLinesAndNoCrash)
+{
+    if (const char* plan = getenv(kAddressSpaceChild)) {
+        LoadAndRenderUnderTheLimit(plan);
+        return;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory: no address-space limit can be set under it";
+#endif
+    const uint64_t GiB = uint64_t(1) << 30;
+    const struct {
+        const char* name;
+        uint64_t limit;
+        int targets, graphs, layers;
+    } cases[] = {
+        {"3 GiB, twelve targets and four graphs of 62 layers", 3 * GiB, 12, 4, 62},
+        {"4 GiB, twelve targets and four graphs of 62 layers", 4 * GiB, 12, 4, 62},
+        // Here, with eight cores, the driver's threads map 1.4 GiB before the
+        // first object: the budget's half of the limit does not fit beside
+        // them, and without the driver's reserve the driver crashed.
+        {"2.5 GiB, one target and four graphs of 92 layers", 2662400000, 1, 4, 92},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string output = dir.File("child.txt");
+        // Everything the child needs is made before the fork: between fork and
+        // exec only calls that allocate nothing.
+        const std::string plan = StringFormat("%s=%llu %d %d %d", kAddressSpaceChild,
+                                              static_cast<unsigned long long>(c.limit), c.targets, c.graphs, c.layers);
+        std::vector<char*> environment;
+        for (char** variable = environ; *variable; variable++) environment.push_back(*variable);
+        environment.push_back(const_cast<char*>(plan.c_str()));
+        environment.push_back(nullptr);
+        const std::string filter = "--gtest_filter=AddressSpaceLimit.DocumentsPastItEndWithLinesAndNoCrash";
+        char* arguments[] = {const_cast<char*>("test_postprocess"), const_cast<char*>(filter.c_str()), nullptr};
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(out, 0);
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+            execve("/proc/self/exe", arguments, environment.data());
+            _exit(127);
+        }
+        close(out);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string said = dir.Read("child.txt");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? StringFormat("killed by signal %d", WTERMSIG(status)) : "failed") << "\n"
+            << said;
+        const size_t rendered = said.find("rendered: ");
+        EXPECT_NE(rendered, std::string::npos) << said;
+        // Every error line is a refusal (no framebuffer the driver failed to
+        // make, no program it failed to build), and some name layers. Which
+        // limit refuses first depends on what the driver maps here.
+        int refusals = 0;
+        for (const std::string& line : StringSplit(said, '\n')) {
+            if (line.rfind("*** ", 0) != 0) continue;
+            EXPECT_NE(line.find(": kept in the document, not "), std::string::npos) << line;
+            const bool space = line.find(" over the address-space limit of " + MemoryAmount(c.limit) +
+                                         " less 128 MiB kept for the driver, of which ") != std::string::npos;
+            const bool budget = line.find(" over the memory budget of " + MemoryAmount(c.limit / 2) + ", of which ") !=
+                                std::string::npos;
+            EXPECT_TRUE(space || budget) << line;
+            if (line.find("graph g") != std::string::npos) refusals++;
+        }
+        EXPECT_GT(refusals, 0) << said;
+        if (rendered != std::string::npos)
+            printf("%s: %s\n", c.name, said.substr(rendered, said.find('\n', rendered) - rendered).c_str());
     }
 }
 
@@ -2230,7 +2393,8 @@ TEST_F(SampleDemoTest, PartsNameTheGraphsAndTheKeyedPartPlaysEachInItsTime)
     // parts follow one another in order.
     const float* part = enOutput("part");
     std::vector<std::pair<int, std::string>> byStart;
-    for (const auto& [name, range] : engine->sync.parts) byStart.push_back({range.beginOrder * 64 + range.beginRow, name});
+    for (const auto& [name, range] : engine->sync.parts)
+        byStart.push_back({range.beginOrder * 64 + range.beginRow, name});
     std::sort(byStart.begin(), byStart.end());
     ASSERT_EQ(byStart.size(), engine->postProcesses.graphs.size());
     for (size_t i = 0; i < byStart.size(); i++) {

@@ -156,10 +156,100 @@ TEST(RenderTargetBudget, HalfTheVideoMemoryTheDriverReportsWithinTheMachine)
         {"RAM and limit, nothing reported", {}, {GiB, 3 * GiB}, GiB},
     };
     for (const auto& c : cases) {
-        const RenderTargetBudget budget = RenderTargetBudgetFor(c.reported, c.machine);
+        const MemoryBudget budget = MemoryBudgetFor(c.reported, c.machine);
         EXPECT_EQ(budget.bytes, c.bytes) << c.name;
         EXPECT_EQ(budget.count, kRenderTargetCountCeiling) << c.name;
+        EXPECT_EQ(budget.addressSpace, c.machine.addressSpace) << c.name;
     }
+}
+
+// Whether more fits: within the budget's bytes beside what is held, and under
+// an address-space limit with the driver's reserve left beside what the
+// process maps; sums near the top of the range do not wrap.
+TEST(MemoryBudget, MoreFitsWithinTheBytesAndTheDriversRoomUnderALimit)
+{
+    const uint64_t MiB = uint64_t(1) << 20, GiB = uint64_t(1) << 30;
+    const MemoryHeld half = {256 * MiB, 200 * MiB, 56 * MiB};  // 512 MiB
+    const struct {
+        const char* name;
+        MemoryBudget budget;
+        uint64_t bytes, inUse;
+        MemoryOver over;
+    } cases[] = {
+        {"room", {64, GiB, 0}, 512 * MiB, 0, MemoryOver::NONE},
+        {"one byte past the bytes", {64, GiB, 0}, 512 * MiB + 1, 0, MemoryOver::BUDGET},
+        {"no limit: whatever is in use", {64, GiB, 0}, MiB, 64 * GiB, MemoryOver::NONE},
+        {"the reserve left",
+         {64, GiB, 4 * GiB},
+         512 * MiB,
+         4 * GiB - kDriverReserveBytes - 512 * MiB,
+         MemoryOver::NONE},
+        {"a byte less than the reserve left",
+         {64, GiB, 4 * GiB},
+         512 * MiB,
+         4 * GiB - kDriverReserveBytes - 512 * MiB + 1,
+         MemoryOver::ADDRESS_SPACE},
+        {"in use past the limit", {64, GiB, 4 * GiB}, 0, 5 * GiB, MemoryOver::ADDRESS_SPACE},
+        {"the budget first", {64, GiB, 4 * GiB}, GiB, 5 * GiB, MemoryOver::BUDGET},
+        {"the largest size", {64, UINT64_MAX, 4 * GiB}, UINT64_MAX - half.Bytes(), 0, MemoryOver::ADDRESS_SPACE},
+        {"past the largest size", {64, UINT64_MAX, 0}, UINT64_MAX, 0, MemoryOver::BUDGET},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MemoryCheck(c.budget, half, c.bytes, c.inUse), c.over) << c.name;
+
+    EXPECT_EQ(
+        MemoryOverText(MemoryOver::BUDGET, {64, 16 * MiB, 0}, {MiB, 14 * MiB + 100 * 1024, 2 * MiB}, 0),
+        "over the memory budget of 16 MiB, of which render targets hold 1 MiB, layers 14.1 MiB and programs 2 MiB");
+    EXPECT_EQ(MemoryOverText(MemoryOver::ADDRESS_SPACE, {64, GiB, 3 * GiB}, half, 2900 * MiB),
+              "over the address-space limit of 3 GiB less 128 MiB kept for the driver, of which 2.8 GiB is in use");
+}
+
+// What the budget holds: each render target's and layer's framebuffer and
+// each layer's program once, from its making to its release, whoever counts
+// it again.
+TEST_F(RenderTargetsTest, TheBudgetHoldsTargetsLayersAndProgramsUntilTheyGo)
+{
+    const MemoryHeld before = MemoryHeldNow();
+    const auto grown = [&before]() {
+        const MemoryHeld now = MemoryHeldNow();
+        return std::array<uint64_t, 3>{now.targets - before.targets, now.layers - before.layers,
+                                       now.programs - before.programs};
+    };
+    const uint64_t target = FBOBytes(64, 32, true, 0, false);
+    const uint64_t layer = FBOBytes(1280, 720, false, 0, false);
+    const uint64_t program = MemoryProgramBytes(strlen(layer_glsl::standard_vertex) + strlen(layer_glsl::inverse));
+
+    RenderTargets targets;
+    targets.Load(Parse(R"({"vector": [{"width": 64, "height": 32}, {"width": 64, "height": 32}]})"));
+    EXPECT_EQ(grown(), (std::array<uint64_t, 3>{2 * target, 0, 0}));
+    std::unique_ptr<Layer> inverse(Layers().Create("Inverse"));
+    inverse->Init();
+    EXPECT_EQ(grown(), (std::array<uint64_t, 3>{2 * target, layer, program}));
+    EXPECT_EQ(MemoryHeldNow().Bytes() - before.Bytes(), 2 * target + layer + program);
+
+    // A second owner counting the same program replaces the count.
+    Program shared;
+    shared.textOnly = true;
+    shared.vertex = layer_glsl::standard_vertex;
+    shared.fragment = layer_glsl::inverse;
+    ASSERT_TRUE(shared.Load());
+    EXPECT_EQ(shared.Bytes(), program);
+    EXPECT_EQ(shared.EstimatedBytes(), program) << "text is counted before it compiles";
+    EXPECT_EQ(grown()[2], program) << "a program no owner counts";
+    shared.charge.Take(MemoryUse::PROGRAMS, shared.Bytes());
+    shared.charge.Take(MemoryUse::PROGRAMS, shared.Bytes());
+    EXPECT_EQ(grown()[2], 2 * program);
+    shared.Release();
+    EXPECT_EQ(grown()[2], program);
+
+    // Each release gives back what it held: an edit, a removal, a layer gone.
+    ASSERT_TRUE(targets.SetSize(0, 16, 16));
+    EXPECT_EQ(grown()[0], target + FBOBytes(16, 16, true, 0, false));
+    ASSERT_TRUE(targets.Remove(1));
+    EXPECT_EQ(grown()[0], FBOBytes(16, 16, true, 0, false));
+    inverse.reset();
+    EXPECT_EQ(grown(), (std::array<uint64_t, 3>{FBOBytes(16, 16, true, 0, false), 0, 0}));
+    targets.Clear();
+    EXPECT_EQ(grown(), (std::array<uint64_t, 3>{0, 0, 0}));
 }
 
 // llvmpipe reports the video memory, unified with the RAM, through
@@ -189,7 +279,7 @@ TEST_F(RenderTargetsTest, TheBudgetOfThisDriverAndMachine)
     uint64_t want = (uint64_t(mib) << 20) / 2;
     if (reported.unified) want = std::min(want, ram / 4);
     if (machine.addressSpace) want = std::min(want, machine.addressSpace / 2);
-    const RenderTargetBudget budget = RenderTargetBudgetFromGL();
+    const MemoryBudget budget = MemoryBudgetNow();
     EXPECT_EQ(budget.bytes, want);
     EXPECT_EQ(budget.count, kRenderTargetCountCeiling);
     if (reported.unified) {
@@ -197,11 +287,10 @@ TEST_F(RenderTargetsTest, TheBudgetOfThisDriverAndMachine)
     }
     printf("this machine: %u MiB reported%s, %llu MiB of RAM, %s; the budget %llu MiB\n", mib,
            reported.unified ? " (unified)" : "", static_cast<unsigned long long>(ram >> 20),
-           machine.addressSpace
-               ? StringFormat("an address-space limit of %llu MiB",
-                              static_cast<unsigned long long>(machine.addressSpace >> 20))
-                     .c_str()
-               : "no address-space limit",
+           machine.addressSpace ? StringFormat("an address-space limit of %llu MiB",
+                                               static_cast<unsigned long long>(machine.addressSpace >> 20))
+                                      .c_str()
+                                : "no address-space limit",
            static_cast<unsigned long long>(budget.bytes >> 20));
 }
 
@@ -212,7 +301,8 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
     ASSERT_EQ(FBOBytes(256, 256, true, 4, false), 2560u << 10);
     // The driver's budget: its count refuses the 65th of 65 small targets.
     std::string many = "[";
-    for (size_t i = 0; i <= kRenderTargetCountCeiling; i++) many += i ? R"(, {"width": 4, "height": 4})" : R"({"width": 4, "height": 4})";
+    for (size_t i = 0; i <= kRenderTargetCountCeiling; i++)
+        many += i ? R"(, {"width": 4, "height": 4})" : R"({"width": 4, "height": 4})";
     many += "]";
     std::vector<bool> allButLast(kRenderTargetCountCeiling + 1, true);
     allButLast.back() = false;
@@ -220,7 +310,7 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
         "render target 64 is over the budget of 64 render targets: kept in the document, not made";
     const struct {
         const char* name;
-        RenderTargetBudget budget;  // a count of 0 asks the driver
+        MemoryBudget budget;  // a count of 0 asks the driver
         std::string vector;
         std::vector<bool> made;
         std::string line;
@@ -236,15 +326,15 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
          R"([{"width": 256, "height": 256}, {"width": 256, "height": 256, "samples": 4},
                                     {"width": 256, "height": 256}, {"width": 16, "height": 16}])",
          {true, false, true, false},
-         "render targets 1, 3 are over the memory budget of 1 MiB, of which render targets hold 1 MiB and layers 0 "
-         "KiB: kept in the document, not made"},
+         "render targets 1, 3 are over the memory budget of 1 MiB, of which render targets hold 1 MiB, layers 0 KiB "
+         "and programs 0 KiB: kept in the document, not made"},
         {"driver", {0, 0}, many, allButLast, driverLine},
     };
     for (const auto& c : cases) {
         LogCapture log;
         BoxCapture boxes;
         RenderTargets targets;
-        targets.budget = c.budget;
+        ScopedMemoryBudget budget(c.budget);
         const std::string text = R"({"vector": )" + c.vector + "}";
         targets.Load(Parse(text));
         ASSERT_EQ(targets.Count(), c.made.size()) << c.name;
@@ -273,7 +363,7 @@ TEST_F(RenderTargetsTest, TargetsOverTheBudgetAreKeptUnmadeWithOneLine)
 TEST_F(RenderTargetsTest, AnEditOverTheBudgetIsRefusedAndKeptAsTyped)
 {
     RenderTargets targets;
-    targets.budget = {2, 16 << 20};  // two of 1280 x 720 with depth take 14 MiB
+    ScopedMemoryBudget budget({2, 16 << 20});  // two of 1280 x 720 with depth take 14 MiB
     ASSERT_TRUE(targets.Append());
     ASSERT_TRUE(targets.Append());
     LogCapture log;
@@ -287,9 +377,10 @@ TEST_F(RenderTargetsTest, AnEditOverTheBudgetIsRefusedAndKeptAsTyped)
     EXPECT_NE(targets.Ready(0), nullptr);
     // 1280 x 720 with depth: 7.03 MiB.
     EXPECT_TRUE(log.Contains("render target 1 (2048x2048, 32 MiB) is over the memory budget of 16 MiB, of which render "
-                             "targets hold 7.0 MiB and layers 0 KiB: kept in the document, not made"));
+                             "targets hold 7.0 MiB, layers 0 KiB and programs 0 KiB: kept in the document, not made"));
     EXPECT_EQ(targets.Get(1)->refusal,
-              "it needs 32 MiB, over the memory budget of 16 MiB, of which render targets hold 7.0 MiB and layers 0 KiB");
+              "it needs 32 MiB, over the memory budget of 16 MiB, of which render targets hold "
+              "7.0 MiB, layers 0 KiB and programs 0 KiB");
     Object saved;
     targets.Save(saved);
     EXPECT_EQ(saved.get<jsonxx::Array>("vector").get<Object>(1).get<jsonxx::Number>("width"), 2048);
@@ -326,10 +417,7 @@ protected:
     }
 
     // The window drew text in the colour of a refusal.
-    static bool RefusedShown()
-    {
-        return !ColourRects(Window("RenderTargets"), ImVec4(1.0f, 0.4f, 0.4f, 1.0f)).empty();
-    }
+    static bool RefusedShown() { return !ColourRects(Window("RenderTargets"), ImVec4(1.0f, 0.4f, 0.4f, 1.0f)).empty(); }
 
     static bool TooltipShown()
     {
@@ -347,8 +435,10 @@ protected:
 // with why.
 TEST_F(RenderTargetsWindowTest, ATypedSizeTheBudgetRefusesIsShownAsTheDocumentHoldsIt)
 {
-    targets().budget = {kRenderTargetCountCeiling, 16 << 20};
-    // Four layers at 1280 x 720: 14.06 MiB.
+    ScopedMemoryBudget budget({kRenderTargetCountCeiling, 20 << 20});
+    // Four layers at 1280 x 720: 14.06 MiB, and their programs.
+    const std::string programs =
+        MemoryAmount(4 * MemoryProgramBytes(strlen(layer_glsl::standard_vertex) + strlen(layer_glsl::inverse)));
     std::vector<std::unique_ptr<Layer>> layers;
     for (int i = 0; i < 4; i++) {
         layers.emplace_back(Layers().Create("Inverse"));
@@ -361,7 +451,7 @@ TEST_F(RenderTargetsWindowTest, ATypedSizeTheBudgetRefusesIsShownAsTheDocumentHo
     EXPECT_EQ(Shown("##0_width"), "320");
     EXPECT_FALSE(RefusedShown());
 
-    // 2000 x 200 with depth: 3.05 MiB, past the 1.94 MiB left.
+    // 2000 x 200 with depth: 3.05 MiB, past the 2.3 MiB left.
     LogCapture log;
     ASSERT_TRUE(ClickItem("RenderTargets", "##0_width"));
     SelectAll();
@@ -370,11 +460,13 @@ TEST_F(RenderTargetsWindowTest, ATypedSizeTheBudgetRefusesIsShownAsTheDocumentHo
     EXPECT_EQ(targets().Get(0)->width, 2000);
     EXPECT_EQ(targets().Ready(0), nullptr);
     EXPECT_EQ(log.Errors(), 1);
-    EXPECT_TRUE(log.Contains("render target 0 (2000x200, 3.1 MiB) is over the memory budget of 16 MiB, of which render "
-                             "targets hold 0 KiB and layers 14.1 MiB: kept in the document, not made"))
+    EXPECT_TRUE(log.Contains("render target 0 (2000x200, 3.1 MiB) is over the memory budget of 20 MiB, of which render "
+                             "targets hold 0 KiB, layers 14.1 MiB and programs " +
+                             programs + ": kept in the document, not made"))
         << (log.Lines().empty() ? "" : log.Lines().back());
-    EXPECT_EQ(targets().Get(0)->refusal, "it needs 3.1 MiB, over the memory budget of 16 MiB, of which render targets "
-                                         "hold 0 KiB and layers 14.1 MiB");
+    EXPECT_EQ(targets().Get(0)->refusal, "it needs 3.1 MiB, over the memory budget of 20 MiB, of which render targets "
+                                         "hold 0 KiB, layers 14.1 MiB and programs " +
+                                             programs);
     Object saved;
     targets().Save(saved);
     EXPECT_EQ(saved.get<jsonxx::Array>("vector").get<Object>(0).get<jsonxx::Number>("width"), 2000);
@@ -398,7 +490,6 @@ TEST_F(RenderTargetsWindowTest, ATypedSizeTheBudgetRefusesIsShownAsTheDocumentHo
     ASSERT_TRUE(Find("RenderTargets", "##0_width"));
     EXPECT_FALSE(TooltipShown());
     layers.clear();
-    targets().budget = {};
 }
 
 TEST_F(RenderTargetsTest, VectorThatIsMissingOrNotAnArrayChangesNothing)

@@ -248,6 +248,7 @@ void FBO::Release()
     ReleaseMultisample();
     samples = 0;
     generation = 0;
+    charge.Give();
 }
 
 FBO::~FBO()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "budget/budget.h"
 #include "texture/texture.h"
 
 // The sample counts tried, from the requested one downwards.
@@ -39,6 +40,9 @@ struct FBO {
     bool saveViewport = false;  // Bind saves the caller's viewport, UnBind restores it
     bool mipmap = false;
     unsigned int generation = 0;  // the GL context the names above belong to
+    // What the owner counts of it against the memory budget (as a render
+    // target's or a layer's); given back with the objects.
+    MemoryCharge charge;
 
     // Releases what the record holds, then makes the framebuffers. False
     // (with nothing held) without a GL context, or when the framebuffer is not

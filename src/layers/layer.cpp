@@ -15,7 +15,7 @@
 #include "measurements/measurements.h"
 #include "log/log.h"
 #include "log/strings.h"
-#include "rendertargets/rendertargets.h"
+#include "platform/memory.h"
 #include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
@@ -184,29 +184,24 @@ bool Layer::Refused() const
     return GLContextOwns(refusedIn);
 }
 
-uint64_t LayersFramebufferBytes()
-{
-    // Every live layer is a deploy source.
-    uint64_t bytes = 0;
-    for (const DeploySource* source : DeploySources())
-        if (const Layer* layer = dynamic_cast<const Layer*>(source)) bytes += layer->FramebufferBytes();
-    return bytes;
-}
-
 void LayersReportRefused(const std::string& graph, const std::vector<Layer*>& layers)
 {
-    std::vector<size_t> refused;
+    std::vector<size_t> refused[2];  // over the budget, over the address space
     for (size_t i = 0; i < layers.size(); i++) {
         if (!layers[i]->Refused() || layers[i]->refusalReported) continue;
         layers[i]->refusalReported = true;
-        refused.push_back(i);
+        refused[layers[i]->refusedBy == MemoryOver::ADDRESS_SPACE].push_back(i);
     }
-    if (refused.empty()) return;
-    RenderTargets* targets = EngineRenderTargets();
-    const uint64_t budget = targets ? targets->Limit().bytes : 0;
-    LOG_ERROR("graph %s: %s %s %s over the framebuffer budget of %llu MiB: kept in the document, not rendered",
-              graph.c_str(), refused.size() > 1 ? "layers" : "layer", StringIndexRanges(refused).c_str(),
-              refused.size() > 1 ? "are" : "is", static_cast<unsigned long long>(budget >> 20));
+    const MemoryBudget budget = MemoryBudgetNow();
+    for (MemoryOver over : {MemoryOver::BUDGET, MemoryOver::ADDRESS_SPACE}) {
+        const std::vector<size_t>& named = refused[over == MemoryOver::ADDRESS_SPACE];
+        if (named.empty()) continue;
+        const std::string why =
+            MemoryOverText(over, budget, MemoryHeldNow(), budget.addressSpace ? PlatformAddressSpaceInUse() : 0);
+        LOG_ERROR("graph %s: %s %s %s %s: kept in the document, not rendered", graph.c_str(),
+                  named.size() > 1 ? "layers" : "layer", StringIndexRanges(named).c_str(),
+                  named.size() > 1 ? "are" : "is", why.c_str());
+    }
 }
 
 float LayerClamp(float value, float minimum, float maximum)
@@ -238,14 +233,16 @@ void EffectLayer::TexturesGone() const
     for (const auto& owned : fbos) list->TextureGone(owned->color.id);
 }
 
-bool EffectLayer::Afford(int width, int height)
+bool EffectLayer::Afford(uint64_t bytes)
 {
     if (Refused()) return false;
-    RenderTargets* targets = EngineRenderTargets();
-    if (!GLContextLive() || !targets || targets->LayerFits(FBOBytes(width, height, false, 0, false))) return true;
+    if (!GLContextLive()) return true;
+    const MemoryOver over = MemoryCheckNow(bytes);
+    if (over == MemoryOver::NONE) return true;
     // Half a layer renders nothing either: what it made goes back too, its
     // programs with it.
     refusedIn = GLContextGeneration();
+    refusedBy = over;
     refusalReported = false;
     TexturesGone();
     for (const auto& owned : fbos) owned->Release();
@@ -273,9 +270,10 @@ FBO* EffectLayer::CreateFBO()
         LOG_ERROR("%s: no engine to size a framebuffer by", name.c_str());
         return nullptr;
     }
-    if (!Afford(EngineWidth(), EngineHeight())) return nullptr;
+    if (!Afford(FBOBytes(EngineWidth(), EngineHeight(), false, 0, false))) return nullptr;
     auto made = std::make_unique<FBO>();
     if (!made->Create(EngineWidth(), EngineHeight(), false, 0, false, nullptr, Place())) return nullptr;
+    made->charge.Take(MemoryUse::LAYERS, made->Bytes());
     fbos.push_back(std::move(made));
     return fbos.back().get();
 }
@@ -301,7 +299,8 @@ Program* EffectLayer::LoadProgram(std::unique_ptr<Program> made, const std::vect
 {
     // A refused layer renders nothing: a program would only cost its compile
     // (thousands of them in a document far over the budget).
-    if (Refused() || !made || !made->Load()) return nullptr;
+    if (Refused() || !made || !Afford(made->EstimatedBytes()) || !made->Load()) return nullptr;
+    made->charge.Take(MemoryUse::PROGRAMS, made->Bytes());
     programs.push_back({std::move(made), samplers, std::move(setup)});
     SetUp(programs.back());
     return programs.back().program.get();
@@ -371,12 +370,16 @@ void EffectLayer::Revive()
     for (const auto& owned : fbos) {
         if (owned->Live()) continue;
         const int width = owned->width, height = owned->height;
-        if (!Afford(width, height)) break;
-        owned->Create(width, height, false, 0, false, nullptr, Place());
+        if (!Afford(FBOBytes(width, height, false, 0, false))) break;
+        if (owned->Create(width, height, false, 0, false, nullptr, Place()))
+            owned->charge.Take(MemoryUse::LAYERS, owned->Bytes());
     }
     if (Refused()) return;
     for (OwnedProgram& owned : programs) {
-        if (Live(owned.program.get()) || !owned.program->Load()) continue;
+        if (Live(owned.program.get())) continue;
+        if (!Afford(owned.program->EstimatedBytes())) return;
+        if (!owned.program->Load()) continue;
+        owned.program->charge.Take(MemoryUse::PROGRAMS, owned.program->Bytes());
         SetUp(owned);
         if (owned.program.get() == program) PrepareProgram();
     }

@@ -103,10 +103,10 @@ Layer* LayerNew(const LayerDecl& decl)
 // pins, parameter table (declaration order is the order of the parameter
 // window and of the node's pins) and fragment shader, a .glsl file beside the
 // layer compiled in as text (layer_glsl::<file stem>). EffectLayer does the
-// rest: Init makes a framebuffer at the engine's size (within the memory
-// budget the render targets keep, which every layer's framebuffers share) and
-// the program from the standard vertex stage and the fragment, with input i's sampler on unit
-// i and each parameter's uniform location cached; Render binds, sets the
+// rest: Init makes a framebuffer at the engine's size and the program from
+// the standard vertex stage and the fragment (both within the memory budget,
+// which the render targets and every layer share), with input i's sampler on
+// unit i and each parameter's uniform location cached; Render binds, sets the
 // uniforms, draws the quad, releases and publishes the colour texture on
 // output 0; the destructor releases what Init made, and Init makes again
 // what a lost GL context took. A layer that needs more
@@ -225,11 +225,13 @@ public:
     virtual bool Holds(const GLTexture* /*texture*/) const { return false; }
     // What its framebuffers hold in the live context.
     virtual uint64_t FramebufferBytes() const { return 0; }
-    // The framebuffer budget refused the layer in the live context: it holds
-    // no framebuffer there and renders nothing.
+    // The memory budget refused the layer in the live context: it holds no
+    // framebuffer and no program there and renders nothing.
     bool Refused() const;
     // A line has said so (LayersReportRefused).
     bool refusalReported = false;
+    // Which of the budget's limits refused it.
+    MemoryOver refusedBy = MemoryOver::NONE;
 
     const LayerDecl& decl;
     std::string type;
@@ -249,12 +251,8 @@ protected:
     unsigned int refusedIn = 0;  // the GL context the budget refused the layer in
 };
 
-// What the framebuffers of every live layer hold in the live context: a
-// graph's layers count from their making, before the graph joins its
-// collection.
-uint64_t LayersFramebufferBytes();
-// One line naming the layers of a graph (by their index in layers) that the
-// framebuffer budget refused and that no line has named yet.
+// One line per limit naming the layers of a graph (by their index in layers)
+// that the memory budget refused and that no line has named yet.
 void LayersReportRefused(const std::string& graph, const std::vector<Layer*>& layers);
 
 // The common single-pass effect; see the pattern above.
@@ -280,12 +278,12 @@ protected:
 
     // A framebuffer at the engine's size, colour only, owned by the layer;
     // null (logged) when it cannot be made, and null when it does not fit the
-    // framebuffer budget: the layer is then refused (Afford).
+    // memory budget: the layer is then refused (Afford).
     FBO* CreateFBO();
     // A program from the standard vertex stage (or vertex) and fragment, both
     // text, with the declared samplers on their units; owned by the layer;
     // null when it does not build, and null, not compiled, for a refused
-    // layer.
+    // layer or one the program's estimated cost refuses (Afford).
     Program* CreateProgram(const char* fragment, const char* vertex = nullptr);
     // What a further program needs set beyond its samplers (sizes, cached
     // uniform locations), run with it in use after it is built, and again
@@ -338,11 +336,11 @@ private:
     };
     // Samplers on their units, then the program's own setup, with it in use.
     static void SetUp(const OwnedProgram& owned);
-    // A framebuffer of that size fits the budget beside everything made. When
-    // it does not, the layer is refused in the live context: its framebuffers
-    // and programs are released (the records stay), and it asks for none
-    // until a new context.
-    bool Afford(int width, int height);
+    // An object of bytes fits the memory budget beside everything made
+    // (MemoryCheckNow). When it does not, the layer is refused in the live
+    // context: its framebuffers and programs are released (the records
+    // stay), and it asks for none until a new context.
+    bool Afford(uint64_t bytes);
     // The deployed list must not keep the names of the layer's textures.
     void TexturesGone() const;
     // The main program's parameter uniforms, then InitUniforms.

@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,4 +13,16 @@ PlatformMemory PlatformMemoryNow()
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         memory.addressSpace = uint64_t(limit.rlim_cur);
     return memory;
+}
+
+uint64_t PlatformAddressSpaceInUse()
+{
+    // The first field of statm is the size of every mapping, in pages.
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm) return 0;
+    unsigned long long pages = 0;
+    const bool read = fscanf(statm, "%llu", &pages) == 1;
+    fclose(statm);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    return read && pageSize > 0 ? pages * uint64_t(pageSize) : 0;
 }

@@ -12,3 +12,6 @@ struct PlatformMemory {
 
 // Asked of the system at each call: a limit may change while the process runs.
 PlatformMemory PlatformMemoryNow();
+// The address space the process has mapped now, in bytes (what the limit
+// counts); 0 where the system does not say.
+uint64_t PlatformAddressSpaceInUse();

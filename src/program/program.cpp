@@ -359,6 +359,31 @@ void Program::Release()
     program = 0;
     generation = 0;
     missingUniforms.clear();
+    charge.Give();
+}
+
+uint64_t Program::Bytes() const
+{
+    if (!program || !GLContextOwns(generation)) return 0;
+    // The driver counts each stage's text with its terminating zero.
+    size_t text = 0;
+    for (GLuint shader : {vertexShader, geometryShader, fragmentShader}) {
+        GLint length = 0;
+        if (shader) glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
+        if (length > 1) text += size_t(length - 1);
+    }
+    return MemoryProgramBytes(text);
+}
+
+uint64_t Program::EstimatedBytes() const
+{
+    // Text has more than one line; a file's name has one.
+    const auto size = [this](const std::string& source) {
+        if (source.empty()) return size_t(0);
+        return textOnly || source.find('\n') != std::string::npos ? source.size() : kProgramFileTextBytes;
+    };
+    if (!glsl.empty()) return MemoryProgramBytes(size(glsl));
+    return MemoryProgramBytes(size(vertex) + size(geometry) + size(fragment));
 }
 
 GLint Program::Location(const char* name)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <engine.h>
+#include "budget/budget.h"
 
 // Each source string is a file name or the GLSL text itself; a file of that
 // name wins. An empty string leaves the stage out.
@@ -28,10 +29,20 @@ struct Program {
     unsigned int geometryShader = 0;
     unsigned int fragmentShader = 0;
     unsigned int generation = 0;  // the GL context the names above belong to
+    // What the owner counts of it against the memory budget (a layer's
+    // program, at Bytes); given back with the objects.
+    MemoryCharge charge;
 
     // Releases what the record holds, then compiles, attaches and links;
     // false (with everything released) on failure or without a GL context.
     bool Load();
+    // What the loaded program costs the driver: MemoryProgramBytes of its
+    // stages' text; 0 when it holds none of the live context.
+    uint64_t Bytes() const;
+    // What the program will cost the driver once loaded, before its files
+    // are read: its text sources' size, or kProgramFileTextBytes for a
+    // source that names a file.
+    uint64_t EstimatedBytes() const;
     // Deletes the program and its shaders (with a "delete" line), or only
     // forgets them when their context is gone.
     void Release();
@@ -53,6 +64,10 @@ struct Program {
 private:
     std::set<std::string> missingUniforms;
 };
+
+// The text a built-in shader file holds at most, for the estimate before it
+// is read (the largest, toon.frag, has 3.2 KB).
+constexpr size_t kProgramFileTextBytes = 4096;
 
 // Includes nest at most this deep, and splice at most this much text into
 // one source.
@@ -85,8 +100,7 @@ struct ProgramLineMap {
 
     // Appends text[from, to) of file to out, its first character at `line`
     // of the file (counted on over the newlines).
-    void Append(const std::string& text, size_t from, size_t to, const std::string& file, int& line,
-                std::string& out);
+    void Append(const std::string& text, size_t from, size_t to, const std::string& file, int& line, std::string& out);
 };
 
 // Splices every #pragma include "file" of text right after its directive

@@ -36,26 +36,6 @@ static int MaximumTargetSize()
     return std::min(texture, renderbuffer);
 }
 
-RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported, const PlatformMemory& machine)
-{
-    RenderTargetBudget budget;
-    budget.count = kRenderTargetCountCeiling;
-    budget.bytes = kRenderTargetBytesUnreported;
-    for (uint64_t bytes : {reported.nvx, reported.ati, reported.mesa}) {
-        if (!bytes) continue;
-        budget.bytes = bytes / 2;
-        break;
-    }
-    if (reported.unified && machine.ram) budget.bytes = std::min(budget.bytes, machine.ram / 4);
-    if (machine.addressSpace) budget.bytes = std::min(budget.bytes, machine.addressSpace / 2);
-    return budget;
-}
-
-RenderTargetBudget RenderTargetBudgetFromGL()
-{
-    return RenderTargetBudgetFor(GLContextVideoMemory(), PlatformMemoryNow());
-}
-
 int RenderTarget::EffectiveWidth() const
 {
     return width ? width : EngineWidth();
@@ -100,6 +80,7 @@ bool RenderTarget::Create(std::string* failure)
         else if (!status.empty()) LOG_BOX("%s", status.c_str());
         return false;
     }
+    fbo.charge.Take(MemoryUse::TARGETS, fbo.Bytes());
 
     // A document's targets are made in the middle of a frame: the first
     // clear covers the whole target whatever the caller's scissor, and the
@@ -185,58 +166,20 @@ RenderTarget* RenderTargets::Ready(unsigned int index)
     return target && target->fbo.Live() ? target : nullptr;
 }
 
-RenderTargetBudget RenderTargets::Limit() const
+size_t RenderTargets::Made(size_t skip) const
 {
-    return budget.count ? budget : RenderTargetBudgetFromGL();
+    size_t made = 0;
+    for (size_t i = 0; i < targets.size(); i++)
+        if (i != skip && targets[i]->fbo.Live()) made++;
+    return made;
 }
 
-RenderTargetsHeld RenderTargets::Used(size_t skip) const
-{
-    RenderTargetsHeld held;
-    held.layers = LayersFramebufferBytes();
-    for (size_t i = 0; i < targets.size(); i++) {
-        if (i == skip || !targets[i]->fbo.Live()) continue;
-        held.count++;
-        held.targets += targets[i]->Bytes();
-    }
-    return held;
-}
-
-static bool BytesFit(uint64_t used, uint64_t limit, uint64_t bytes)
-{
-    return used <= limit && bytes <= limit - used;
-}
-
-// The limit a target of bytes meets beside what is held: the count, else the
-// memory; NONE when it fits.
-enum class Over { NONE, COUNT, MEMORY };
-static Over OverBudget(const RenderTargetsHeld& held, const RenderTargetBudget& limit, uint64_t bytes)
-{
-    if (held.count >= limit.count) return Over::COUNT;
-    return BytesFit(held.Bytes(), limit.bytes, bytes) ? Over::NONE : Over::MEMORY;
-}
-
-bool RenderTargets::LayerFits(uint64_t bytes) const
-{
-    return BytesFit(Used(targets.size()).Bytes(), Limit().bytes, bytes);
-}
-
-// "512 KiB", "7 MiB", "10.5 MiB".
-static std::string Amount(uint64_t bytes)
-{
-    const uint64_t MiB = uint64_t(1) << 20;
-    if (bytes < MiB) return StringFormat("%llu KiB", static_cast<unsigned long long>((bytes + 1023) >> 10));
-    if (bytes % MiB == 0) return StringFormat("%llu MiB", static_cast<unsigned long long>(bytes / MiB));
-    return StringFormat("%.1f MiB", double(bytes) / double(MiB));
-}
-
-// Which limit refused a target, and for the memory what holds it.
-static std::string OverText(Over over, const RenderTargetBudget& limit, const RenderTargetsHeld& held)
-{
-    if (over == Over::COUNT) return StringFormat("over the budget of %zu render targets", limit.count);
-    return StringFormat("over the memory budget of %s, of which render targets hold %s and layers %s",
-                        Amount(limit.bytes).c_str(), Amount(held.targets).c_str(), Amount(held.layers).c_str());
-}
+// Which limit refused a target: the count of targets, or a memory limit.
+struct Over {
+    bool count = false;
+    MemoryOver memory = MemoryOver::NONE;
+    bool Any() const { return count || memory != MemoryOver::NONE; }
+};
 
 // "render target 2", "render targets 0, 3-5, 9".
 static std::string TargetList(const std::vector<size_t>& indices)
@@ -252,21 +195,40 @@ static void ReportNotMade(const std::vector<size_t>& indices, const std::string&
     LOG_BOX("%s: the driver made no framebuffer (%s)", TargetList(indices).c_str(), status.c_str());
 }
 
+// The limit a target of bytes meets beside made targets and what the budget
+// holds (without the target's own framebuffer, freed before it is made).
+static Over OverBudget(const RenderTarget& target, size_t made, const MemoryBudget& budget, uint64_t own)
+{
+    Over over;
+    if (!target.SizeInRange()) return over;
+    if (made >= budget.count) {
+        over.count = true;
+        return over;
+    }
+    MemoryHeld held = MemoryHeldNow();
+    held.targets -= std::min(held.targets, own);
+    const uint64_t inUse = budget.addressSpace ? PlatformAddressSpaceInUse() : 0;
+    over.memory = MemoryCheck(budget, held, target.Bytes(), inUse > own ? inUse - own : 0);
+    return over;
+}
+
 // One line for the targets one limit refused; each keeps why for the window.
 static void ReportOverBudget(std::vector<std::unique_ptr<RenderTarget>>& targets, const std::vector<size_t>& indices,
-                             Over over, const RenderTargetBudget& limit, const RenderTargetsHeld& held)
+                             const Over& over, const MemoryBudget& budget)
 {
     if (indices.empty()) return;
-    const std::string why = OverText(over, limit, held);
+    const std::string why = over.count ? StringFormat("over the budget of %zu render targets", budget.count)
+                                       : MemoryOverText(over.memory, budget, MemoryHeldNow(),
+                                                        budget.addressSpace ? PlatformAddressSpaceInUse() : 0);
     std::string list = TargetList(indices);
-    if (indices.size() == 1 && over == Over::MEMORY) {
+    if (indices.size() == 1 && !over.count) {
         const RenderTarget& target = *targets[indices[0]];
         list += StringFormat(" (%dx%d, %s)", target.EffectiveWidth(), target.EffectiveHeight(),
-                             Amount(target.Bytes()).c_str());
+                             MemoryAmount(target.Bytes()).c_str());
     }
     for (size_t i : indices) {
         RenderTarget& target = *targets[i];
-        target.refusal = over == Over::MEMORY ? StringFormat("it needs %s, ", Amount(target.Bytes()).c_str()) : "";
+        target.refusal = over.count ? "" : StringFormat("it needs %s, ", MemoryAmount(target.Bytes()).c_str());
         target.refusal += why;
     }
     LOG_ERROR("%s %s %s: kept in the document, not made", list.c_str(), indices.size() > 1 ? "are" : "is", why.c_str());
@@ -276,32 +238,32 @@ void RenderTargets::CreateAll()
 {
     generation = GLContextGeneration();
     if (!GLContextLive()) return;
-    const RenderTargetBudget limit = Limit();
-    RenderTargetsHeld held = Used(targets.size());
-    std::vector<size_t> overCount, overMemory, failed;
+    const MemoryBudget budget = MemoryBudgetNow();
+    size_t made = Made(targets.size());
+    // One line per limit: the count, the budget, the address space.
+    std::vector<size_t> overCount, overBudget, overSpace, failed;
     std::string status;
     for (size_t i = 0; i < targets.size(); i++) {
         RenderTarget& target = *targets[i];
         if (target.generation == generation) continue;
-        const uint64_t bytes = target.Bytes();
-        const Over over = target.SizeInRange() ? OverBudget(held, limit, bytes) : Over::NONE;
-        if (over != Over::NONE) {
+        const Over over = OverBudget(target, made, budget, 0);
+        if (over.Any()) {
             target.fbo.Release();
             target.generation = generation;
-            (over == Over::COUNT ? overCount : overMemory).push_back(i);
+            (over.count ? overCount : over.memory == MemoryOver::BUDGET ? overBudget : overSpace).push_back(i);
             continue;
         }
         std::string failure;
         if (target.Create(&failure)) {
-            held.count++;
-            held.targets += bytes;
+            made++;
         } else if (!failure.empty()) {
             if (failed.empty()) status = failure;
             failed.push_back(i);
         }
     }
-    ReportOverBudget(targets, overCount, Over::COUNT, limit, held);
-    ReportOverBudget(targets, overMemory, Over::MEMORY, limit, held);
+    ReportOverBudget(targets, overCount, {true, MemoryOver::NONE}, budget);
+    ReportOverBudget(targets, overBudget, {false, MemoryOver::BUDGET}, budget);
+    ReportOverBudget(targets, overSpace, {false, MemoryOver::ADDRESS_SPACE}, budget);
     // One box for a whole document, however many of its targets fail.
     ReportNotMade(failed, status);
 }
@@ -309,13 +271,12 @@ void RenderTargets::CreateAll()
 bool RenderTargets::CreateWithinBudget(unsigned int index)
 {
     RenderTarget& target = *targets[index];
-    const RenderTargetBudget limit = Limit();
-    const RenderTargetsHeld held = Used(index);
-    const Over over = target.SizeInRange() ? OverBudget(held, limit, target.Bytes()) : Over::NONE;
-    if (over != Over::NONE) {
+    const MemoryBudget budget = MemoryBudgetNow();
+    const Over over = OverBudget(target, Made(index), budget, target.fbo.charge.Bytes());
+    if (over.Any()) {
         target.fbo.Release();
         target.generation = GLContextGeneration();
-        ReportOverBudget(targets, {index}, over, limit, held);
+        ReportOverBudget(targets, {index}, over, budget);
         return false;
     }
     std::string failure;
@@ -504,9 +465,10 @@ static RenderTarget* TargetAt(unsigned int index)
     RenderTargets* targets = EngineRenderTargets();
     if (!targets) return nullptr;
     if (index >= targets->Count())
-        LOG_ERROR_ONCE(targets->hostErrors,
-                       "render target %u is not in the project, which has %zu (\"RenderTargets\"); the call does nothing",
-                       index, targets->Count());
+        LOG_ERROR_ONCE(
+            targets->hostErrors,
+            "render target %u is not in the project, which has %zu (\"RenderTargets\"); the call does nothing", index,
+            targets->Count());
     return targets->Ready(index);
 }
 

@@ -8,41 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "budget/budget.h"
 #include "data/data.h"
 #include "fbo/fbo.h"
 #include "log/log.h"
-
-struct GLVideoMemory;
-struct PlatformMemory;
-
-// What the framebuffers of the targets and of the graphs' layers may take
-// together, so that a small document cannot ask for all memory. The count
-// limits the targets alone.
-struct RenderTargetBudget {
-    size_t count = 0;
-    uint64_t bytes = 0;
-};
-// What the framebuffers of the live context hold against the budget.
-struct RenderTargetsHeld {
-    size_t count = 0;      // the targets with a framebuffer
-    uint64_t targets = 0;  // what their framebuffers take
-    uint64_t layers = 0;   // what every layer's framebuffers take
-    uint64_t Bytes() const { return targets + layers; }
-};
-// The targets' count, whatever the driver reports.
-constexpr size_t kRenderTargetCountCeiling = 64;
-// The bytes where the driver reports no video memory.
-constexpr uint64_t kRenderTargetBytesUnreported = uint64_t(1) << 30;
-// Half the video memory a driver reports (the first report of NVX, ATI and
-// MESA in that order: the memory is shared with everything else the demo
-// draws), or kRenderTargetBytesUnreported where it reports none; at most a
-// quarter of the machine's RAM where that memory is the RAM itself (the
-// driver reports unified memory: it holds the process and the system too),
-// and at most half the process's address-space limit when one is set (the
-// driver maps more than the framebuffers take).
-RenderTargetBudget RenderTargetBudgetFor(const GLVideoMemory& reported, const PlatformMemory& machine);
-// The same for the live context's driver and this machine.
-RenderTargetBudget RenderTargetBudgetFromGL();
 
 // The target an R2T layer's value names among count targets: its whole
 // part, or -1 when that is no target of the list (negative, NaN, past the
@@ -141,14 +110,6 @@ public:
     // N?": which R2T layers lose it, which targets move down.
     std::string RemovalDetails(unsigned int index) const;
 
-    // The budget: a count of 0 takes it from the driver (RenderTargetBudgetFromGL).
-    RenderTargetBudget Limit() const;
-    // A layer's framebuffer of bytes fits beside what the targets and every
-    // layer hold in the live context (the count is the targets' alone).
-    bool LayerFits(uint64_t bytes) const;
-
-    // Settable for tests; see Limit.
-    RenderTargetBudget budget;
     std::vector<std::unique_ptr<RenderTarget>> targets;
     std::map<std::string, TextureViewer> viewers;  // by window title, never saved
     // The window's question before a target goes (subject: its index).
@@ -158,9 +119,8 @@ public:
 
 private:
     void ViewerGUI(const std::string& key, TextureViewer& viewer);
-    // What the targets with a framebuffer take, leaving out the one at skip,
-    // and the layers' framebuffers.
-    RenderTargetsHeld Used(size_t skip) const;
+    // The targets with a framebuffer, leaving out the one at skip.
+    size_t Made(size_t skip) const;
     // Creates the target at index when it fits beside the others.
     bool CreateWithinBudget(unsigned int index);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "budget/budget.h"
 #include "jsonxx.h"
 
 class Engine;
@@ -64,6 +65,16 @@ public:
     ScopedEngine& operator=(const ScopedEngine&) = delete;
     Engine* operator->() const;
     Engine& operator*() const;
+};
+
+// The memory budget set while it lives (MemoryBudgetSet), the driver's
+// afterwards.
+class ScopedMemoryBudget {
+public:
+    explicit ScopedMemoryBudget(const MemoryBudget& budget) { MemoryBudgetSet(budget); }
+    ~ScopedMemoryBudget() { MemoryBudgetSet({}); }
+    ScopedMemoryBudget(const ScopedMemoryBudget&) = delete;
+    ScopedMemoryBudget& operator=(const ScopedMemoryBudget&) = delete;
 };
 
 // Deletes whatever Engine is current and leaves none; for tests whose code
