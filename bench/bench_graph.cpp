@@ -141,19 +141,10 @@ BENCHMARK(EditGraph)->Apply(Shapes);
 // The growth is taken from CPU time (the median of repetitions when there
 // are any): the work is one thread's, and the machine's other load moves the
 // wall clock far more than it.
-class GrowthReporter : public benchmark::ConsoleReporter {
+class GrowthReporter : public TimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            (median ? medians_ : last_)[run.run_name.function_name + "/" + run.run_name.args] =
-                run.GetAdjustedCPUTime();
-        }
-    }
+    GrowthReporter() : TimesReporter(true) {}
+
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -169,16 +160,6 @@ public:
                 std::printf("   (%.3f, %.3f, %.3f ms)\n", times[0], times[1], times[2]);
             }
     }
-
-private:
-    double Time(const std::string& name) const
-    {
-        auto median = medians_.find(name);
-        if (median != medians_.end()) return median->second;
-        auto last = last_.find(name);
-        return last == last_.end() ? 0 : last->second;
-    }
-    std::map<std::string, double> medians_, last_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The console report of a benchmark program, keeping each benchmark's time
-// per iteration for the ratios the program prints at the end: the median when
-// the runs are repeated, else the last run.
+// per iteration (real time, or CPU time when asked) for the ratios the
+// program prints at the end: the median when the runs are repeated, else the
+// last run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
+    explicit TimesReporter(bool cpuTime = false) : cpuTime_(cpuTime) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -22,7 +25,7 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median) continue;
             (median ? medians_ : last_)[run.run_name.function_name + "/" + run.run_name.args] =
-                run.GetAdjustedRealTime();
+                cpuTime_ ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
         }
     }
 
@@ -37,6 +40,7 @@ protected:
     }
 
 private:
+    bool cpuTime_;
     std::map<std::string, double> last_;
     std::map<std::string, double> medians_;
 };
