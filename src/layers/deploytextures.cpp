@@ -139,16 +139,28 @@ unsigned int DeployTextures::Lookup(const std::string& name) const
 
 void DeployTextures::Load(const jsonxx::Object& document)
 {
-    window.Load(document, "guiDeployTextureList");
-    if (!document.has<jsonxx::Array>("deployTextureList")) return;
-    const jsonxx::Array& names = document.get<jsonxx::Array>("deployTextureList");
+    const DataPlace place("the project");
+    window.Load(document, "guiDeployTextureList", &place);
+    const jsonxx::Array* names = DataArray(document, "deployTextureList", place, "the list is left as it was");
+    if (!names) return;
     textures.clear();
     hostErrors.Clear();
-    for (size_t i = 0; i < names.size(); i++) {
+    std::vector<size_t> skipped;
+    std::string kinds;
+    for (size_t i = 0; i < names->size(); i++) {
         // Anything but a string would become an entry named "".
-        if (!names.has<jsonxx::String>(i)) continue;
-        textures[names.get<jsonxx::String>(i)] = 0;
+        const jsonxx::Value& entry = names->values()[i];
+        if (entry.is<jsonxx::String>()) {
+            textures[entry.get<jsonxx::String>()] = 0;
+            continue;
+        }
+        skipped.push_back(i);
+        StringAppendListed(kinds, DataKind(entry));
     }
+    if (!skipped.empty())
+        LOG_LOAD_DROPPED("the project: %s %s of \"deployTextureList\" (%s) %s no name; skipped",
+                         skipped.size() > 1 ? "entries" : "entry", StringIndexRanges(skipped).c_str(), kinds.c_str(),
+                         skipped.size() > 1 ? "are" : "is");
 }
 
 void DeployTextures::Save(jsonxx::Object& document) const
@@ -169,7 +181,7 @@ EN_API unsigned int enPostProcessGetTexture(const char* name)
     if (!measurements || !name) return 0;
     DeployTextures& list = *measurements->deployTextures;
     if (!list.textures.count(name))
-        LOG_ERROR_ONCE(list.hostErrors, "no layer deploys a texture named \"%s\" (\"deployTexture\" of a layer), it reads 0",
-                       name);
+        LOG_ERROR_ONCE(list.hostErrors,
+                       "no layer deploys a texture named \"%s\" (\"deployTexture\" of a layer), it reads 0", name);
     return list.Lookup(name);
 }

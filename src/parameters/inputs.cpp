@@ -6,14 +6,30 @@
 
 #include "engine/context.h"
 #include "log/log.h"
+#include "log/strings.h"
 
 void Inputs::Load(const jsonxx::Object& object)
 {
-    const jsonxx::Array& names = object.get<jsonxx::Array>("values");
-    for (size_t i = 0; i < names.size(); i++) {
-        if (!names.has<jsonxx::String>(i)) continue;
-        inputs[names.get<jsonxx::String>(i)] = Input();
+    const std::string name = GetName();
+    const DataPlace part(name);
+    window.Load(object, "", &part);
+    const jsonxx::Array* names = DataArray(object, "values", part, "no input declared");
+    if (!names) return;
+    std::vector<size_t> skipped;
+    std::string kinds;
+    for (size_t i = 0; i < names->size(); i++) {
+        const jsonxx::Value& entry = names->values()[i];
+        if (entry.is<jsonxx::String>()) {
+            inputs[entry.get<jsonxx::String>()] = Input();
+            continue;
+        }
+        skipped.push_back(i);
+        StringAppendListed(kinds, DataKind(entry));
     }
+    if (!skipped.empty())
+        LOG_LOAD_DROPPED("Inputs: %s %s of \"values\" (%s) %s no name; skipped",
+                         skipped.size() > 1 ? "entries" : "entry", StringIndexRanges(skipped).c_str(), kinds.c_str(),
+                         skipped.size() > 1 ? "are" : "is");
     changes++;
 }
 
