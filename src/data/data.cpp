@@ -364,6 +364,26 @@ void DataReadFloats(const jsonxx::Array& list, size_t count, const char* key, co
                      many ? "are not numbers" : "is not a number", many ? "they hold" : "it holds", held.c_str());
 }
 
+void DataForEachString(const jsonxx::Array& list, const char* key, const DataPlace& place,
+                       const std::function<void(const std::string& text)>& each)
+{
+    std::vector<size_t> skipped;
+    std::string kinds;
+    for (size_t i = 0; i < list.size(); i++) {
+        const jsonxx::Value& entry = list.values()[i];
+        if (entry.is<jsonxx::String>()) {
+            each(entry.get<jsonxx::String>());
+            continue;
+        }
+        skipped.push_back(i);
+        StringAppendListed(kinds, DataKind(entry));
+    }
+    if (skipped.empty()) return;
+    const bool many = skipped.size() > 1;
+    LOG_LOAD_DROPPED("%s: %s %s of \"%s\" (%s) %s no name; skipped", place.Text().c_str(), many ? "entries" : "entry",
+                     StringIndexRanges(skipped).c_str(), key, kinds.c_str(), many ? "are" : "is");
+}
+
 void DataForEachObject(const jsonxx::Object& o, const std::string& key, const std::string& owner,
                        const std::function<void(size_t index, const jsonxx::Object& entry)>& each)
 {

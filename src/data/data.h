@@ -203,6 +203,12 @@ void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root);
 // Each part saves into a new root[GetName()].
 void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root);
 
+// Calls each(text) for every string of list (the member key), in order; the
+// other entries are skipped, all named in one line
+// "<place>: entries 0, 2 of "<key>" (a number (1), null) are no name; skipped".
+void DataForEachString(const jsonxx::Array& list, const char* key, const DataPlace& place,
+                       const std::function<void(const std::string& text)>& each);
+
 // Calls each(index, entry) for every object of the array o[key], in order; an
 // entry of another kind is skipped with the error line
 // "<owner>: entry <index> of "<key>" is not an object, skipped". Nothing when

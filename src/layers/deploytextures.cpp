@@ -145,22 +145,8 @@ void DeployTextures::Load(const jsonxx::Object& document)
     if (!names) return;
     textures.clear();
     hostErrors.Clear();
-    std::vector<size_t> skipped;
-    std::string kinds;
-    for (size_t i = 0; i < names->size(); i++) {
-        // Anything but a string would become an entry named "".
-        const jsonxx::Value& entry = names->values()[i];
-        if (entry.is<jsonxx::String>()) {
-            textures[entry.get<jsonxx::String>()] = 0;
-            continue;
-        }
-        skipped.push_back(i);
-        StringAppendListed(kinds, DataKind(entry));
-    }
-    if (!skipped.empty())
-        LOG_LOAD_DROPPED("the project: %s %s of \"deployTextureList\" (%s) %s no name; skipped",
-                         skipped.size() > 1 ? "entries" : "entry", StringIndexRanges(skipped).c_str(), kinds.c_str(),
-                         skipped.size() > 1 ? "are" : "is");
+    // Anything but a string would become an entry named "".
+    DataForEachString(*names, "deployTextureList", place, [this](const std::string& name) { textures[name] = 0; });
 }
 
 void DeployTextures::Save(jsonxx::Object& document) const

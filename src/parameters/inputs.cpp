@@ -15,21 +15,7 @@ void Inputs::Load(const jsonxx::Object& object)
     window.Load(object, "", &part);
     const jsonxx::Array* names = DataArray(object, "values", part, "no input declared");
     if (!names) return;
-    std::vector<size_t> skipped;
-    std::string kinds;
-    for (size_t i = 0; i < names->size(); i++) {
-        const jsonxx::Value& entry = names->values()[i];
-        if (entry.is<jsonxx::String>()) {
-            inputs[entry.get<jsonxx::String>()] = Input();
-            continue;
-        }
-        skipped.push_back(i);
-        StringAppendListed(kinds, DataKind(entry));
-    }
-    if (!skipped.empty())
-        LOG_LOAD_DROPPED("Inputs: %s %s of \"values\" (%s) %s no name; skipped",
-                         skipped.size() > 1 ? "entries" : "entry", StringIndexRanges(skipped).c_str(), kinds.c_str(),
-                         skipped.size() > 1 ? "are" : "is");
+    DataForEachString(*names, "values", part, [this](const std::string& name) { inputs[name] = Input(); });
     changes++;
 }
 
