@@ -160,7 +160,9 @@ void Parameter::Load(const jsonxx::Object& o, const std::string& name)
     double count = size;
     const bool sized = DataRead(o, "size", place, count);
     if (sized) size = std::clamp<int32_t>(jsonxx::ToInt(count), 1, 4);
-    if (sized && double(size) != count) {
+    // A size replaced says what the values lose.
+    const bool resized = sized && double(size) != count;
+    if (resized) {
         LOG_LOAD_DROPPED("parameter %s: size %g is %s, used %d", name.c_str(), count,
                          count == std::floor(count) ? "outside 1..4" : "not a whole number", size);
     } else if (size < 1 || size > 4) {
@@ -172,7 +174,7 @@ void Parameter::Load(const jsonxx::Object& o, const std::string& name)
         // What the record does not use would be gone with the next save.
         const size_t used = size_t(Components());
         DataReadFloats(*list, used, "values", place, value);
-        if (list->size() > used && !(sized && double(size) != count))
+        if (list->size() > used && !resized)
             LOG_LOAD_DROPPED("parameter %s: \"values\" lists %zu numbers for size %zu; the last %zu dropped",
                              name.c_str(), list->size(), used, list->size() - used);
     }
@@ -437,7 +439,8 @@ void Parameters::Load(const jsonxx::Object& o)
 {
     const std::string& place = Place();
     // A set without its list reads nothing else of the object either.
-    if (!DataArray(o, "map", place, "nothing of the set read")) return;
+    const jsonxx::Array* map = DataArray(o, "map", place, "nothing of the set read");
+    if (!map) return;
     const DataPlace set(place);
     window.Load(o, "", &set);
     // The tracks read here keep their keys in the order the frame loop reads them.
@@ -445,7 +448,7 @@ void Parameters::Load(const jsonxx::Object& o)
     // The names this load has read: a second record of one name would be
     // merged into the first, and saved as one.
     std::unordered_set<std::string_view> read;
-    read.reserve(o.get<jsonxx::Array>("map").size());
+    read.reserve(map->size());
     DataForEachObject(o, "map", place, [this, &place, &read](size_t i, const jsonxx::Object& entry) {
         if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
             LOG_LOAD_DROPPED("%s: entry %zu of \"map\" has no name, skipped", place.c_str(), i);
