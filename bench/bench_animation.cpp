@@ -203,7 +203,7 @@ Fixture& Setup(int count)
                 keys << key;
             }
             jsonxx::Object animation;
-            animation << "type" << type << "mode" << 0 << "keys" << keys;
+            animation << "type" << type << "mode" << jsonxx::Number(0) << "keys" << keys;
             char name[16];
             std::snprintf(name, sizeof(name), "p%05d", p);
             jsonxx::Object record;

@@ -63,7 +63,7 @@ std::string MakeProject(int parameters)
             keys << std::move(key);
         }
         jsonxx::Object animation;
-        animation << "type" << p % kAnimationTypeCount << "mode" << 0 << "keys" << std::move(keys);
+        animation << "type" << p % kAnimationTypeCount << "mode" << jsonxx::Number(0) << "keys" << std::move(keys);
         char name[16];
         std::snprintf(name, sizeof(name), "p%06d", p);
         jsonxx::Object record;

@@ -477,7 +477,7 @@ Object SetDocument(int count, int keys)
         char name[16];
         std::snprintf(name, sizeof(name), "r%03d", r);
         Object record;
-        record << "name" << name << "type" << 0 << "size" << 2 << "animation" << animation;
+        record << "name" << name << "type" << jsonxx::Number(0) << "size" << 2 << "animation" << animation;
         map << record;
     }
     Object set;

@@ -104,10 +104,13 @@ TEST(CamerasDocument, DamagedEntriesAreSkippedOrKeepTheirDefaultsWithAnErrorLine
     EXPECT_FLOAT_EQ(partial.moveSpeed, 1.0f);
     EXPECT_FALSE(partial.grid);
     EXPECT_EQ(partial.step, INT32_MAX);
-    // The two skipped entries and the grid that is no boolean; the settings
+    // The two skipped entries, the grid that is no boolean, the step beyond
+    // a whole number and the selection that names no camera; the settings
     // left out are one note.
-    EXPECT_EQ(log.Errors(), 3);
-    EXPECT_TRUE(log.Contains("camera partial: \"grid\" is not a boolean, its value kept"));
+    EXPECT_EQ(log.Errors(), 5);
+    EXPECT_TRUE(log.Contains("camera partial: \"grid\" is a number (1), not true or false; kept false"));
+    EXPECT_TRUE(log.Contains("camera partial: \"step\" is 1e+30, beyond a whole number's range; used 2147483647"));
+    EXPECT_TRUE(log.Contains("Cameras: \"select\" names \"nobody\", which is no camera of the project"));
     EXPECT_TRUE(log.Contains("camera partial: no \"pan\", \"key\", \"wheel\", \"scale\" (the editor's"));
 
     cameras.Clear();
@@ -141,7 +144,7 @@ TEST(CamerasDocument, NavigationSettingsLeftOutTakeTheDefaultsWithOneNote)
          false, 0.5f, true, 10},
         {"one of another type",
          R"(, "mouse": "fast", "pan": 0.05, "key": 1, "wheel": 0.01, "grid": true, "scale": 0.1, "step": 20)",
-         "camera c: \"mouse\" is not a number, its value kept", true, defaults.lookSpeed, true, 20},
+         "camera c: \"mouse\" is a string (\"fast\"), not a number; kept 0.005", true, defaults.lookSpeed, true, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

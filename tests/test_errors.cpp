@@ -19,6 +19,8 @@
 #include "platform/files.h"
 #include "postprocesses/postprocess.h"
 #include "program/program.h"
+#include "layers/layer.h"
+#include "postprocesses/postprocess.h"
 #include "test_support.h"
 
 namespace {
@@ -70,6 +72,16 @@ int CountLines(const LogCapture& log, const std::string& text)
 {
     int count = 0;
     for (const std::string& line : log.Lines()) count += line.find(text) != std::string::npos;
+    return count;
+}
+
+// The error lines of a load, less those of the first frame's report of
+// graphs that draw nothing.
+int LoadErrors(const LogCapture& log)
+{
+    int count = 0;
+    for (const std::string& line : log.Lines())
+        count += line.rfind("*** ", 0) == 0 && line.find("draws nothing") == std::string::npos;
     return count;
 }
 
@@ -420,6 +432,354 @@ TEST_F(Errors, WhatADocumentGetsWrongIsSavedBack)
     EXPECT_EQ(CountLines(log, "input \"beat\" is not declared"), 1);
     EXPECT_EQ(CountLines(log, "\"sise\" is not one of its parameters"), 1);
     EXPECT_EQ(gEngine->Document().json(), again);
+}
+
+// A member a part's load drops or replaces is one error line naming its
+// place and what was taken instead, counted for the keep-before-save; no raw
+// line of the reader comes; the part holds what the line says it took.
+TEST_F(Errors, WhatALoadDropsOrReplacesIsNamedAndCounted)
+{
+    auto record = [] { return gEngine->parameters.records.at("glow"); };
+    auto graph = [] { return gEngine->postProcesses.graphs.at("g").get(); };
+    const struct {
+        const char* what;
+        std::string document;
+        std::vector<const char*> lines;  // each once, in part; nothing else is an error
+        std::function<void()> holds;     // checks what the parts hold after
+    } cases[] = {
+        {"two records of one name",
+         R"({"Parameters": {"map": [{"name": "glow", "size": 1, "values": [1]},
+             {"name": "glow", "values": [2], "min": [0]}]}})",
+         {"Parameters: entry 1 of \"map\" is named \"glow\" as an earlier one is; its members go over that one's"},
+         [&] {
+             EXPECT_EQ(record()->value[0], 2.0f);
+             EXPECT_EQ(*record()->min, std::vector<float>{0});
+         }},
+        {"a record without a name",
+         R"({"Parameters": {"map": [{"values": [1]}]}})",
+         {"Parameters: entry 0 of \"map\" has no name, skipped"},
+         [] { EXPECT_TRUE(gEngine->parameters.records.empty()); }},
+        {"values that are no numbers",
+         R"({"Parameters": {"map": [{"name": "glow", "size": 1, "values": [true]}]}})",
+         {"parameter glow: entry 0 of \"values\" (a boolean (true)) is not a number within a float's range; it holds "
+          "0"},
+         [&] { EXPECT_EQ(record()->value[0], 0.0f); }},
+        {"values of three other kinds",
+         R"({"Parameters": {"map": [{"name": "glow", "size": 3, "values": [[1], {"r": 2}, null]}]}})",
+         {"parameter glow: entries 0-2 of \"values\" (an array, an object, null) are not numbers within a float's "
+          "range; they hold 0, 0, 0"},
+         [&] { EXPECT_EQ(std::vector<float>(record()->value, record()->value + 3), std::vector<float>(3, 0.0f)); }},
+        {"values past the size",
+         R"({"Parameters": {"map": [{"name": "glow", "size": 2, "values": [1, 2, 3]}]}})",
+         {"parameter glow: \"values\" lists 3 numbers for size 2; the last 1 dropped"},
+         [&] { EXPECT_EQ(record()->size, 2); }},
+        {"bounds that are no list",
+         R"({"Parameters": {"map": [{"name": "glow", "values": [1], "min": "lo"}]}})",
+         {"parameter glow: \"min\" is a string (\"lo\"), not an array of numbers; kept none"},
+         [&] { EXPECT_FALSE(record()->min); }},
+        {"a bound that is no number",
+         R"({"Parameters": {"map": [{"name": "glow", "values": [1], "max": [1, "x"]}]}})",
+         {"parameter glow: entry 1 of \"max\" (a string (\"x\")) is not a number within a float's range; it holds 0"},
+         [&] {
+             EXPECT_EQ(*record()->max, (std::vector<float>{1, 0}));
+         }},
+        {"a type, a binding and a track of another type",
+         R"({"Parameters": {"map": [{"name": "glow", "type": "color", "values": [1], "input": 5,
+             "animation": []}]}})",
+         {"parameter glow: \"type\" is a string (\"color\"), not a number; kept 0",
+          "parameter glow: \"input\" is a number (5), not a string; kept \"\"",
+          "parameter glow: \"animation\" is an array, not an object; it stays without keys"},
+         [&] {
+             EXPECT_EQ(record()->type, Parameter::FLOAT);
+             EXPECT_FALSE(record()->IsBound());
+             EXPECT_FALSE(record()->animation);
+         }},
+        {"keys given as an object",
+         R"({"Parameters": {"map": [{"name": "glow", "values": [1], "animation": {"keys": {"time": 0}}}]}})",
+         {"parameter glow: \"keys\" is an object, not an array; the track has no keys"},
+         [&] {
+             ASSERT_TRUE(record()->animation);
+             EXPECT_TRUE(record()->animation->Keys().empty());
+         }},
+        {"keys of other kinds",
+         R"({"Parameters": {"map": [{"name": "glow", "values": [1],
+             "animation": {"keys": [{"time": "0", "value": "1"}, 7, null]}}]}})",
+         {"parameter glow, key 0: \"time\" is a string (\"0\"), not a number; kept 0",
+          "parameter glow, key 0: \"value\" is a string (\"1\"), not an array of numbers; kept 0",
+          "parameter glow, key 1: a number (7), not an object; skipped",
+          "parameter glow, key 2: null, not an object; skipped"},
+         [&] {
+             ASSERT_TRUE(record()->animation);
+             ASSERT_EQ(record()->animation->Keys().size(), 1u);
+             EXPECT_EQ(record()->animation->Keys()[0].time, 0);
+             EXPECT_EQ(record()->animation->Keys()[0].value[0], 0.0f);
+         }},
+        {"a key time beyond a whole number",
+         R"({"Parameters": {"map": [{"name": "glow", "values": [1], "animation": {"keys": [{"time": 1e10}]}}]}})",
+         {"parameter glow, key 0: \"time\" is 10000000000, beyond a whole number's range; used 2147483647"},
+         [&] { EXPECT_EQ(record()->animation->Keys()[0].time, INT32_MAX); }},
+        {"the set's view of another type",
+         R"({"Parameters": {"map": [], "keyFramerFrom": "x", "gui": 3}})",
+         {"Parameters: \"keyFramerFrom\" is a string (\"x\"), not a number; kept 0",
+          "Parameters: \"gui\" is a number (3), not an object; the window keeps its state"},
+         [] { EXPECT_EQ(gEngine->parameters.keyFramer->viewFrom, 0.0f); }},
+        {"a render target's width as text",
+         R"({"RenderTargets": {"vector": [{"width": "640", "height": 8}]}})",
+         {"render target 0: \"width\" is a string (\"640\"), not a number; used 0 (the window's width)"},
+         [] {
+             ASSERT_EQ(gEngine->renderTargets.Count(), 1u);
+             EXPECT_EQ(gEngine->renderTargets.targets[0]->width, 0);
+             EXPECT_EQ(gEngine->renderTargets.targets[0]->height, 8);
+         }},
+        {"a render target's flags of another type",
+         R"({"RenderTargets": {"vector": [{"width": 8, "height": 8}, {"depth": "yes", "mipmap": 1}]}})",
+         {"render target 1: \"depth\" is a string (\"yes\"), not true or false; kept true",
+          "render target 1: \"mipmap\" is a number (1), not true or false; kept false"},
+         [] {
+             EXPECT_TRUE(gEngine->renderTargets.targets[1]->depth);
+             EXPECT_FALSE(gEngine->renderTargets.targets[1]->mipmap);
+         }},
+        {"render targets that are no list",
+         R"({"RenderTargets": {"vector": {"width": 8}}})",
+         {"RenderTargets: \"vector\" is an object, not an array; nothing of it read"},
+         [] { EXPECT_EQ(gEngine->renderTargets.Count(), 0u); }},
+        {"a tempo of another type",
+         R"({"Sync": {"sync": {"bpm": "fast", "orderRow": 0}}})",
+         {"Sync: \"bpm\" is a string (\"fast\"), not a number; kept -1",
+          "Sync: \"orderRow\" is a number (0), not true or false; kept true"},
+         [] {
+             EXPECT_EQ(gEngine->sync.bpm, -1);
+             EXPECT_TRUE(gEngine->sync.orderRow);
+         }},
+        {"a tempo with a fraction",
+         R"({"Sync": {"sync": {"bpm": 120.5}}})",
+         {"Sync: \"bpm\" is 120.5, not a whole number; used 120"},
+         [] { EXPECT_EQ(gEngine->sync.bpm, 120); }},
+        {"a timeline of another type",
+         R"({"Sync": {"sync": 5, "gui": []}})",
+         {"Sync: \"sync\" is a number (5), not an object; the timeline is left as it was",
+          "Sync: \"gui\" is an array, not an object; the window keeps its state"},
+         [] { EXPECT_EQ(gEngine->sync.bpm, -1); }},
+        {"a part's members of another type",
+         R"({"Sync": {"sync": {"bpm": 120, "parts": [{"name": "intro", "begin.x": "1", "color.g": null}, {"end.x": 2},
+             5]}}})",
+         {"Sync part intro: \"begin.x\" is a string (\"1\"), not a number; kept 0",
+          "Sync part intro: \"color.g\" is null, not a number; kept 0",
+          "Sync: entry 1 of \"parts\" has no name, skipped", "Sync: entry 2 of \"parts\" is not an object, skipped"},
+         [] {
+             ASSERT_EQ(gEngine->sync.parts.size(), 1u);
+             EXPECT_EQ(gEngine->sync.parts.at("intro").beginOrder, 0);
+         }},
+        {"parts that are no list",
+         R"({"Sync": {"sync": {"bpm": 120, "parts": {"name": "intro"}}}})",
+         {"Sync: \"parts\" is an object, not an array; nothing of it read"},
+         [] { EXPECT_TRUE(gEngine->sync.parts.empty()); }},
+        {"inputs of another type",
+         R"({"Inputs": {"values": [1, "beat", null]}})",
+         {"Inputs: entries 0, 2 of \"values\" (a number (1), null) are no name; skipped"},
+         [] { EXPECT_EQ(gEngine->inputs.Names(), std::vector<std::string>{"beat"}); }},
+        {"inputs that are no list",
+         R"({"Inputs": {"values": "beat"}})",
+         {"Inputs: \"values\" is a string (\"beat\"), not an array; no input declared"},
+         [] { EXPECT_TRUE(gEngine->inputs.Names().empty()); }},
+        {"graphs that are no list",
+         R"({"PostProcesses": {"map": "main"}})",
+         {"PostProcesses: \"map\" is a string (\"main\"), not an array; no graph read"},
+         [] { EXPECT_TRUE(gEngine->postProcesses.graphs.empty()); }},
+        {"a graph's name and selection of another type",
+         R"({"PostProcesses": {"map": [{"name": 5, "layers": []}, 7], "select": "nope"}})",
+         {"PostProcesses: graph 0: \"name\" is a number (5), not a string; kept \"\"",
+          "PostProcesses: entry 1 of \"map\" is not an object, skipped",
+          "PostProcesses: \"select\" names \"nope\", which is no graph of the project; none selected"},
+         [] {
+             EXPECT_EQ(gEngine->postProcesses.graphs.count(""), 1u);
+             EXPECT_EQ(gEngine->postProcesses.selected, nullptr);
+         }},
+        {"layers that are no list",
+         R"({"PostProcesses": {"map": [{"name": "g", "layers": {"type": "Noise"}}]}})",
+         {"graph g: \"layers\" is an object, not an array; the graph has no layers"},
+         [&] { EXPECT_TRUE(graph()->layers.empty()); }},
+        {"a layer's members of another type",
+         R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "Noise", "px": "left", "py": 2e6,
+             "enable": "no", "deployTexture": 3}, 4], "scale": 10, "select": 9, "scrollx": []}]}})",
+         {"graph g, layer 0 (Noise): \"px\" is a string (\"left\"), not a number; used 0",
+          "graph g, layer 0 (Noise): \"py\" is 2e+06, beyond 1e+06 either way; used 0",
+          "graph g, layer 0 (Noise): \"enable\" is a string (\"no\"), not true or false; kept true",
+          "graph g, layer 0 (Noise): \"deployTexture\" is a number (3), not a string; kept \"\"",
+          "graph g: layer 1 is not an object, skipped", "graph g: \"scrollx\" is an array, not a number; used 0",
+          "graph g: \"scale\" is 10, outside 0.3..3; used 3",
+          "graph g: \"select\" is a number (9), no position in \"layers\" (0..1); none selected"},
+         [&] {
+             ASSERT_EQ(graph()->layers.size(), 1u);
+             EXPECT_TRUE(graph()->layers[0]->enable);
+             EXPECT_EQ(graph()->layers[0]->x, 0.0f);
+             EXPECT_EQ(graph()->nodes.scale, 3.0f);
+         }},
+        {"links that are no list or are replaced",
+         R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "GradRot"}, {"type": "Screen"}],
+             "connects": [{"oL": 0, "oS": 0, "iL": 1, "iS": 0}, {"oL": 0, "oS": 0, "iL": 1, "iS": 0}, 3,
+                          {"oL": 0, "oS": 0, "iL": 1, "iS": "x"}]},
+             {"name": "h", "layers": [], "connects": 1}]}})",
+         {"graph g: link GradRot 0:[0] -> Screen 1:[0] dropped, a later link feeds the same input",
+          "graph g: link 2 is not an object, skipped",
+          "graph g: link GradRot 0:[0] -> Screen 1:[-1] names a pin its layer type does not have, kept unwired",
+          "graph h: \"connects\" is a number (1), not an array; the graph has no links"},
+         [&] { EXPECT_EQ(graph()->connects.size(), 2u); }},
+        {"cameras of one name, without a name, of another kind",
+         R"({"Cameras": {"map": [{"name": "c", "map": [], "grid": 1}, {"name": "c", "map": [], "key": "q"},
+             {"map": []}], "select": "d"}})",
+         {"camera c: \"grid\" is a number (1), not true or false; kept false",
+          "camera c: \"key\" is a string (\"q\"), not a number; kept 1",
+          "Cameras: camera 1 is named \"c\" as an earlier one is, and replaces it",
+          "Cameras: entry 2 of \"map\" has no name, skipped",
+          "Cameras: \"select\" names \"d\", which is no camera of the project; none selected"},
+         [] {
+             ASSERT_EQ(gEngine->cameras.cameras.size(), 1u);
+             EXPECT_EQ(gEngine->cameras.Selected(), nullptr);
+         }},
+        {"the measurement windows and deployed names of another type",
+         R"({"guiCPU": {"open": "yes"}, "guiGPU": {"open": 1, "data": [1, 2, 3]}, "deployTextureList": [7, "a"]})",
+         {"the project: \"open\" of \"guiCPU\" is a string (\"yes\"), not 0 or 1; kept closed",
+          "the project: \"data\" of \"guiGPU\" is an array, not four numbers (x, y, width, height); the window takes "
+          "its first place",
+          "the project: entry 0 of \"deployTextureList\" (a number (7)) is no name; skipped"},
+         [] {
+             EXPECT_FALSE(gEngine->measurements.cpuWindow.open);
+             EXPECT_TRUE(gEngine->measurements.gpuWindow.open);
+             EXPECT_FALSE(gEngine->measurements.gpuWindow.rect);
+             EXPECT_EQ(gEngine->measurements.deployTextures->textures.count("a"), 1u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(enNew(64, 64));
+        LogCapture log;
+        BoxCapture boxes;
+        const unsigned dropped = DataLoadDroppedCount();
+        testing::internal::CaptureStderr();
+        enLoad(c.document.data(), int(c.document.size()), true, false);
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("[JSONXX]"), std::string::npos);
+        for (const char* line : c.lines) EXPECT_EQ(CountLines(log, line), 1) << line << "\n" << Joined(log.Lines());
+        EXPECT_EQ(LoadErrors(log), int(c.lines.size())) << Joined(log.Lines());
+        EXPECT_EQ(DataLoadDroppedCount() - dropped, c.lines.size());
+        c.holds();
+    }
+}
+
+// What the format lets a document leave out takes its default: no line, no
+// raw line of the reader, nothing counted; the save writes the default.
+TEST_F(Errors, WhatADocumentLeavesOutTakesItsDefaultQuietly)
+{
+    const struct {
+        const char* what;
+        std::string document;
+        std::function<void(const jsonxx::Object& saved)> holds;  // the engine, and the document it saves
+    } cases[] = {
+        {"a timeline without a tempo", R"({"Sync": {"sync": {}}})",
+         [](const jsonxx::Object& saved) {
+             EXPECT_EQ(gEngine->sync.bpm, -1);
+             EXPECT_EQ(saved.get<jsonxx::Object>("Sync").get<jsonxx::Object>("sync").get<jsonxx::Number>("bpm"), -1);
+         }},
+        {"a part with a name alone", R"({"Sync": {"sync": {"bpm": 120, "parts": [{"name": "intro"}]}}})",
+         [](const jsonxx::Object& saved) {
+             const SyncPart& part = gEngine->sync.parts.at("intro");
+             EXPECT_EQ(part.endOrder, 0);
+             EXPECT_EQ(std::vector<float>(part.color, part.color + 3), std::vector<float>(3, 0.0f));
+             const jsonxx::Object& written = saved.get<jsonxx::Object>("Sync")
+                                                 .get<jsonxx::Object>("sync")
+                                                 .get<jsonxx::Array>("parts")
+                                                 .get<jsonxx::Object>(0);
+             EXPECT_EQ(written.get<jsonxx::Number>("color.b"), 0);
+         }},
+        {"inputs without names", R"({"Inputs": {}})",
+         [](const jsonxx::Object&) { EXPECT_TRUE(gEngine->inputs.Names().empty()); }},
+        {"a render target of defaults", R"({"RenderTargets": {"vector": [{}]}})",
+         [](const jsonxx::Object&) {
+             const RenderTarget& target = *gEngine->renderTargets.targets.at(0);
+             EXPECT_EQ(target.width, 0);
+             EXPECT_TRUE(target.depth);
+             EXPECT_EQ(target.samples, 0);
+         }},
+        {"a record of a name and values",
+         R"({"Parameters": {"map": [{"name": "glow", "values": [1, 2],
+             "animation": {"keys": [{"time": 5}, {"time": 9, "value": [1]}]}}]}})",
+         [](const jsonxx::Object&) {
+             const Parameter& glow = *gEngine->parameters.records.at("glow");
+             EXPECT_EQ(glow.size, 2);
+             EXPECT_FALSE(glow.min);
+             ASSERT_TRUE(glow.animation);
+             EXPECT_EQ(glow.animation->Keys().size(), 2u);
+         }},
+        {"a graph of types and links",
+         R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "GradRot"}, {"type": "Screen"}],
+             "connects": [{"oL": 0, "oS": 0, "iL": 1, "iS": 0}]}]}})",
+         [](const jsonxx::Object&) {
+             const PostProcess& g = *gEngine->postProcesses.graphs.at("g");
+             ASSERT_EQ(g.layers.size(), 2u);
+             EXPECT_TRUE(g.layers[0]->enable);
+             EXPECT_EQ(g.nodes.scale, 1.0f);
+         }},
+        {"window states without places",
+         R"({"guiCPU": {"open": 1}, "Sync": {"gui": {}}, "Parameters": {"map": [], "gui": {"open": 1}}})",
+         [](const jsonxx::Object&) {
+             EXPECT_TRUE(gEngine->measurements.cpuWindow.open);
+             EXPECT_TRUE(gEngine->parameters.window.open);
+             EXPECT_FALSE(gEngine->sync.window.open);
+         }},
+        {"a camera of a name", R"({"Cameras": {"map": [{"name": "c"}]}})",
+         [](const jsonxx::Object&) { EXPECT_EQ(gEngine->cameras.cameras.count("c"), 1u); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(enNew(64, 64));
+        LogCapture log;
+        const unsigned dropped = DataLoadDroppedCount();
+        testing::internal::CaptureStderr();
+        enLoad(c.document.data(), int(c.document.size()), true, false);
+        const jsonxx::Object saved = gEngine->Document();
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("[JSONXX]"), std::string::npos);
+        EXPECT_EQ(LoadErrors(log), 0) << Joined(log.Lines());
+        EXPECT_EQ(DataLoadDroppedCount(), dropped);
+        c.holds(saved);
+    }
+}
+
+// A target the budget or the driver refuses keeps the numbers it was read
+// with; one the editor resized saves its new size.
+TEST_F(Errors, ARefusedRenderTargetIsSavedAsItWasRead)
+{
+    const std::string document = R"({"RenderTargets": {"vector": [{"width": 1e10, "height": 8}, {"width": 8.5,
+        "height": -5, "samples": 1e12}, {"width": 8, "height": 8}]}})";
+    LogCapture log;
+    const unsigned dropped = DataLoadDroppedCount();
+    enLoad(document.data(), int(document.size()), true, false);
+    EXPECT_EQ(DataLoadDroppedCount(), dropped) << "nothing is lost";
+    EXPECT_EQ(gEngine->renderTargets.targets.at(0)->width, INT32_MAX);
+    EXPECT_FALSE(gEngine->renderTargets.targets.at(0)->fbo.Live());
+    EXPECT_TRUE(log.Contains("render target size 2147483647x8 is outside"));
+
+    const jsonxx::Object saved = gEngine->Document();
+    const jsonxx::Array& targets = saved.get<jsonxx::Object>("RenderTargets").get<jsonxx::Array>("vector");
+    const jsonxx::Object original = Parse(document);
+    const jsonxx::Array& read = original.get<jsonxx::Object>("RenderTargets").get<jsonxx::Array>("vector");
+    ASSERT_EQ(targets.size(), 3u);
+    for (size_t i = 0; i < 3; i++)
+        for (const char* key : {"width", "height"})
+            EXPECT_EQ(targets.get<jsonxx::Object>(i).get<jsonxx::Number>(key),
+                      read.get<jsonxx::Object>(i).get<jsonxx::Number>(key))
+                << i << " " << key;
+    EXPECT_EQ(targets.get<jsonxx::Object>(1).get<jsonxx::Number>("samples"), 1e12);
+
+    // Read again, the same text; resized, the new size.
+    const std::string text = saved.json();
+    ASSERT_TRUE(enNew(64, 64));
+    enLoad(text.data(), int(text.size()), true, false);
+    EXPECT_EQ(gEngine->Document().json(), text);
+    ASSERT_TRUE(gEngine->renderTargets.SetSize(0, 16, 8));
+    const jsonxx::Object after = gEngine->Document();
+    const jsonxx::Object& resized =
+        after.get<jsonxx::Object>("RenderTargets").get<jsonxx::Array>("vector").get<jsonxx::Object>(0);
+    EXPECT_EQ(resized.get<jsonxx::Number>("width"), 16);
 }
 
 // What works gives none of these lines, and none for what was never made.

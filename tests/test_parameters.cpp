@@ -208,11 +208,16 @@ TEST_F(ParameterSets, BrokenDocumentsAreBroughtIntoRange)
         {R"("type": 0, "size": 0, "values": [1])", 0, 1, "size 0 is outside 1..4, used 1"},
         {R"("type": 0, "size": -3, "values": [1])", 0, 1, "size -3 is outside 1..4, used 1"},
         {R"("type": 0, "size": 5, "values": [1, 2, 3, 4, 5])", 0, 4, "size 5 is outside 1..4, used 4"},
-        {R"("type": 0, "size": 1e12, "values": [1])", 0, 4, "size 2147483647 is outside 1..4, used 4"},
+        {R"("type": 0, "size": 1e12, "values": [1])", 0, 4, "size 1e+12 is outside 1..4, used 4"},
+        {R"("type": 0, "size": 2.5, "values": [1, 2])", 0, 2, "size 2.5 is not a whole number, used 2"},
         // A record that gives no size is sized by its values.
         {R"("type": 0, "values": [1])", 0, 1, ""},
         {R"("type": 0, "values": [1, 2, 3])", 0, 3, ""},
-        {R"("type": 0, "values": [1, 2, 3, 4, 5])", 0, 4, ""},
+        // What a record cannot hold is not saved again: that is said.
+        {R"("type": 0, "values": [1, 2, 3, 4, 5])", 0, 4, "\"values\" lists 5 numbers for size 4; the last 1 dropped"},
+        {R"("type": 0, "size": 1, "values": [1, 2])", 0, 1,
+         "\"values\" lists 2 numbers for size 1; the last 1 dropped"},
+        {R"("type": 1.5, "size": 1, "values": [1])", 0, 1, "type 1.5 is unknown, kept float"},
         {R"("type": 0)", 0, 1, "no \"size\" and no \"values\", used size 1"},
         {R"("type": 7, "size": 1, "values": [1])", 0, 1, "type 7 is unknown, kept float"},
         {R"("type": -1, "size": 1, "values": [1])", 0, 1, "type -1 is unknown, kept float"},

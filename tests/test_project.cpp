@@ -154,14 +154,37 @@ TEST_F(Windows, EscapeClosesOnlyTheFocusedWindow)
 TEST_F(Windows, BadStatesAreIgnoredAndPlacesStayFinite)
 {
     GUIWindow window(false);
+    const DataPlace place("graph g");
+    LogCapture log;
     testing::internal::CaptureStderr();
-    window.Load(Parse(R"({"gui": 5})"), "");
+    const unsigned dropped = DataLoadDroppedCount();
+    window.Load(Parse(R"({"gui": 5})"), "", &place);
     EXPECT_FALSE(window.open);
     EXPECT_FALSE(window.rect);
-    window.Load(Parse(R"({"gui": {"open": true, "data": [1, 2]}})"), "");
-    window.Load(Parse(R"({"gui": {"open": 1, "data": [1e39, -1e300, 3, 4]}})"), "");
-    std::string diagnostics = testing::internal::GetCapturedStderr();
-    EXPECT_NE(diagnostics.find("[JSONXX]"), std::string::npos);
+    window.Load(Parse(R"({"gui": {"open": true, "data": [1, 2]}})"), "", &place);
+    EXPECT_FALSE(window.open);
+    EXPECT_FALSE(window.rect);
+    window.Load(Parse(R"({"gui": {"open": 1, "data": [1e39, -1e300, 3, 4]}})"), "", &place);
+    // Each is named where it is, with what the window took; none is a raw
+    // line of the reader.
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("[JSONXX]"), std::string::npos);
+    for (const char* line : {"graph g: \"gui\" is a number (5), not an object; the window keeps its state",
+                             "graph g: \"open\" of \"gui\" is a boolean (true), not 0 or 1; kept closed",
+                             "graph g: \"data\" of \"gui\" is an array, not four numbers (x, y, width, height); the "
+                             "window takes its first place",
+                             "graph g: entries 0-1 of \"data\" of \"gui\" (a number (1e+39), a number (-1e+300)) are "
+                             "not numbers within a float's range; they hold 3.40282e+38, -3.40282e+38"})
+        EXPECT_TRUE(log.Contains(line)) << line;
+    EXPECT_EQ(DataLoadDroppedCount() - dropped, 4u);
+    EXPECT_EQ(log.Errors(), 4);
+    // The same without a place (the part's own window, which the part reads
+    // again with its place) says nothing.
+    log.Clear();
+    GUIWindow quiet(false);
+    testing::internal::CaptureStderr();
+    quiet.Load(Parse(R"({"gui": {"open": true, "data": [1, 2]}})"), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(log.Lines().empty());
     EXPECT_TRUE(window.open);
     ASSERT_TRUE(window.rect);
     // Out of range is pulled to the nearest float, so the place saves and

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <imgui.h>
+#include <set>
 #include <type_traits>
 
 #define GLM_ENABLE_EXPERIMENTAL
@@ -45,37 +46,29 @@ Camera::Camera(const std::string& name) : Parameters(name, false)
     up = Add("up", Parameter::NORMAL, 3, upValues)->value;
 }
 
-// A navigation setting of the document, when it holds one of the right type.
-// One of another type is a mistake, named; a missing one (a camera written by
-// hand) is listed in missing for one note. Either keeps what the camera has.
+// A navigation setting of the document (DataRead: one of another type is
+// named and keeps what the camera has). A missing one (a camera written by
+// hand) is listed in missing for one note.
 template <typename T>
-static bool ReadSetting(const jsonxx::Object& o, const char* key, const std::string& camera, std::string& missing,
-                        T* value)
+static void ReadSetting(const jsonxx::Object& o, const char* key, const DataPlace& place, std::string& missing,
+                        T& value)
 {
-    if (o.has<T>(key)) {
-        *value = o.get<T>(key);
-        return true;
-    }
-    if (o.members().count(key))
-        LOG_ERROR("camera %s: \"%s\" is not a %s, its value kept", camera.c_str(), key,
-                  std::is_same_v<T, jsonxx::Boolean> ? "boolean" : "number");
-    else StringAppendListed(missing, StringFormat("\"%s\"", key));
-    return false;
+    if (!DataMember(o, key)) StringAppendListed(missing, StringFormat("\"%s\"", key));
+    else DataRead(o, key, place, value);
 }
 
 void Camera::Load(const jsonxx::Object& o)
 {
     Parameters::Load(o);
     std::string missing;
-    jsonxx::Number v;
-    if (ReadSetting(o, "mouse", name, missing, &v)) lookSpeed = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "pan", name, missing, &v)) panSpeed = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "key", name, missing, &v)) moveSpeed = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "wheel", name, missing, &v)) rollSpeed = jsonxx::ToFloat(v);
-    jsonxx::Boolean on;
-    if (ReadSetting(o, "grid", name, missing, &on)) grid = on;
-    if (ReadSetting(o, "scale", name, missing, &v)) scale = jsonxx::ToFloat(v);
-    if (ReadSetting(o, "step", name, missing, &v)) step = jsonxx::ToInt(v);
+    const DataPlace place(where);
+    ReadSetting(o, "mouse", place, missing, lookSpeed);
+    ReadSetting(o, "pan", place, missing, panSpeed);
+    ReadSetting(o, "key", place, missing, moveSpeed);
+    ReadSetting(o, "wheel", place, missing, rollSpeed);
+    ReadSetting(o, "grid", place, missing, grid);
+    ReadSetting(o, "scale", place, missing, scale);
+    ReadSetting(o, "step", place, missing, step);
     if (!missing.empty())
         LOG_INFO("camera %s: no %s (the editor's navigation settings), the defaults are used", name.c_str(),
                  missing.c_str());
@@ -407,13 +400,20 @@ void Camera::DrawThirds() const
 
 void Cameras::Load(const jsonxx::Object& o)
 {
-    if (!o.has<jsonxx::Array>("map")) return;
-    DataForEachObject(o, "map", "Cameras", [this](size_t i, const jsonxx::Object& element) {
+    const std::string part = GetName();
+    const DataPlace place(part);
+    window.Load(o, "", &place);
+    if (!DataArray(o, "map", place, "no camera read")) return;
+    std::set<std::string> read;
+    DataForEachObject(o, "map", part, [this, &read](size_t i, const jsonxx::Object& element) {
         if (!element.has<jsonxx::String>("name")) {
-            LOG_ERROR("Cameras: entry %zu of \"map\" has no name, skipped", i);
+            LOG_LOAD_DROPPED("Cameras: entry %zu of \"map\" has no name, skipped", i);
             return;
         }
         const std::string& cameraName = element.get<jsonxx::String>("name");
+        if (!read.insert(cameraName).second)
+            LOG_LOAD_DROPPED("Cameras: camera %zu is named \"%s\" as an earlier one is, and replaces it", i,
+                             cameraName.c_str());
         auto camera = std::make_unique<Camera>(cameraName);
         camera->Load(element);
         auto slot = cameras.find(cameraName);
@@ -429,7 +429,12 @@ void Cameras::Load(const jsonxx::Object& o)
         }
         if (selected == cameras.end()) selected = slot;
     });
-    if (o.has<jsonxx::String>("select")) selected = cameras.find(o.get<jsonxx::String>("select"));
+    std::string select;
+    if (!DataRead(o, "select", place, select)) return;
+    selected = cameras.find(select);
+    if (selected == cameras.end())
+        LOG_LOAD_DROPPED("Cameras: \"select\" names \"%s\", which is no camera of the project; none selected",
+                         select.c_str());
 }
 
 void Cameras::Save(jsonxx::Object& o)

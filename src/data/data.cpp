@@ -1,6 +1,9 @@
 #include "data/data.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -43,21 +46,39 @@ GUIWindow::~GUIWindow()
     GUIWindows().Remove(this);
 }
 
-void GUIWindow::Load(const jsonxx::Object& owner, const std::string& suffix)
+void GUIWindow::Load(const jsonxx::Object& owner, const std::string& suffix, const DataPlace* place)
 {
     const std::string key = "gui" + suffix;
-    if (!owner.has<jsonxx::Object>(key)) return;
-    const jsonxx::Object& state = owner.get<jsonxx::Object>(key);
-    open = state.get<jsonxx::Number>("open") != 0;
-    if (!state.has<jsonxx::Array>("data")) return;
-
-    const jsonxx::Array& data = state.get<jsonxx::Array>("data");
+    const jsonxx::Value* member = DataMember(owner, key.c_str());
+    if (!member) return;
+    if (!member->is<jsonxx::Object>()) {
+        if (place) DataMistyped(*place, key.c_str(), *member, "an object", "the window keeps its state");
+        return;
+    }
+    const jsonxx::Object& state = member->get<jsonxx::Object>();
+    if (const jsonxx::Value* shown = DataMember(state, "open")) {
+        if (shown->is<jsonxx::Number>()) open = shown->get<jsonxx::Number>() != 0;
+        else if (place)
+            DataMistyped(*place, ("open\" of \"" + key).c_str(), *shown, "0 or 1", open ? "kept open" : "kept closed");
+    }
+    const jsonxx::Value* data = DataMember(state, "data");
+    if (!data) return;
+    // A place is four numbers: no part of one is taken alone. One beyond a
+    // float is pulled to the nearest, which saves and reads back as it is.
+    const std::string name = "data\" of \"" + key;
+    bool numbers = data->is<jsonxx::Array>() && data->get<jsonxx::Array>().size() == 4;
+    for (size_t i = 0; numbers && i < 4; i++) numbers = data->get<jsonxx::Array>().values()[i].is<jsonxx::Number>();
+    if (!numbers) {
+        if (place)
+            DataMistyped(*place, name.c_str(), *data, "four numbers (x, y, width, height)",
+                         rect ? "the window keeps its place" : "the window takes its first place");
+        return;
+    }
+    const jsonxx::Array& list = data->get<jsonxx::Array>();
     std::array<float, 4> loaded = {};
-    for (size_t i = 0; i < 4; i++) loaded[i] = jsonxx::ToFloat(data.get<jsonxx::Number>(i));
-    // A place that is not a number would travel to the GUI and back into
-    // the next save, where it could not be read again.
-    for (float v : loaded)
-        if (!std::isfinite(v)) return;
+    if (place) DataReadFloats(list, 4, name.c_str(), *place, loaded.data());
+    else
+        for (size_t i = 0; i < 4; i++) loaded[i] = jsonxx::ToFloat(list.values()[i].get<jsonxx::Number>());
     rect = loaded;
 }
 
@@ -195,11 +216,212 @@ unsigned DataLoadDroppedCount()
     return gLoadDropped;
 }
 
+// ---------------------------------------------------------------------------
+// Reading members
+// ---------------------------------------------------------------------------
+
+std::string DataPlace::Text() const
+{
+    std::string out = owner ? owner->Text() + ", " : std::string();
+    if (prefix) out += prefix;
+    if (text) out += *text;
+    if (what) out += StringFormat("%s %zu", what, index);
+    return out;
+}
+
+std::string DataKind(const jsonxx::Value& value)
+{
+    switch (value.type()) {
+    case jsonxx::Type::Number:
+        return StringFormat("a number (%g)", value.get<jsonxx::Number>());
+    case jsonxx::Type::String: {
+        // A long text would hide the rest of the line.
+        const std::string& text = value.get<jsonxx::String>();
+        if (text.size() > 40) return "a string (\"" + text.substr(0, 37) + "...\")";
+        return "a string (\"" + text + "\")";
+    }
+    case jsonxx::Type::Boolean:
+        return value.get<jsonxx::Boolean>() ? "a boolean (true)" : "a boolean (false)";
+    case jsonxx::Type::Null:
+        return "null";
+    case jsonxx::Type::Array:
+        return "an array";
+    case jsonxx::Type::Object:
+        return "an object";
+    case jsonxx::Type::Invalid:
+        break;
+    }
+    return "nothing";
+}
+
+void DataMistyped(const DataPlace& place, const char* key, const jsonxx::Value& value, const char* wanted,
+                  const std::string& taken)
+{
+    LOG_LOAD_DROPPED("%s: \"%s\" is %s, not %s; %s", place.Text().c_str(), key, DataKind(value).c_str(), wanted,
+                     taken.c_str());
+}
+
+const jsonxx::Value* DataMember(const jsonxx::Object& o, const char* key)
+{
+    auto it = o.members().find(key);
+    return it == o.members().end() ? nullptr : &it->second;
+}
+
+// The whole number a document's number stands for, or a line and the
+// nearest one.
+static int32_t WholeNumber(double number, const DataPlace& place, const char* key)
+{
+    const int32_t whole = jsonxx::ToInt(number);
+    if (double(whole) != number)
+        LOG_LOAD_DROPPED("%s: \"%s\" is %.15g, %s; used %d", place.Text().c_str(), key, number,
+                         std::trunc(number) == double(whole) ? "not a whole number" : "beyond a whole number's range",
+                         whole);
+    return whole;
+}
+
+static float FloatNumber(double number, const DataPlace& place, const char* key)
+{
+    const float nearest = jsonxx::ToFloat(number);
+    if (std::fabs(number) > double(FLT_MAX))
+        LOG_LOAD_DROPPED("%s: \"%s\" is %g, beyond a float; used %g", place.Text().c_str(), key, number,
+                         double(nearest));
+    return nearest;
+}
+
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, int32_t& value)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member) return false;
+    if (!member->is<jsonxx::Number>()) {
+        DataMistyped(place, key, *member, "a number", StringFormat("kept %d", value));
+        return false;
+    }
+    value = WholeNumber(member->get<jsonxx::Number>(), place, key);
+    return true;
+}
+
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, double& value)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member) return false;
+    if (!member->is<jsonxx::Number>()) {
+        DataMistyped(place, key, *member, "a number", StringFormat("kept %.15g", value));
+        return false;
+    }
+    value = member->get<jsonxx::Number>();
+    return true;
+}
+
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, float& value)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member) return false;
+    if (!member->is<jsonxx::Number>()) {
+        DataMistyped(place, key, *member, "a number", StringFormat("kept %g", double(value)));
+        return false;
+    }
+    value = FloatNumber(member->get<jsonxx::Number>(), place, key);
+    return true;
+}
+
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, bool& value)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member) return false;
+    if (!member->is<jsonxx::Boolean>()) {
+        DataMistyped(place, key, *member, "true or false", value ? "kept true" : "kept false");
+        return false;
+    }
+    value = member->get<jsonxx::Boolean>();
+    return true;
+}
+
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, std::string& value)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member) return false;
+    if (!member->is<jsonxx::String>()) {
+        DataMistyped(place, key, *member, "a string", "kept \"" + value + "\"");
+        return false;
+    }
+    value = member->get<jsonxx::String>();
+    return true;
+}
+
+const jsonxx::Array* DataArray(const jsonxx::Object& o, const char* key, const DataPlace& place, const char* taken)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member) return nullptr;
+    if (member->is<jsonxx::Array>()) return &member->get<jsonxx::Array>();
+    DataMistyped(place, key, *member, "an array", taken);
+    return nullptr;
+}
+
+const jsonxx::Object* DataObject(const jsonxx::Object& o, const char* key, const DataPlace& place, const char* taken)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member) return nullptr;
+    if (member->is<jsonxx::Object>()) return &member->get<jsonxx::Object>();
+    DataMistyped(place, key, *member, "an object", taken);
+    return nullptr;
+}
+
+void DataReadFloats(const jsonxx::Array& list, size_t count, const char* key, const DataPlace& place, float* out)
+{
+    std::vector<size_t> odd;
+    const size_t n = std::min(count, list.size());
+    const jsonxx::Array::container& values = list.values();
+    for (size_t i = 0; i < n; i++) {
+        const jsonxx::Value& entry = values[i];
+        if (entry.is<jsonxx::Number>() && std::fabs(entry.get<jsonxx::Number>()) <= double(FLT_MAX))
+            out[i] = float(entry.get<jsonxx::Number>());
+        else odd.push_back(i);
+    }
+    if (odd.empty()) return;
+    // One line for the member: what each odd entry was, and what it holds.
+    std::string kinds, held;
+    for (size_t i : odd) {
+        const jsonxx::Value& entry = values[i];
+        if (entry.is<jsonxx::Number>()) out[i] = jsonxx::ToFloat(entry.get<jsonxx::Number>());
+        StringAppendListed(kinds, DataKind(entry));
+        StringAppendListed(held, StringFormat("%g", double(out[i])));
+    }
+    const bool many = odd.size() > 1;
+    LOG_LOAD_DROPPED("%s: %s %s of \"%s\" (%s) %s within a float's range; %s %s", place.Text().c_str(),
+                     many ? "entries" : "entry", StringIndexRanges(odd).c_str(), key, kinds.c_str(),
+                     many ? "are not numbers" : "is not a number", many ? "they hold" : "it holds", held.c_str());
+}
+
+void DataForEachString(const jsonxx::Array& list, const char* key, const DataPlace& place,
+                       const std::function<void(const std::string& text)>& each)
+{
+    std::vector<size_t> skipped;
+    std::string kinds;
+    for (size_t i = 0; i < list.size(); i++) {
+        const jsonxx::Value& entry = list.values()[i];
+        if (entry.is<jsonxx::String>()) {
+            each(entry.get<jsonxx::String>());
+            continue;
+        }
+        skipped.push_back(i);
+        StringAppendListed(kinds, DataKind(entry));
+    }
+    if (skipped.empty()) return;
+    const bool many = skipped.size() > 1;
+    LOG_LOAD_DROPPED("%s: %s %s of \"%s\" (%s) %s no name; skipped", place.Text().c_str(), many ? "entries" : "entry",
+                     StringIndexRanges(skipped).c_str(), key, kinds.c_str(), many ? "are" : "is");
+}
+
 void DataForEachObject(const jsonxx::Object& o, const std::string& key, const std::string& owner,
                        const std::function<void(size_t index, const jsonxx::Object& entry)>& each)
 {
-    if (!o.has<jsonxx::Array>(key)) return;
-    const jsonxx::Array& list = o.get<jsonxx::Array>(key);
+    const jsonxx::Value* member = DataMember(o, key.c_str());
+    if (!member) return;
+    if (!member->is<jsonxx::Array>()) {
+        DataMistyped(owner, key.c_str(), *member, "an array", "nothing of it read");
+        return;
+    }
+    const jsonxx::Array& list = member->get<jsonxx::Array>();
     for (size_t i = 0; i < list.size(); i++) {
         if (list.has<jsonxx::Object>(i)) each(i, list.get<jsonxx::Object>(i));
         else LOG_LOAD_DROPPED("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());

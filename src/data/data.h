@@ -10,6 +10,28 @@
 
 #include "jsonxx.h"
 
+// Where a member of the document sits, as its lines name it: "render target
+// 2", "parameter glow", "parameter glow, key 3". It points at its pieces and
+// writes them out only for a line, so a load that drops nothing builds no
+// text; it must not outlive them.
+class DataPlace {
+public:
+    DataPlace(const char* text) : prefix(text) {}
+    DataPlace(const std::string& text) : text(&text) {}
+    // "<prefix><text>": "parameter " and the record's name.
+    DataPlace(const char* prefix, const std::string& text) : prefix(prefix), text(&text) {}
+    // "<owner>, <what> <index>", or "<what> <index>" without an owner.
+    DataPlace(const DataPlace* owner, const char* what, size_t index) : owner(owner), what(what), index(index) {}
+    std::string Text() const;
+
+private:
+    const DataPlace* owner = nullptr;
+    const char* prefix = nullptr;
+    const std::string* text = nullptr;
+    const char* what = nullptr;
+    size_t index = 0;
+};
+
 // One editor window: where it was, whether it is open. Stored under
 // "gui" + suffix as {"open": 0|1, "data": [x, y, width, height]}.
 class GUIWindow {
@@ -20,7 +42,11 @@ public:
     GUIWindow(const GUIWindow&) = delete;
     GUIWindow& operator=(const GUIWindow&) = delete;
 
-    void Load(const jsonxx::Object& owner, const std::string& suffix);
+    // A state of another type than the document's own, or an "open" or a
+    // place that is not one, is left as the window has it, with a line
+    // naming place; without a place it is left so quietly (a part's own
+    // window, which the part reads again).
+    void Load(const jsonxx::Object& owner, const std::string& suffix, const DataPlace* place = nullptr);
     void Save(jsonxx::Object& owner, const std::string& suffix) const;
 
     // Wraps the GUI's Begin: first-use placement from the stored rect (or a
@@ -144,6 +170,38 @@ void DataNoteLoadDropped();
 unsigned DataLoadDroppedCount();
 #define LOG_LOAD_DROPPED(...) (DataNoteLoadDropped(), LOG_ERROR(__VA_ARGS__))
 
+// The member o[key], or null when the document leaves it out.
+const jsonxx::Value* DataMember(const jsonxx::Object& o, const char* key);
+// What a value of the document is, for a line: "a string (\"640\")", "a
+// boolean (true)", "null", "an array", "an object", "a number (1e+10)".
+std::string DataKind(const jsonxx::Value& value);
+// The line for a member of another type than the load reads:
+// "<place>: "<key>" is <kind>, not <wanted>; <taken>".
+void DataMistyped(const DataPlace& place, const char* key, const jsonxx::Value& value, const char* wanted,
+                  const std::string& taken);
+
+// Reads o[key] into value. A member the document leaves out keeps the value
+// and says nothing: a document written by hand may leave any member out.
+// One of another type keeps the value; a number the value cannot hold (a
+// fraction or one beyond the range of a whole number, one beyond a float)
+// takes the nearest it can. Either is one line through LOG_LOAD_DROPPED
+// naming the place, the member and what was taken. True when the member
+// was a value of the type read, narrowed or not.
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, int32_t& value);
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, float& value);
+// The number as it is, for a reader that checks a range of its own.
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, double& value);
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, bool& value);
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, std::string& value);
+// The array or object o[key]; null when left out, and null with a line
+// ending in `taken` when of another type.
+const jsonxx::Array* DataArray(const jsonxx::Object& o, const char* key, const DataPlace& place, const char* taken);
+const jsonxx::Object* DataObject(const jsonxx::Object& o, const char* key, const DataPlace& place, const char* taken);
+// The first count entries of list (the member key) into out as floats. An
+// entry that is no number keeps what out holds there, one beyond a float
+// takes the nearest; one line names them all with what they hold after.
+void DataReadFloats(const jsonxx::Array& list, size_t count, const char* key, const DataPlace& place, float* out);
+
 // Each part loads from root[GetName()] when that is an object; parts missing
 // from the document keep what they hold. A part that is there as something
 // else is left out with a counted line naming the document (`place`).
@@ -157,9 +215,15 @@ void DataReportDuplicates(const jsonxx::DocumentRead& read, const std::string& p
 // Each part saves into a new root[GetName()].
 void DataSaveAll(const std::vector<Data*>& list, jsonxx::Object& root);
 
+// Calls each(text) for every string of list (the member key), in order; the
+// other entries are skipped, all named in one line
+// "<place>: entries 0, 2 of "<key>" (a number (1), null) are no name; skipped".
+void DataForEachString(const jsonxx::Array& list, const char* key, const DataPlace& place,
+                       const std::function<void(const std::string& text)>& each);
+
 // Calls each(index, entry) for every object of the array o[key], in order; an
 // entry of another kind is skipped with the error line
 // "<owner>: entry <index> of "<key>" is not an object, skipped". Nothing when
-// o[key] is not an array.
+// o[key] is left out; a line when it is no array.
 void DataForEachObject(const jsonxx::Object& o, const std::string& key, const std::string& owner,
                        const std::function<void(size_t index, const jsonxx::Object& entry)>& each);

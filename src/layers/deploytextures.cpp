@@ -139,16 +139,14 @@ unsigned int DeployTextures::Lookup(const std::string& name) const
 
 void DeployTextures::Load(const jsonxx::Object& document)
 {
-    window.Load(document, "guiDeployTextureList");
-    if (!document.has<jsonxx::Array>("deployTextureList")) return;
-    const jsonxx::Array& names = document.get<jsonxx::Array>("deployTextureList");
+    const DataPlace place("the project");
+    window.Load(document, "guiDeployTextureList", &place);
+    const jsonxx::Array* names = DataArray(document, "deployTextureList", place, "the list is left as it was");
+    if (!names) return;
     textures.clear();
     hostErrors.Clear();
-    for (size_t i = 0; i < names.size(); i++) {
-        // Anything but a string would become an entry named "".
-        if (!names.has<jsonxx::String>(i)) continue;
-        textures[names.get<jsonxx::String>(i)] = 0;
-    }
+    // Anything but a string would become an entry named "".
+    DataForEachString(*names, "deployTextureList", place, [this](const std::string& name) { textures[name] = 0; });
 }
 
 void DeployTextures::Save(jsonxx::Object& document) const
@@ -169,7 +167,7 @@ EN_API unsigned int enPostProcessGetTexture(const char* name)
     if (!measurements || !name) return 0;
     DeployTextures& list = *measurements->deployTextures;
     if (!list.textures.count(name))
-        LOG_ERROR_ONCE(list.hostErrors, "no layer deploys a texture named \"%s\" (\"deployTexture\" of a layer), it reads 0",
-                       name);
+        LOG_ERROR_ONCE(list.hostErrors,
+                       "no layer deploys a texture named \"%s\" (\"deployTexture\" of a layer), it reads 0", name);
     return list.Lookup(name);
 }

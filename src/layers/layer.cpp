@@ -72,24 +72,12 @@ Layer::~Layer()
     if (DeployTextures* list = DeployedList()) list->SourceGone(this);
 }
 
-// A key present with another type than its own gets a line; the field stays.
-static void ReportMistyped(const Layer& layer, const jsonxx::Object& o, const char* key, const char* type)
-{
-    if (o.members().count(key)) LOG_ERROR("%s: \"%s\" is not %s, ignored", layer.name.c_str(), key, type);
-}
-
 void Layer::Load(const jsonxx::Object& o)
 {
-    if (o.has<jsonxx::String>("deployTexture")) {
-        deployTexture = o.get<jsonxx::String>("deployTexture");
-    } else {
-        ReportMistyped(*this, o, "deployTexture", "a string");
-    }
-    if (o.has<jsonxx::Boolean>("enable")) {
-        enable = o.get<jsonxx::Boolean>("enable");
-    } else {
-        ReportMistyped(*this, o, "enable", "a boolean");
-    }
+    // A member of another type keeps the field, with a line.
+    const std::string& at = Place();
+    DataRead(o, "deployTexture", at, deployTexture);
+    DataRead(o, "enable", at, enable);
     Parameters::Load(o);
 }
 

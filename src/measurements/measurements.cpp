@@ -277,8 +277,9 @@ void Measurements::EndCPU(const char* name)
 
 void Measurements::Load(const jsonxx::Object& document)
 {
-    cpuWindow.Load(document, "CPU");
-    gpuWindow.Load(document, "GPU");
+    const DataPlace place("the project");
+    cpuWindow.Load(document, "CPU", &place);
+    gpuWindow.Load(document, "GPU", &place);
     deployTextures->Load(document);
     hostErrors.Clear();
 }

@@ -31,6 +31,7 @@
 #endif
 
 #include "engine/context.h"
+#include "log/log.h"
 #include "parameters/parameters.h"
 #include "parameters/sync.h"
 
@@ -463,14 +464,23 @@ void Animation::ClearKeys()
 // Document
 // ---------------------------------------------------------------------------
 
-// Up to four numbers of an array member; other entries and a missing or
-// mistyped member leave the components as they are.
-static void ReadComponents(const jsonxx::Object& o, const char* name, float out[4])
+// The used numbers of an array member (the record's size); other entries and
+// a member of another type leave the components as they are, and numbers
+// past the used ones are not saved again: either gives a line. A missing
+// member leaves them quietly.
+static void ReadComponents(const jsonxx::Object& o, const char* name, const DataPlace& place, size_t used, float out[4])
 {
-    if (!o.has<jsonxx::Array>(name)) return;
-    const jsonxx::Array& list = o.get<jsonxx::Array>(name);
-    for (size_t i = 0; i < list.size() && i < 4; i++)
-        if (list.has<jsonxx::Number>(i)) out[i] = jsonxx::ToFloat(list.get<jsonxx::Number>(i));
+    const jsonxx::Value* member = DataMember(o, name);
+    if (!member) return;
+    if (!member->is<jsonxx::Array>()) {
+        DataMistyped(place, name, *member, "an array of numbers", "kept 0");
+        return;
+    }
+    const jsonxx::Array& list = member->get<jsonxx::Array>();
+    DataReadFloats(list, used, name, place, out);
+    if (list.size() > used)
+        LOG_LOAD_DROPPED("%s: \"%s\" lists %zu numbers for size %zu; the last %zu dropped", place.Text().c_str(), name,
+                         list.size(), used, list.size() - used);
 }
 
 static jsonxx::Array Components(const float* values, int size)
@@ -498,28 +508,34 @@ void Animation::SortKeys()
     KeysChanged();
 }
 
-bool Animation::Load(const jsonxx::Object& o)
+bool Animation::Load(const jsonxx::Object& o, const DataPlace& place)
 {
-    if (o.has<jsonxx::Number>("type")) type = jsonxx::ToInt(o.get<jsonxx::Number>("type"));
-    if (o.has<jsonxx::Array>("keys")) {
-        const jsonxx::Array& list = o.get<jsonxx::Array>("keys");
-        keys.reserve(keys.size() + list.size());
-        shapes.reserve(shapes.size() + list.size());
-        for (size_t i = 0; i < list.size(); i++) {
-            if (!list.has<jsonxx::Object>(i)) continue;
-            const jsonxx::Object& entry = list.get<jsonxx::Object>(i);
+    DataRead(o, "type", place, type);
+    if (const jsonxx::Array* list = DataArray(o, "keys", place, "the track has no keys")) {
+        keys.reserve(keys.size() + list->size());
+        shapes.reserve(shapes.size() + list->size());
+        const jsonxx::Array::container& entries = list->values();
+        const size_t used = size_t(parameter ? parameter->Components() : 4);
+        for (size_t i = 0; i < entries.size(); i++) {
+            // Each key's place is only written out for a line.
+            const DataPlace at(&place, "key", i);
+            if (!entries[i].is<jsonxx::Object>()) {
+                LOG_LOAD_DROPPED("%s: %s, not an object; skipped", at.Text().c_str(), DataKind(entries[i]).c_str());
+                continue;
+            }
+            const jsonxx::Object& entry = entries[i].get<jsonxx::Object>();
             AnimationKey key;
             AnimationShape shape;
-            if (entry.has<jsonxx::Number>("time")) key.time = jsonxx::ToInt(entry.get<jsonxx::Number>("time"));
-            ReadComponents(entry, "value", key.value);
-            ReadComponents(entry, "bias", shape.bias);
-            ReadComponents(entry, "tension", shape.tension);
+            DataRead(entry, "time", at, key.time);
+            ReadComponents(entry, "value", at, used, key.value);
+            ReadComponents(entry, "bias", at, used, shape.bias);
+            ReadComponents(entry, "tension", at, used, shape.tension);
             keys.push_back(key);
             shapes.push_back(shape);
         }
     }
-    window.Load(o, "");
-    if (o.has<jsonxx::Number>("mode")) mode = jsonxx::ToInt(o.get<jsonxx::Number>("mode"));
+    window.Load(o, "", &place);
+    DataRead(o, "mode", place, mode);
     KeysChanged();
     if (ordered) return true;
     SortKeys();

@@ -141,8 +141,9 @@ public:
 
     // Appends the keys of o to the list (a track is read right after it is
     // made). Keys out of time order are sorted by time, those of one time in
-    // the document's order; false when that was needed.
-    bool Load(const jsonxx::Object& o);
+    // the document's order; false when that was needed. What it drops or
+    // replaces is named at place (the record's).
+    bool Load(const jsonxx::Object& o, const DataPlace& place = "a track");
     void Save(jsonxx::Object& o) const;
 
     const AnimationKeyList& Keys() const { return keys; }

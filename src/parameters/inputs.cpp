@@ -6,14 +6,16 @@
 
 #include "engine/context.h"
 #include "log/log.h"
+#include "log/strings.h"
 
 void Inputs::Load(const jsonxx::Object& object)
 {
-    const jsonxx::Array& names = object.get<jsonxx::Array>("values");
-    for (size_t i = 0; i < names.size(); i++) {
-        if (!names.has<jsonxx::String>(i)) continue;
-        inputs[names.get<jsonxx::String>(i)] = Input();
-    }
+    const std::string name = GetName();
+    const DataPlace part(name);
+    window.Load(object, "", &part);
+    const jsonxx::Array* names = DataArray(object, "values", part, "no input declared");
+    if (!names) return;
+    DataForEachString(*names, "values", part, [this](const std::string& name) { inputs[name] = Input(); });
     changes++;
 }
 

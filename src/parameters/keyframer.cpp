@@ -80,10 +80,10 @@ int KeyFramerScrubTime(const Sync& sync, float t, int end)
 // Document
 // ---------------------------------------------------------------------------
 
-void KeyFramer::Load(const jsonxx::Object& o)
+void KeyFramer::Load(const jsonxx::Object& o, const DataPlace& place)
 {
-    if (o.has<jsonxx::Number>("keyFramerFrom")) viewFrom = jsonxx::ToFloat(o.get<jsonxx::Number>("keyFramerFrom"));
-    if (o.has<jsonxx::Number>("keyFramerWidth")) viewWidth = jsonxx::ToFloat(o.get<jsonxx::Number>("keyFramerWidth"));
+    DataRead(o, "keyFramerFrom", place, viewFrom);
+    DataRead(o, "keyFramerWidth", place, viewWidth);
 }
 
 void KeyFramer::Save(jsonxx::Object& o) const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/data.h"
 #include "jsonxx.h"
 
 class Parameter;
@@ -51,8 +52,9 @@ public:
     ~KeyFramer();
     KeyFramer(const KeyFramer&) = delete;
     KeyFramer& operator=(const KeyFramer&) = delete;
-    // "keyFramerFrom" and "keyFramerWidth" when present as numbers.
-    void Load(const jsonxx::Object& o);
+    // "keyFramerFrom" and "keyFramerWidth" when present as numbers; one of
+    // another type is named as the set's, at place.
+    void Load(const jsonxx::Object& o, const DataPlace& place = "a parameter set");
     void Save(jsonxx::Object& o) const;
 
     // The whole editor for one frame, in a child `height` pixels high filling

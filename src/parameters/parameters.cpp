@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <unordered_set>
 
 #include <engine.h>
 
@@ -111,12 +113,31 @@ const Input* Parameter::BoundInput(Inputs* inputs)
     return input;
 }
 
-static std::optional<std::vector<float>> ReadBounds(const jsonxx::Array& list)
+// "kept none", "kept [0, 1]": the bounds a record keeps, for a line.
+static std::string BoundsKept(const std::optional<std::vector<float>>& bounds)
 {
-    std::vector<float> bounds(list.size(), 0.0f);
-    for (size_t i = 0; i < list.size(); i++)
-        if (list.has<jsonxx::Number>(i)) bounds[i] = jsonxx::ToFloat(list.get<jsonxx::Number>(i));
-    return bounds;
+    if (!bounds) return "kept none";
+    std::string list;
+    for (float v : *bounds) StringAppendListed(list, StringFormat("%g", double(v)));
+    return "kept [" + list + "]";
+}
+
+// Bounds of any length, as the document lists them; an entry that is no
+// number reads 0, with a line, and a member that is no list keeps the
+// bounds as they are, with a line.
+static void ReadBounds(const jsonxx::Object& o, const char* key, const DataPlace& place,
+                       std::optional<std::vector<float>>& bounds)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member) return;
+    if (!member->is<jsonxx::Array>()) {
+        DataMistyped(place, key, *member, "an array of numbers", BoundsKept(bounds));
+        return;
+    }
+    const jsonxx::Array& list = member->get<jsonxx::Array>();
+    std::vector<float> read(list.size(), 0.0f);
+    DataReadFloats(list, list.size(), key, place, read.data());
+    bounds = std::move(read);
 }
 
 static jsonxx::Array WriteFloats(const float* values, size_t count)
@@ -129,42 +150,53 @@ static jsonxx::Array WriteFloats(const float* values, size_t count)
 
 void Parameter::Load(const jsonxx::Object& o, const std::string& name)
 {
-    if (o.has<jsonxx::Number>("type")) {
-        const int32_t code = jsonxx::ToInt(o.get<jsonxx::Number>("type"));
-        if (code >= 0 && code < kParameterTypeCount) type = code;
-        else LOG_ERROR("parameter %s: type %d is unknown, kept %s", name.c_str(), code, ParameterTypeNames[type]);
+    const DataPlace place("parameter ", name);
+    double code = type;
+    if (DataRead(o, "type", place, code)) {
+        if (code >= 0 && code < kParameterTypeCount && code == std::floor(code)) type = int32_t(code);
+        else
+            LOG_LOAD_DROPPED("parameter %s: type %g is unknown, kept %s", name.c_str(), code, ParameterTypeNames[type]);
     }
-    const bool sized = o.has<jsonxx::Number>("size");
-    if (sized) size = jsonxx::ToInt(o.get<jsonxx::Number>("size"));
-    if (size < 1 || size > 4) {
+    double count = size;
+    const bool sized = DataRead(o, "size", place, count);
+    if (sized) size = std::clamp<int32_t>(jsonxx::ToInt(count), 1, 4);
+    // A size replaced says what the values lose.
+    const bool resized = sized && double(size) != count;
+    if (resized) {
+        LOG_LOAD_DROPPED("parameter %s: size %g is %s, used %d", name.c_str(), count,
+                         count == std::floor(count) ? "outside 1..4" : "not a whole number", size);
+    } else if (size < 1 || size > 4) {
         const int32_t used = size < 1 ? 1 : 4;
-        if (sized) LOG_ERROR("parameter %s: size %d is outside 1..4, used %d", name.c_str(), size, used);
-        else LOG_ERROR("parameter %s: no \"size\" and no \"values\", used size %d", name.c_str(), used);
+        LOG_ERROR("parameter %s: no \"size\" and no \"values\", used size %d", name.c_str(), used);
         size = used;
     }
-    if (o.has<jsonxx::Array>("values")) {
-        const jsonxx::Array& list = o.get<jsonxx::Array>("values");
-        for (size_t i = 0; i < list.size() && i < 4; i++)
-            if (list.has<jsonxx::Number>(i)) value[i] = jsonxx::ToFloat(list.get<jsonxx::Number>(i));
+    if (const jsonxx::Array* list = DataArray(o, "values", place, "its values kept")) {
+        // What the record does not use would be gone with the next save.
+        const size_t used = size_t(Components());
+        DataReadFloats(*list, used, "values", place, value);
+        if (list->size() > used && !resized)
+            LOG_LOAD_DROPPED("parameter %s: \"values\" lists %zu numbers for size %zu; the last %zu dropped",
+                             name.c_str(), list->size(), used, list->size() - used);
     }
-    if (o.has<jsonxx::String>("input")) {
+    std::string bound = inputName;
+    if (DataRead(o, "input", place, bound)) {
         // An input the document's Inputs part does not hold is named, and the
         // binding kept for the save: the record acts unbound until it comes.
-        const std::string& bound = o.get<jsonxx::String>("input");
         if (!Bind(bound)) {
             inputName = bound;
             LOG_ERROR("parameter %s: input \"%s\" is not declared in \"Inputs\", unbound until the host sends it",
                       name.c_str(), bound.c_str());
         }
     }
-    if (o.has<jsonxx::Array>("min")) min = ReadBounds(o.get<jsonxx::Array>("min"));
-    if (o.has<jsonxx::Array>("max")) max = ReadBounds(o.get<jsonxx::Array>("max"));
-    if (o.has<jsonxx::Object>("animation")) {
+    ReadBounds(o, "min", place, min);
+    ReadBounds(o, "max", place, max);
+    if (const jsonxx::Object* track =
+            DataObject(o, "animation", place, animation ? "its keys kept" : "it stays without keys")) {
         // The document's keys replace the track's: loading twice must not
         // double them.
         if (animation) animation->ClearKeys();
         else MakeTrack();
-        if (!animation->Load(o.get<jsonxx::Object>("animation")))
+        if (!animation->Load(*track, place))
             LOG_ERROR("parameter %s: keys are not in time order, sorted by time", name.c_str());
     }
 }
@@ -417,19 +449,30 @@ float* Parameters::Output(const char* recordName)
 
 void Parameters::Load(const jsonxx::Object& o)
 {
-    if (!o.has<jsonxx::Array>("map")) return;
-    window.Load(o, "");
+    const std::string& place = Place();
+    // A set without its list reads nothing else of the object either.
+    const jsonxx::Array* map = DataArray(o, "map", place, "nothing of the set read");
+    if (!map) return;
+    const DataPlace set(place);
+    window.Load(o, "", &set);
     // The tracks read here keep their keys in the order the frame loop reads them.
     AnimationPoolScope pool;
-    const std::string& place = Place();
-    DataForEachObject(o, "map", place, [this, &place](size_t i, const jsonxx::Object& entry) {
+    // The names this load has read: a second record of one name would be
+    // merged into the first, and saved as one.
+    std::unordered_set<std::string_view> read;
+    read.reserve(map->size());
+    DataForEachObject(o, "map", place, [this, &place, &read](size_t i, const jsonxx::Object& entry) {
         if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
-            LOG_ERROR("%s: entry %zu of \"map\" has no name, skipped", place.c_str(), i);
+            LOG_LOAD_DROPPED("%s: entry %zu of \"map\" has no name, skipped", place.c_str(), i);
             return;
         }
         const std::string& recordName = entry.get<jsonxx::String>("name");
         // A record's own lines name its set when the set says where it is.
         const std::string named = where.empty() ? recordName : recordName + " of " + where;
+        if (!read.insert(recordName).second)
+            LOG_LOAD_DROPPED("%s: entry %zu of \"map\" is named \"%s\" as an earlier one is; its members go over "
+                             "that one's, and the two are saved as one",
+                             place.c_str(), i, recordName.c_str());
         auto it = records.find(recordName);
         if (it != records.end()) {
             it->second->Load(entry, named);
@@ -451,8 +494,8 @@ void Parameters::Load(const jsonxx::Object& o)
             record->size = int32_t(std::clamp<size_t>(entry.get<jsonxx::Array>("values").size(), 1, 4));
         record->Load(entry, named);
     });
-    if (o.has<jsonxx::String>("filter")) filter = o.get<jsonxx::String>("filter");
-    if (keyFramer) keyFramer->Load(o);
+    DataRead(o, "filter", place, filter);
+    if (keyFramer) keyFramer->Load(o, place);
 }
 
 void Parameters::Save(jsonxx::Object& o)

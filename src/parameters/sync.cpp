@@ -163,36 +163,46 @@ EN_API int enTimePrevOrder(int time)
 
 void Sync::Load(const jsonxx::Object& object)
 {
-    if (!object.has<jsonxx::Object>("sync")) return;
-    const jsonxx::Object& sync = object.get<jsonxx::Object>("sync");
+    const std::string name = GetName();
+    const DataPlace part(name);
+    window.Load(object, "", &part);
+    const jsonxx::Object* read = DataObject(object, "sync", name, "the timeline is left as it was");
+    if (!read) return;
+    const jsonxx::Object& sync = *read;
 
-    bpm = jsonxx::ToInt(sync.get<jsonxx::Number>("bpm"));
-    if (sync.has<jsonxx::Boolean>("orderRow")) orderRow = sync.get<jsonxx::Boolean>("orderRow");
-    if (sync.has<jsonxx::Boolean>("saveTime")) saveTime = sync.get<jsonxx::Boolean>("saveTime");
-    if (saveTime && sync.has<jsonxx::Number>("time")) pendingSeek = jsonxx::ToInt(sync.get<jsonxx::Number>("time"));
+    // What a document leaves out keeps its default: a tempo left out is no
+    // timeline.
+    DataRead(sync, "bpm", name, bpm);
+    DataRead(sync, "orderRow", name, orderRow);
+    DataRead(sync, "saveTime", name, saveTime);
+    // The time is written every save and read only when saveTime asks for it.
+    int32_t seek = pendingSeek;
+    if (saveTime && DataRead(sync, "time", name, seek)) pendingSeek = seek;
 
     // A part without a name would come back as "" with every later save:
     // the form refuses such a name, and so does the loader. A name twice
     // keeps the later part; the earlier one is lost with the next save, and
     // that is said.
-    std::set<std::string> read;
-    DataForEachObject(sync, "parts", GetName(), [this, &read](size_t i, const jsonxx::Object& entry) {
+    std::set<std::string> names;
+    DataForEachObject(sync, "parts", name, [this, &names](size_t i, const jsonxx::Object& entry) {
         if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
-            LOG_ERROR("Sync: entry %zu of \"parts\" has no name, skipped", i);
+            LOG_LOAD_DROPPED("Sync: entry %zu of \"parts\" has no name, skipped", i);
             return;
         }
-        const std::string& name = entry.get<jsonxx::String>("name");
-        if (!read.insert(name).second)
-            LOG_ERROR("Sync: part %zu is named \"%s\" as an earlier one is, and replaces it", i, name.c_str());
+        const std::string& partName = entry.get<jsonxx::String>("name");
+        if (!names.insert(partName).second)
+            LOG_LOAD_DROPPED("Sync: part %zu is named \"%s\" as an earlier one is, and replaces it", i,
+                             partName.c_str());
+        const DataPlace place("Sync part ", partName);
         SyncPart part;
-        part.beginOrder = jsonxx::ToInt(entry.get<jsonxx::Number>("begin.x"));
-        part.beginRow = jsonxx::ToInt(entry.get<jsonxx::Number>("begin.y"));
-        part.endOrder = jsonxx::ToInt(entry.get<jsonxx::Number>("end.x"));
-        part.endRow = jsonxx::ToInt(entry.get<jsonxx::Number>("end.y"));
-        part.color[0] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.r"));
-        part.color[1] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.g"));
-        part.color[2] = jsonxx::ToFloat(entry.get<jsonxx::Number>("color.b"));
-        parts[name] = part;
+        DataRead(entry, "begin.x", place, part.beginOrder);
+        DataRead(entry, "begin.y", place, part.beginRow);
+        DataRead(entry, "end.x", place, part.endOrder);
+        DataRead(entry, "end.y", place, part.endRow);
+        DataRead(entry, "color.r", place, part.color[0]);
+        DataRead(entry, "color.g", place, part.color[1]);
+        DataRead(entry, "color.b", place, part.color[2]);
+        parts[partName] = part;
     });
 }
 

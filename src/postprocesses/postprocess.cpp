@@ -624,18 +624,29 @@ static double FiniteNumber(const jsonxx::Object& o, const char* key, double fall
     return std::isfinite(v) ? v : fallback;
 }
 
-// A number under key that a float holds, else fallback. A larger one would
-// narrow to infinity, saved as null and read back as 0.
-static float FloatNumber(const jsonxx::Object& o, const char* key, float fallback)
-{
-    const double v = FiniteNumber(o, key, fallback);
-    return std::fabs(v) <= double(FLT_MAX) ? jsonxx::ToFloat(v) : fallback;
-}
-
 // How far the editor's view is scrolled at most: it reaches a node at the
 // limit at the largest zoom (3), with room to spare. Within it every zoom
 // and every node made from the canvas menu stays a finite number.
 constexpr float kViewLimit = 10 * kLayerPositionLimit;
+
+// A coordinate of a node or of the view within limit (LayerPosition); 0 for
+// one left out. One that is no number or beyond the limit reads 0, with a
+// line; a layer of an unknown type keeps a value of another type as read
+// (but null), so that one is no loss.
+static float Coordinate(const jsonxx::Object& o, const char* key, const DataPlace& place, float limit,
+                        bool keepsOtherTypes = false)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member) return 0;
+    if (!member->is<jsonxx::Number>()) {
+        if (!keepsOtherTypes || member->is<jsonxx::Null>()) DataMistyped(place, key, *member, "a number", "used 0");
+        return 0;
+    }
+    const double v = member->get<jsonxx::Number>();
+    if (std::fabs(v) > double(limit))
+        LOG_LOAD_DROPPED("%s: \"%s\" is %g, beyond %g either way; used 0", place.Text().c_str(), key, v, double(limit));
+    return LayerPosition(v, limit);
+}
 
 // A whole number from -1 up under key; -2 for anything else (missing, not a
 // number, fractional, out of range), which no index or slot matches.
@@ -646,35 +657,42 @@ static int WholeIndex(const jsonxx::Object& o, const char* key)
     return int(v);
 }
 
+// The document holds something under key that WholeIndex cannot take.
+static bool NoIndex(const jsonxx::Object& o, const char* key)
+{
+    return DataMember(o, key) && WholeIndex(o, key) == -2;
+}
+
 void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
 {
     Log("PostProcess::Load");
-    window.Load(in, "");
+    const DataPlace place("graph ", name);
+    window.Load(in, "", &place);
 
     // Read alone, the graph shows its own boxes at the end.
     LayerUnknownTypes ownUnknown;
     if (!unknown) unknown = &ownUnknown;
     // The layer made from each position of "layers", null where none was.
     std::vector<Layer*> made;
-    if (in.has<jsonxx::Array>("layers")) {
-        const jsonxx::Array& list = in.get<jsonxx::Array>("layers");
-        for (size_t i = 0; i < list.size(); i++) {
+    if (const jsonxx::Array* list = DataArray(in, "layers", place, "the graph has no layers")) {
+        for (size_t i = 0; i < list->size(); i++) {
             made.push_back(nullptr);
-            if (!list.has<jsonxx::Object>(i)) {
-                LOG_ERROR("graph %s: layer %zu is not an object, skipped", name.c_str(), i);
+            if (!list->has<jsonxx::Object>(i)) {
+                LOG_LOAD_DROPPED("graph %s: layer %zu is not an object, skipped", name.c_str(), i);
                 continue;
             }
-            const jsonxx::Object& element = list.get<jsonxx::Object>(i);
+            const jsonxx::Object& element = list->get<jsonxx::Object>(i);
             const std::string type = element.has<jsonxx::String>("type") ? element.get<jsonxx::String>("type") : "";
             // A type this build lacks is kept as read; one box per type.
-            const std::string place = StringFormat("graph %s, layer %zu", name.c_str(), i);
+            const std::string at = StringFormat("graph %s, layer %zu", name.c_str(), i);
             const LayerDecl* decl = Layers().Find(type);
-            if (!decl) unknown->Add(type, place);
+            if (!decl) unknown->Add(type, at);
             Layer* layer = decl ? LayerCreate(*decl) : LayerKeepUnknown(type);
             layer->name = name + " " + layer->name;
-            layer->where = place + " (" + type + ")";
-            layer->x = LayerPosition(FiniteNumber(element, "px", 0));
-            layer->y = LayerPosition(FiniteNumber(element, "py", 0));
+            layer->where = at + " (" + type + ")";
+            const DataPlace node(layer->where);
+            layer->x = Coordinate(element, "px", node, kLayerPositionLimit, !decl);
+            layer->y = Coordinate(element, "py", node, kLayerPositionLimit, !decl);
             layer->Load(element);
             layers.push_back(layer);
             pending_nodes.push_back({layer, type, layer->x, layer->y});
@@ -686,19 +704,18 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     };
 
     std::vector<Connect> read;
-    if (in.has<jsonxx::Array>("connects")) {
-        const jsonxx::Array& list = in.get<jsonxx::Array>("connects");
-        for (size_t i = 0; i < list.size(); i++) {
-            if (!list.has<jsonxx::Object>(i)) {
-                LOG_ERROR("graph %s: link %zu is not an object, skipped", name.c_str(), i);
+    if (const jsonxx::Array* list = DataArray(in, "connects", place, "the graph has no links")) {
+        for (size_t i = 0; i < list->size(); i++) {
+            if (!list->has<jsonxx::Object>(i)) {
+                LOG_LOAD_DROPPED("graph %s: link %zu is not an object, skipped", name.c_str(), i);
                 continue;
             }
-            const jsonxx::Object& element = list.get<jsonxx::Object>(i);
+            const jsonxx::Object& element = list->get<jsonxx::Object>(i);
             Layer* inLayer = madeAt(WholeIndex(element, "iL"));
             Layer* outLayer = madeAt(WholeIndex(element, "oL"));
             if (!inLayer || !outLayer) {
-                LOG_ERROR("graph %s: link %zu dropped, its \"%s\" is no position in \"layers\" (0..%d)", name.c_str(),
-                          i, outLayer ? "iL" : "oL", int(made.size()) - 1);
+                LOG_LOAD_DROPPED("graph %s: link %zu dropped, its \"%s\" is no position in \"layers\" (0..%d)",
+                                 name.c_str(), i, outLayer ? "iL" : "oL", int(made.size()) - 1);
                 continue;
             }
             // A slot that is no index is kept as "not found".
@@ -708,11 +725,13 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             inLayer->PinLinked(true, inSlot);
             outLayer->PinLinked(false, outSlot);
             // A layer of a type this build lacks may have any pin: its box
-            // said so. A known type's pin that is not there is named.
+            // said so. A known type's pin that is not there is named; one
+            // the document gave as no index at all is saved as -1.
             const Connect link{inLayer, inSlot, outLayer, outSlot};
             const bool noInput = !inLayer->Unknown() && !IntoInput(link);
             const bool noOutput = !outLayer->Unknown() && (outSlot < 0 || size_t(outSlot) >= outLayer->outputs.size());
-            if (noInput || noOutput)
+            if (NoIndex(element, "iS") || NoIndex(element, "oS")) DataNoteLoadDropped();
+            if (noInput || noOutput || NoIndex(element, "iS") || NoIndex(element, "oS"))
                 LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] names a pin its layer type does not have, kept "
                           "unwired",
                           name.c_str(), outLayer->type.c_str(), WholeIndex(element, "oL"), outSlot,
@@ -730,6 +749,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     const LayerIndices indices(layers);
     for (size_t i = 0; i < read.size(); i++) {
         if (superseded[i]) {
+            DataNoteLoadDropped();
             LogDropped(read[i], "a later link feeds the same input", indices);
             continue;
         }
@@ -737,13 +757,22 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
         pending_connects.push_back(read[i]);
     }
 
-    nodes.scroll = ImVec2(LayerPosition(FiniteNumber(in, "scrollx", 0), kViewLimit),
-                          LayerPosition(FiniteNumber(in, "scrolly", 0), kViewLimit));
+    nodes.scroll = ImVec2(Coordinate(in, "scrollx", place, kViewLimit), Coordinate(in, "scrolly", place, kViewLimit));
     // The zoom divides and steps the grid: only the widget's own range.
-    const float scale = FloatNumber(in, "scale", 1);
-    nodes.scale = scale > 0 ? std::clamp(scale, 0.3f, 3.0f) : 1.0f;
+    // One beyond a float is no zoom either.
+    double scale = 1;
+    if (DataRead(in, "scale", place, scale) && !(scale >= 0.3 && scale <= 3)) {
+        const double used = scale > 0 && scale <= double(FLT_MAX) ? std::clamp(scale, 0.3, 3.0) : 1.0;
+        LOG_LOAD_DROPPED("graph %s: \"scale\" is %g, outside 0.3..3; used %g", name.c_str(), scale, used);
+        scale = used;
+    }
+    nodes.scale = float(scale);
 
-    if (Layer* chosen = madeAt(WholeIndex(in, "select"))) selected = chosen;
+    const int chosen = WholeIndex(in, "select");
+    if (Layer* layer = madeAt(chosen)) selected = layer;
+    else if (DataMember(in, "select") && chosen != -1)
+        LOG_LOAD_DROPPED("graph %s: \"select\" is %s, no position in \"layers\" (0..%d); none selected", name.c_str(),
+                         DataKind(*DataMember(in, "select")).c_str(), int(made.size()) - 1);
     BuildPipeLine();
     ownUnknown.Report();
     undrawnUnreported = true;

@@ -94,19 +94,24 @@ void PostProcesses::Clear()
 
 void PostProcesses::Load(const jsonxx::Object& object)
 {
-    if (!object.has<jsonxx::Array>("map")) return;
+    const std::string part = GetName();
+    const DataPlace place(part);
+    window.Load(object, "", &place);
+    if (!DataArray(object, "map", place, "no graph read")) return;
     hostErrors.Clear();
     std::set<std::string> read;
     // One box per unknown layer type for the whole document.
     LayerUnknownTypes unknown;
-    DataForEachObject(object, "map", GetName(), [this, &read, &unknown](size_t i, const jsonxx::Object& element) {
-        const std::string name = element.has<jsonxx::String>("name") ? element.get<jsonxx::String>("name") : "";
+    DataForEachObject(object, "map", part, [this, &read, &unknown](size_t i, const jsonxx::Object& element) {
+        // A graph the document leaves unnamed is kept under "".
+        std::string name;
+        DataRead(element, "name", DataPlace(nullptr, "PostProcesses: graph", i), name);
         // A graph loaded under a name already taken replaces that graph
         // whole: nothing of the old one stays alive. Twice in one document,
         // the earlier one is lost with the next save: that is said.
         if (!read.insert(name).second)
-            LOG_ERROR("%s: graph %zu is named \"%s\" as an earlier one is, and replaces it", GetName().c_str(), i,
-                      name.c_str());
+            LOG_LOAD_DROPPED("%s: graph %zu is named \"%s\" as an earlier one is, and replaces it", GetName().c_str(),
+                             i, name.c_str());
         auto graph = std::make_unique<PostProcess>(name);
         graph->Load(element, &unknown);
         std::unique_ptr<PostProcess>& slot = graphs[name];
@@ -115,7 +120,12 @@ void PostProcesses::Load(const jsonxx::Object& object)
         slot = std::move(graph);
     });
     unknown.Report();
-    if (object.has<jsonxx::String>("select")) Select(object.get<jsonxx::String>("select"));
+    std::string select;
+    if (!DataRead(object, "select", place, select)) return;
+    Select(select);
+    if (!selected)
+        LOG_LOAD_DROPPED("%s: \"select\" names \"%s\", which is no graph of the project; none selected", part.c_str(),
+                         select.c_str());
 }
 
 void PostProcesses::Save(jsonxx::Object& object)

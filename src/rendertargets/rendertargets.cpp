@@ -97,22 +97,46 @@ bool RenderTarget::Create(std::string* failure)
     return true;
 }
 
-void RenderTarget::Load(const jsonxx::Object& object)
+// A whole number of the target: the number as read goes to read, its int
+// (clamped, truncated) to value. A member of another type keeps both, with
+// a line saying what value means.
+static void ReadWhole(const jsonxx::Object& object, const char* key, const DataPlace& place, const char* meaning,
+                      int& value, double& read)
 {
-    // A key that is missing or of another type keeps the default.
-    if (object.has<jsonxx::Number>("width")) width = jsonxx::ToInt(object.get<jsonxx::Number>("width"));
-    if (object.has<jsonxx::Number>("height")) height = jsonxx::ToInt(object.get<jsonxx::Number>("height"));
-    if (object.has<jsonxx::Boolean>("depth")) depth = object.get<jsonxx::Boolean>("depth");
-    if (object.has<jsonxx::Number>("samples")) samples = jsonxx::ToInt(object.get<jsonxx::Number>("samples"));
-    if (object.has<jsonxx::Boolean>("mipmap")) mipmap = object.get<jsonxx::Boolean>("mipmap");
+    const jsonxx::Value* member = DataMember(object, key);
+    if (!member) return;
+    if (!member->is<jsonxx::Number>()) {
+        DataMistyped(place, key, *member, "a number", StringFormat("used %d%s", value, meaning));
+        return;
+    }
+    read = member->get<jsonxx::Number>();
+    value = jsonxx::ToInt(read);
+}
+
+// The number as read while the int still holds what was read from it.
+static jsonxx::Number AsRead(int value, double read)
+{
+    return jsonxx::ToInt(read) == value ? read : jsonxx::Number(value);
+}
+
+void RenderTarget::Load(const jsonxx::Object& object, const DataPlace& place)
+{
+    readWidth = width;
+    readHeight = height;
+    readSamples = samples;
+    ReadWhole(object, "width", place, width ? "" : " (the window's width)", width, readWidth);
+    ReadWhole(object, "height", place, height ? "" : " (the window's height)", height, readHeight);
+    DataRead(object, "depth", place, depth);
+    ReadWhole(object, "samples", place, samples ? "" : " (no multisampling)", samples, readSamples);
+    DataRead(object, "mipmap", place, mipmap);
 }
 
 void RenderTarget::Save(jsonxx::Object& object) const
 {
-    object << "width" << jsonxx::Number(width);
-    object << "height" << jsonxx::Number(height);
+    object << "width" << AsRead(width, readWidth);
+    object << "height" << AsRead(height, readHeight);
     object << "depth" << jsonxx::Boolean(depth);
-    object << "samples" << jsonxx::Number(samples);
+    object << "samples" << AsRead(samples, readSamples);
     object << "mipmap" << jsonxx::Boolean(mipmap);
 }
 
@@ -127,9 +151,12 @@ RenderTargets::~RenderTargets()
 
 void RenderTargets::Load(const jsonxx::Object& object)
 {
-    DataForEachObject(object, "vector", "RenderTargets", [this](size_t, const jsonxx::Object& entry) {
+    const std::string name = GetName();
+    const DataPlace part(name);
+    window.Load(object, "", &part);
+    DataForEachObject(object, "vector", name, [this](size_t, const jsonxx::Object& entry) {
         auto target = std::make_unique<RenderTarget>();
-        target->Load(entry);
+        target->Load(entry, DataPlace(nullptr, "render target", targets.size()));
         targets.push_back(std::move(target));
     });
     hostErrors.Clear();

@@ -45,8 +45,18 @@ struct RenderTarget {
     // framebuffer incomplete (a box, or the status in failure when given). The
     // old framebuffer is released either way.
     bool Create(std::string* failure = nullptr);
-    void Load(const jsonxx::Object& object);
+    // What the document leaves out keeps its default; a member of another
+    // type too, with a line naming place.
+    void Load(const jsonxx::Object& object, const DataPlace& place = "a render target");
     void Save(jsonxx::Object& object) const;
+
+    // The numbers the document gave for width, height and samples. Where the
+    // int holds another (1e10 is held as 2147483647, which the budget or the
+    // driver refuses), the save writes the number as read while the int is
+    // unchanged: a refused target stays in the document as it was read.
+    double readWidth = 0;
+    double readHeight = 0;
+    double readSamples = 0;
 };
 
 // A window showing one target's colour texture, zoomable.
