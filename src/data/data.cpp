@@ -288,82 +288,71 @@ static float FloatNumber(double number, const DataPlace& place, const char* key)
     return nearest;
 }
 
-bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, int32_t& value)
+// o[key] when it is of type Type; null when the document leaves it out, and
+// null with a line naming what it holds and what was taken (kept(), made only
+// then) when it is of another type.
+template <class Type, class Kept>
+static const jsonxx::Value* TypedMember(const jsonxx::Object& o, const char* key, const DataPlace& place,
+                                        const char* wanted, Kept kept)
 {
     const jsonxx::Value* member = DataMember(o, key);
-    if (!member) return false;
-    if (!member->is<jsonxx::Number>()) {
-        DataMistyped(place, key, *member, "a number", StringFormat("kept %d", value));
-        return false;
-    }
-    value = WholeNumber(member->get<jsonxx::Number>(), place, key);
-    return true;
+    if (!member || member->is<Type>()) return member;
+    DataMistyped(place, key, *member, wanted, kept());
+    return nullptr;
+}
+
+bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, int32_t& value)
+{
+    const jsonxx::Value* member =
+        TypedMember<jsonxx::Number>(o, key, place, "a number", [&] { return StringFormat("kept %d", value); });
+    if (member) value = WholeNumber(member->get<jsonxx::Number>(), place, key);
+    return member;
 }
 
 bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, double& value)
 {
-    const jsonxx::Value* member = DataMember(o, key);
-    if (!member) return false;
-    if (!member->is<jsonxx::Number>()) {
-        DataMistyped(place, key, *member, "a number", StringFormat("kept %.15g", value));
-        return false;
-    }
-    value = member->get<jsonxx::Number>();
-    return true;
+    const jsonxx::Value* member =
+        TypedMember<jsonxx::Number>(o, key, place, "a number", [&] { return StringFormat("kept %.15g", value); });
+    if (member) value = member->get<jsonxx::Number>();
+    return member;
 }
 
 bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, float& value)
 {
-    const jsonxx::Value* member = DataMember(o, key);
-    if (!member) return false;
-    if (!member->is<jsonxx::Number>()) {
-        DataMistyped(place, key, *member, "a number", StringFormat("kept %g", double(value)));
-        return false;
-    }
-    value = FloatNumber(member->get<jsonxx::Number>(), place, key);
-    return true;
+    const jsonxx::Value* member =
+        TypedMember<jsonxx::Number>(o, key, place, "a number", [&] { return StringFormat("kept %g", double(value)); });
+    if (member) value = FloatNumber(member->get<jsonxx::Number>(), place, key);
+    return member;
 }
 
 bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, bool& value)
 {
-    const jsonxx::Value* member = DataMember(o, key);
-    if (!member) return false;
-    if (!member->is<jsonxx::Boolean>()) {
-        DataMistyped(place, key, *member, "true or false", value ? "kept true" : "kept false");
-        return false;
-    }
-    value = member->get<jsonxx::Boolean>();
-    return true;
+    const jsonxx::Value* member = TypedMember<jsonxx::Boolean>(
+        o, key, place, "true or false", [&] { return std::string(value ? "kept true" : "kept false"); });
+    if (member) value = member->get<jsonxx::Boolean>();
+    return member;
 }
 
 bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, std::string& value)
 {
-    const jsonxx::Value* member = DataMember(o, key);
-    if (!member) return false;
-    if (!member->is<jsonxx::String>()) {
-        DataMistyped(place, key, *member, "a string", "kept \"" + value + "\"");
-        return false;
-    }
-    value = member->get<jsonxx::String>();
-    return true;
+    const jsonxx::Value* member =
+        TypedMember<jsonxx::String>(o, key, place, "a string", [&] { return "kept \"" + value + "\""; });
+    if (member) value = member->get<jsonxx::String>();
+    return member;
 }
 
 const jsonxx::Array* DataArray(const jsonxx::Object& o, const char* key, const DataPlace& place, const char* taken)
 {
-    const jsonxx::Value* member = DataMember(o, key);
-    if (!member) return nullptr;
-    if (member->is<jsonxx::Array>()) return &member->get<jsonxx::Array>();
-    DataMistyped(place, key, *member, "an array", taken);
-    return nullptr;
+    const jsonxx::Value* member =
+        TypedMember<jsonxx::Array>(o, key, place, "an array", [taken] { return std::string(taken); });
+    return member ? &member->get<jsonxx::Array>() : nullptr;
 }
 
 const jsonxx::Object* DataObject(const jsonxx::Object& o, const char* key, const DataPlace& place, const char* taken)
 {
-    const jsonxx::Value* member = DataMember(o, key);
-    if (!member) return nullptr;
-    if (member->is<jsonxx::Object>()) return &member->get<jsonxx::Object>();
-    DataMistyped(place, key, *member, "an object", taken);
-    return nullptr;
+    const jsonxx::Value* member =
+        TypedMember<jsonxx::Object>(o, key, place, "an object", [taken] { return std::string(taken); });
+    return member ? &member->get<jsonxx::Object>() : nullptr;
 }
 
 void DataReadFloats(const jsonxx::Array& list, size_t count, const char* key, const DataPlace& place, float* out)
