@@ -730,8 +730,9 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             const Connect link{inLayer, inSlot, outLayer, outSlot};
             const bool noInput = !inLayer->Unknown() && !IntoInput(link);
             const bool noOutput = !outLayer->Unknown() && (outSlot < 0 || size_t(outSlot) >= outLayer->outputs.size());
-            if (NoIndex(element, "iS") || NoIndex(element, "oS")) DataNoteLoadDropped();
-            if (noInput || noOutput || NoIndex(element, "iS") || NoIndex(element, "oS"))
+            const bool noIndex = NoIndex(element, "iS") || NoIndex(element, "oS");
+            if (noIndex) DataNoteLoadDropped();
+            if (noInput || noOutput || noIndex)
                 LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] names a pin its layer type does not have, kept "
                           "unwired",
                           name.c_str(), outLayer->type.c_str(), WholeIndex(element, "oL"), outSlot,
