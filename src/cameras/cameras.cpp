@@ -25,6 +25,7 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "window/glcontext.h"
+#include "window/glstate.h"
 
 float gCameraZNear = -1.0f;
 float gCameraZFar = -1.0f;
@@ -319,8 +320,8 @@ void Camera::Render()
 void Camera::DrawGrid() const
 {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    GLKeptMatrix modelview;
+    GLKeepMatrix(GL_MODELVIEW, modelview);
     glScalef(scale, scale, scale);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
@@ -355,17 +356,16 @@ void Camera::DrawGrid() const
     }
     glEnd();
 
-    glPopMatrix();
+    GLRestoreMatrix(modelview);
     glPopAttrib();
 }
 
 void Camera::DrawThirds() const
 {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
+    GLKeptMatrix projection, modelview;
+    GLKeepMatrix(GL_PROJECTION, projection);
     glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    GLKeepMatrix(GL_MODELVIEW, modelview);
     glLoadIdentity();
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glLineWidth(1.0f);
@@ -388,10 +388,8 @@ void Camera::DrawThirds() const
     glEnd();
 
     glPopAttrib();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    GLRestoreMatrix(projection);
+    GLRestoreMatrix(modelview);
 }
 
 // ---------------------------------------------------------------------------
