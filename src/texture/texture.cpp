@@ -93,6 +93,8 @@ bool GLTexture::Load(const std::string& file, bool dxt, bool report)
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         unsigned int flags = SOIL_FLAG_INVERT_Y | (dxt ? SOIL_FLAG_COMPRESS_TO_DXT : 0);
         id = SOIL_create_OGL_texture(pixels, imageWidth, imageHeight, channels, SOIL_CREATE_NEW_ID, flags);
+        // The default the upload state found or set; the caller's comes back with it.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         SOIL_free_image_data(pixels);
     }
     if (!id) return false;
