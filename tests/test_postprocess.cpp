@@ -1885,6 +1885,10 @@ TEST_F(PostProcessTest, UploadsReadTheEnginesPixelsWhateverTheHostLeft)
         SCOPED_TRACE(odd ? "the host's buffers and odd modes" : "a clean state");
         enNew(kSize, kSize);
         LogCapture log;
+        // The texture calls leave unit 0 active with 2D texturing on (what
+        // they bind with); the state the uploads read is the host's.
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
         hostState(odd);
         const std::map<std::string, std::string> before = HostGLState();
         GLTexture* loaded = enTextureLoad(image.c_str());
@@ -1910,7 +1914,9 @@ TEST_F(PostProcessTest, UploadsReadTheEnginesPixelsWhateverTheHostLeft)
         }
         // The cache would hand the same record back: the next round loads again.
         TextureCache().erase(image);
+        delete loaded;
     }
+    glDisable(GL_TEXTURE_2D);
     glDeleteBuffers(2, buffers);
 }
 
