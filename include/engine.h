@@ -539,7 +539,10 @@ EN_API void enSmallFontUnBind(void);
  * camera, animated for the current time, then draws its ground grid and
  * thirds overlay when they are on; the model-view mode is current afterwards,
  * and the caller's framebuffer, viewport, scissor test and box, clear colour,
- * depth test and active texture unit are as they were.
+ * depth test and active texture unit are as they were. The overlays keep
+ * every entry of the caller's matrix and attribute stacks, full or not; with
+ * the attribute stack full, an error line says so once and the state they
+ * set stays so.
  * A name the project does not have makes a new camera with its grid on. A null
  * name (or no engine) does nothing. */
 EN_API void enCameraRender(const char* name);
@@ -606,7 +609,9 @@ EN_API void enImGuiInit(GLFWwindow* window);
 /* Starts a GUI frame: size, time, mouse and keys of the window. */
 EN_API void enImGuiNewFrame(void);
 /* Ends the frame and draws it over the current framebuffer, leaving the GL
- * state as it was. */
+ * state as it was and every entry of the caller's matrix and attribute
+ * stacks; with an attribute stack full, an error line says so once and the
+ * state kept on it stays as the GUI set it. */
 EN_API void enImGuiRender(void);
 /* The GUI library's demo window (inside a frame). */
 EN_API void enImGuiDemo(void);

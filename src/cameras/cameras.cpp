@@ -319,7 +319,7 @@ void Camera::Render()
 
 void Camera::DrawGrid() const
 {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    const bool pushed = GLPushAttribs(GL_ALL_ATTRIB_BITS, false, "a camera's grid");
     GLKeptMatrix modelview;
     GLKeepMatrix(GL_MODELVIEW, modelview);
     glScalef(scale, scale, scale);
@@ -357,7 +357,7 @@ void Camera::DrawGrid() const
     glEnd();
 
     GLRestoreMatrix(modelview);
-    glPopAttrib();
+    if (pushed) glPopAttrib();
 }
 
 void Camera::DrawThirds() const
@@ -367,7 +367,7 @@ void Camera::DrawThirds() const
     glLoadIdentity();
     GLKeepMatrix(GL_MODELVIEW, modelview);
     glLoadIdentity();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    const bool pushed = GLPushAttribs(GL_ALL_ATTRIB_BITS, false, "a camera's thirds");
     glLineWidth(1.0f);
     glUseProgram(0);
     glDisable(GL_BLEND);
@@ -387,7 +387,7 @@ void Camera::DrawThirds() const
     glVertex2f(third, 1);
     glEnd();
 
-    glPopAttrib();
+    if (pushed) glPopAttrib();
     GLRestoreMatrix(projection);
     GLRestoreMatrix(modelview);
 }

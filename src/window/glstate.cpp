@@ -456,6 +456,23 @@ void GLRestoreMatrix(const GLKeptMatrix& kept)
     else glLoadMatrixf(kept.top);
 }
 
+bool GLPushAttribs(unsigned int mask, bool client, const char* what)
+{
+    GLint depth = 0, most = 0;
+    glGetIntegerv(client ? GL_CLIENT_ATTRIB_STACK_DEPTH : GL_ATTRIB_STACK_DEPTH, &depth);
+    glGetIntegerv(client ? GL_MAX_CLIENT_ATTRIB_STACK_DEPTH : GL_MAX_ATTRIB_STACK_DEPTH, &most);
+    if (depth < most) {
+        if (client) glPushClientAttrib(mask);
+        else glPushAttrib(mask);
+        return true;
+    }
+    static LogOnce* full = new LogOnce;
+    LOG_ERROR_ONCE(*full,
+                   "the caller's GL %sattribute stack is full (%d entries): %s leaves the state it sets as it set it",
+                   client ? "client " : "", int(depth), what);
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // GLCallerState
 // ---------------------------------------------------------------------------

@@ -61,6 +61,13 @@ void GLKeepMatrix(unsigned int mode, GLKeptMatrix& kept);
 // Makes kept's mode the matrix mode and puts its top back.
 void GLRestoreMatrix(const GLKeptMatrix& kept);
 
+// Pushes mask's groups onto the caller's attribute stack (client: its
+// client attribute stack) while it has room, and says so; with the stack
+// full nothing is pushed, so the matching pop must be skipped and the
+// caller's entries stay its own, and one line per what says that the state
+// what changes stays so.
+bool GLPushAttribs(unsigned int mask, bool client, const char* what);
+
 class GLCallerState {
 public:
     // Reads the caller's scissor test and box, clear colour, depth test and
