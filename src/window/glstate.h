@@ -3,7 +3,7 @@
 // back on return, whatever its passes changed.
 #pragma once
 
-// One list of GL state (GLStateRows in glstate.cpp) kept across a piece of
+// One list of GL state (the rows of glstate.cpp) kept across a piece of
 // the engine's work: each value is read once, set to what that work needs
 // only where it differs, and put back on return where it was set or where
 // the work itself changes it. Nothing without a live context.
@@ -89,8 +89,8 @@ public:
     // its viewport (read with framebuffer).
     void BindCallers() const;
     // For a call that draws a graph or makes its objects: sets the state its
-    // passes draw and upload with, whatever the caller left (the list is
-    // GLStateRows' drawing rows: rasterization, per-fragment operations,
+    // passes draw and upload with, whatever the caller left (the drawing
+    // rows of glstate.cpp: rasterization, per-fragment operations,
     // texturing on every unit, samplers, matrices, clip planes, pixel
     // unpacking and the rest), and keeps the caller's to put back on
     // return, with what the passes change themselves. Read with
