@@ -396,7 +396,10 @@ EN_API StringList* enFileGetFiles(const char* folder, const char* pattern);
 
 /* GL enums and names are passed as unsigned int (GLenum, GLuint), filters and
  * formats as int (GLint). Every setter does nothing for a null texture or one
- * whose id is 0; those that bind leave GL_TEXTURE0 the active unit. */
+ * whose id is 0; those that bind leave GL_TEXTURE0 the active unit. Uploads
+ * read the file's pixels whatever pixel unpack or pack buffer, unpack modes
+ * or pixel transfer the caller left bound or set; those come back as they
+ * were. */
 
 /* Loads an image file (DXT-compressed when the driver can), cached by name:
  * the same name gives the same record, loaded again when the window was
@@ -482,15 +485,22 @@ EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index);
  * of the state the graph draws with is its own, whatever the caller left: no
  * blending (but inside a BlendFixed layer), the add equation and a zero blend
  * colour, no culling, filled polygons, all four colour channels, no stencil
- * test, alpha test, logic op, lighting, fog, polygon stipple or line
- * smoothing. The caller's GL state comes back as it was: its framebuffer
- * binding, viewport, scissor test and box, clear colour, depth test, active
- * texture unit, all of the above, the texturing enables, current colour,
- * matrix mode and line state, and unit 0's texture environment (the program
- * in use and the textures bound on the units the layers read are not among
- * them). That takes one entry of the caller's attribute stack (glPushAttrib):
- * with the stack full, an error line says so once and the state above stays
- * as the graph set it. A layer that draws nothing, and so blanks what reads
+ * test, alpha test, logic op, lighting, colour material, fog, colour sum,
+ * polygon or line stipple or smoothing, polygon offset, clip planes, sRGB
+ * writes, rasterizer discard, sample coverage or primitive restart, no
+ * program, program pipeline or assembly program in use (a transform feedback
+ * under way is paused), identity matrices, no texturing but 2D on unit 0
+ * (modulating, no texture matrix or coordinate generation), no sampler
+ * objects or level-of-detail bias on the units the layers read, and no pixel
+ * unpack or pack buffer with GL's default unpack and transfer modes for the
+ * textures it makes. The caller's GL state comes back as it was: its draw and
+ * read framebuffer bindings, viewport, scissor test and box, clear colour,
+ * depth test, active texture unit, all of the above, and what the passes
+ * change (texturing enables and 2D bindings on every unit, current colour and
+ * texture coordinates, matrix mode, line state, renderbuffer binding). No
+ * entry of its attribute or matrix stacks is used: full stacks are kept
+ * whole. Conditional rendering the caller began also holds for the graph's
+ * passes. A layer that draws nothing, and so blanks what reads
  * it, for want of a link into an input it reads, or a Texture layer whose
  * index is past the textures handed over (hand them over in load), is named
  * in an error line once per load, at the graph's first frame after it. */
@@ -529,7 +539,10 @@ EN_API void enSmallFontUnBind(void);
  * camera, animated for the current time, then draws its ground grid and
  * thirds overlay when they are on; the model-view mode is current afterwards,
  * and the caller's framebuffer, viewport, scissor test and box, clear colour,
- * depth test and active texture unit are as they were.
+ * depth test and active texture unit are as they were. The overlays keep
+ * every entry of the caller's matrix and attribute stacks, full or not; with
+ * the attribute stack full, an error line says so once and the state they
+ * set stays so.
  * A name the project does not have makes a new camera with its grid on. A null
  * name (or no engine) does nothing. */
 EN_API void enCameraRender(const char* name);
@@ -596,7 +609,9 @@ EN_API void enImGuiInit(GLFWwindow* window);
 /* Starts a GUI frame: size, time, mouse and keys of the window. */
 EN_API void enImGuiNewFrame(void);
 /* Ends the frame and draws it over the current framebuffer, leaving the GL
- * state as it was. */
+ * state as it was and every entry of the caller's matrix and attribute
+ * stacks; with an attribute stack full, an error line says so once and the
+ * state kept on it stays as the GUI set it. */
 EN_API void enImGuiRender(void);
 /* The GUI library's demo window (inside a frame). */
 EN_API void enImGuiDemo(void);

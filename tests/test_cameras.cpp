@@ -330,6 +330,75 @@ TEST_F(CameraRender, GridLinesLieStepTimesScaleApart)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// With the host's projection and model-view stacks full, the grid and the
+// thirds draw as they do otherwise, the camera's matrices are loaded, and
+// every entry below stays: no overflow, no entry popped. With its attribute
+// stack full too, none of its entries is taken, and a line says that the
+// overlays' state stays set.
+TEST_F(CameraRender, FullMatrixAndAttributeStacksKeepEveryEntry)
+{
+    Camera& camera = *gEngine->cameras.Get("both");
+    camera.lines = true;
+    enCameraRender("both");
+    const std::vector<unsigned char> clean = Pixels();
+    const glm::mat4 projection = Matrix(GL_PROJECTION_MATRIX), modelview = Matrix(GL_MODELVIEW_MATRIX);
+    const struct {
+        GLenum mode, depth, most, top;
+    } stacks[] = {{GL_PROJECTION, GL_PROJECTION_STACK_DEPTH, GL_MAX_PROJECTION_STACK_DEPTH, GL_PROJECTION_MATRIX},
+                  {GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH, GL_MODELVIEW_MATRIX}};
+    for (const auto& s : stacks) {
+        GLint most = 0;
+        glGetIntegerv(s.most, &most);
+        glMatrixMode(s.mode);
+        for (int i = 1; i < most; i++) {
+            glPushMatrix();
+            glLoadIdentity();
+            glTranslatef(float(i), 0, 0);
+        }
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    enCameraRender("both");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(Pixels(), clean);
+
+    // The deepest attribute entry has culling on, the current state not.
+    GLint mostAttributes = 0, attributes = 0;
+    glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &mostAttributes);
+    glEnable(GL_CULL_FACE);
+    for (int i = 0; i < mostAttributes; i++) glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_CULL_FACE);
+    LogCapture log;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    enCameraRender("both");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(Pixels(), clean);
+    EXPECT_TRUE(log.Contains("attribute stack is full")) << "a line for the grid";
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attributes);
+    EXPECT_EQ(attributes, mostAttributes);
+    for (int i = 0; i < mostAttributes; i++) glPopAttrib();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << "the host's own entry came back";
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    ExpectMatrix(Matrix(GL_PROJECTION_MATRIX), projection);
+    ExpectMatrix(Matrix(GL_MODELVIEW_MATRIX), modelview);
+    for (const auto& s : stacks) {
+        GLint most = 0, depth = 0;
+        glGetIntegerv(s.most, &most);
+        glGetIntegerv(s.depth, &depth);
+        EXPECT_EQ(depth, most);
+        glMatrixMode(s.mode);
+        for (int i = most - 1; i >= 1; i--) {
+            glPopMatrix();
+            if (i > 1) {
+                EXPECT_EQ(Matrix(s.top)[3][0], float(i - 1)) << "entry " << i - 1;
+            }
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // ---------------------------------------------------------------------------
 // Navigation
 // ---------------------------------------------------------------------------

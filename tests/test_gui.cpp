@@ -782,6 +782,65 @@ TEST_F(Renderer, KnownDrawDataGivesKnownPixelsAndKeepsTheGLState)
     glDeleteTextures(1, &white);
 }
 
+// A host whose texture, projection and model-view stacks are full gets the
+// GUI drawn, no overflow, and every entry of its stacks back.
+TEST_F(Renderer, FullMatrixStacksKeepEveryEntry)
+{
+    const GLuint white = WhiteTexture();
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list._ResetForNewFrame();
+    list.PushClipRect(ImVec2(0, 0), ImVec2(64, 64));
+    list.PushTextureID(ImTextureID(intptr_t(white)));
+    list.AddRectFilled(ImVec2(8, 8), ImVec2(24, 24), IM_COL32(255, 0, 0, 255));
+    ImDrawList* lists[] = {&list};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    data.DisplayPos = ImVec2(0, 0);
+    data.DisplaySize = ImVec2(64, 64);
+    data.FramebufferScale = ImVec2(1, 1);
+
+    const struct {
+        GLenum mode, depth, most, top;
+    } stacks[] = {{GL_TEXTURE, GL_TEXTURE_STACK_DEPTH, GL_MAX_TEXTURE_STACK_DEPTH, GL_TEXTURE_MATRIX},
+                  {GL_PROJECTION, GL_PROJECTION_STACK_DEPTH, GL_MAX_PROJECTION_STACK_DEPTH, GL_PROJECTION_MATRIX},
+                  {GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH, GL_MODELVIEW_MATRIX}};
+    // Each entry told apart: a translation by its depth.
+    for (const auto& s : stacks) {
+        GLint most = 0;
+        glGetIntegerv(s.most, &most);
+        glMatrixMode(s.mode);
+        for (int i = 1; i < most; i++) {
+            glPushMatrix();
+            glLoadIdentity();
+            glTranslatef(float(i), 0, 0);
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    const std::vector<double> before = GLStateSnapshot();
+    ImGuiRenderDrawLists(&data);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(GLStateSnapshot(), before);
+    ExpectColour(PixelAt(16, 16, 64), 255, 0, 0, "drawn");
+    for (const auto& s : stacks) {
+        GLint most = 0, depth = 0;
+        glGetIntegerv(s.most, &most);
+        glGetIntegerv(s.depth, &depth);
+        EXPECT_EQ(depth, most);
+        glMatrixMode(s.mode);
+        for (int i = most - 1; i >= 1; i--) {
+            GLfloat top[16] = {};
+            glGetFloatv(s.top, top);
+            EXPECT_EQ(top[12], float(i)) << s.mode << " entry " << i;
+            glPopMatrix();
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDeleteTextures(1, &white);
+}
+
 // A window of more vertices than 16-bit indices reach: the GUI library splits
 // its list, and each part is drawn from its own first vertex.
 TEST_F(Renderer, AListBeyondSixteenBitIndicesDrawsEachPartFromItsOffset)

@@ -36,6 +36,7 @@
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
 #include "rendertargets/rendertargets.h"
+#include "texture/texture.h"
 #include "gl_fixture.h"
 #include "test_support.h"
 
@@ -969,86 +970,248 @@ TEST_F(PostProcessTest, TheCallersGLStateComesBackFromEveryRenderCall)
     glDeleteTextures(1, &texture);
 }
 
-// Every piece of GL state a host may leave set around a render that the
-// graph's passes depend on or change, by name, with CallerState's whole.
+// Every piece of GL state a host may leave set around the engine's calls that
+// the passes read or change, by name, with CallerState's whole: the state
+// tables of the compatibility profile but for what no pass reaches (evaluators,
+// feedback, selection, raster position). A row is one line.
+#define GL_STATE_ROW(name, ...)                                                                                        \
+    {                                                                                                                  \
+#name, name, __VA_ARGS__                                                                                       \
+    }
 std::map<std::string, std::string> HostGLState()
 {
     std::map<std::string, std::string> state;
-    const auto numbers = [&state](const char* name, const std::vector<double>& values) {
-        std::ostringstream text;
-        for (double v : values) text << v << " ";
-        state[name] = text.str();
-    };
-    const auto integers = [&numbers](const char* name, GLenum what, size_t n) {
-        GLint v[16] = {};
-        glGetIntegerv(what, v);
-        numbers(name, std::vector<double>(v, v + n));
-    };
-    const auto floats = [&numbers](const char* name, GLenum what, size_t n) {
-        GLfloat v[16] = {};
-        glGetFloatv(what, v);
-        numbers(name, std::vector<double>(v, v + n));
+    const auto text = [](const double* values, int count) {
+        std::ostringstream out;
+        for (int i = 0; i < count; i++) out << values[i] << " ";
+        return out.str();
     };
     state["caller"] = CallerState::Read().Text();
     const struct {
         const char* name;
         GLenum capability;
-    } enables[] = {{"blend", GL_BLEND},
-                   {"cull face", GL_CULL_FACE},
-                   {"stencil test", GL_STENCIL_TEST},
-                   {"alpha test", GL_ALPHA_TEST},
-                   {"logic op", GL_COLOR_LOGIC_OP},
-                   {"lighting", GL_LIGHTING},
-                   {"light 0", GL_LIGHT0},
-                   {"fog", GL_FOG},
-                   {"polygon stipple", GL_POLYGON_STIPPLE},
-                   {"line smooth", GL_LINE_SMOOTH},
-                   {"line stipple", GL_LINE_STIPPLE}};
-    for (const auto& e : enables) state[e.name] = std::to_string(int(glIsEnabled(e.capability)));
+    } capabilities[] = {
+        GL_STATE_ROW(GL_BLEND),
+        GL_STATE_ROW(GL_CULL_FACE),
+        GL_STATE_ROW(GL_DEPTH_TEST),
+        GL_STATE_ROW(GL_STENCIL_TEST),
+        GL_STATE_ROW(GL_SCISSOR_TEST),
+        GL_STATE_ROW(GL_ALPHA_TEST),
+        GL_STATE_ROW(GL_COLOR_LOGIC_OP),
+        GL_STATE_ROW(GL_DITHER),
+        GL_STATE_ROW(GL_MULTISAMPLE),
+        GL_STATE_ROW(GL_SAMPLE_ALPHA_TO_COVERAGE),
+        GL_STATE_ROW(GL_SAMPLE_ALPHA_TO_ONE),
+        GL_STATE_ROW(GL_SAMPLE_COVERAGE),
+        GL_STATE_ROW(GL_SAMPLE_MASK),
+        GL_STATE_ROW(GL_SAMPLE_SHADING),
+        GL_STATE_ROW(GL_POLYGON_SMOOTH),
+        GL_STATE_ROW(GL_LINE_SMOOTH),
+        GL_STATE_ROW(GL_POINT_SMOOTH),
+        GL_STATE_ROW(GL_POLYGON_STIPPLE),
+        GL_STATE_ROW(GL_LINE_STIPPLE),
+        GL_STATE_ROW(GL_POLYGON_OFFSET_FILL),
+        GL_STATE_ROW(GL_POLYGON_OFFSET_LINE),
+        GL_STATE_ROW(GL_POLYGON_OFFSET_POINT),
+        GL_STATE_ROW(GL_LIGHTING),
+        GL_STATE_ROW(GL_LIGHT0),
+        GL_STATE_ROW(GL_COLOR_MATERIAL),
+        GL_STATE_ROW(GL_NORMALIZE),
+        GL_STATE_ROW(GL_FOG),
+        GL_STATE_ROW(GL_COLOR_SUM),
+        GL_STATE_ROW(GL_FRAMEBUFFER_SRGB),
+        GL_STATE_ROW(GL_RASTERIZER_DISCARD),
+        GL_STATE_ROW(GL_PRIMITIVE_RESTART),
+        GL_STATE_ROW(GL_PRIMITIVE_RESTART_FIXED_INDEX),
+        GL_STATE_ROW(GL_DEPTH_CLAMP),
+        GL_STATE_ROW(GL_CLIP_DISTANCE0),
+        GL_STATE_ROW(GL_CLIP_DISTANCE1),
+        GL_STATE_ROW(GL_CLIP_DISTANCE2),
+        GL_STATE_ROW(GL_CLIP_DISTANCE3),
+        GL_STATE_ROW(GL_CLIP_DISTANCE4),
+        GL_STATE_ROW(GL_CLIP_DISTANCE5),
+        {"GL_CLIP_DISTANCE6", GL_CLIP_DISTANCE0 + 6},
+        {"GL_CLIP_DISTANCE7", GL_CLIP_DISTANCE0 + 7},
+        GL_STATE_ROW(GL_VERTEX_PROGRAM_ARB),
+        GL_STATE_ROW(GL_FRAGMENT_PROGRAM_ARB),
+        GL_STATE_ROW(GL_FRAGMENT_SHADER_ATI),
+        GL_STATE_ROW(GL_PROGRAM_POINT_SIZE),
+        GL_STATE_ROW(GL_VERTEX_ARRAY),
+        GL_STATE_ROW(GL_TEXTURE_COORD_ARRAY),
+        GL_STATE_ROW(GL_COLOR_ARRAY),
+    };
+    for (const auto& row : capabilities) state[row.name] = std::to_string(int(glIsEnabled(row.capability)));
     const struct {
         const char* name;
         GLenum what;
-        size_t n;
-    } ints[] = {{"blend source rgb", GL_BLEND_SRC_RGB, 1},
-                {"blend destination rgb", GL_BLEND_DST_RGB, 1},
-                {"blend source alpha", GL_BLEND_SRC_ALPHA, 1},
-                {"blend destination alpha", GL_BLEND_DST_ALPHA, 1},
-                {"blend equation rgb", GL_BLEND_EQUATION_RGB, 1},
-                {"blend equation alpha", GL_BLEND_EQUATION_ALPHA, 1},
-                {"cull face mode", GL_CULL_FACE_MODE, 1},
-                {"polygon mode", GL_POLYGON_MODE, 2},
-                {"colour mask", GL_COLOR_WRITEMASK, 4},
-                {"stencil function", GL_STENCIL_FUNC, 1},
-                {"alpha function", GL_ALPHA_TEST_FUNC, 1},
-                {"logic op mode", GL_LOGIC_OP_MODE, 1},
-                {"line stipple pattern", GL_LINE_STIPPLE_PATTERN, 1},
-                {"matrix mode", GL_MATRIX_MODE, 1},
-                {"projection depth", GL_PROJECTION_STACK_DEPTH, 1},
-                {"model-view depth", GL_MODELVIEW_STACK_DEPTH, 1},
-                {"attribute depth", GL_ATTRIB_STACK_DEPTH, 1}};
-    for (const auto& i : ints) integers(i.name, i.what, i.n);
-    const struct {
-        const char* name;
-        GLenum what;
-        size_t n;
-    } reals[] = {{"blend colour", GL_BLEND_COLOR, 4},      {"current colour", GL_CURRENT_COLOR, 4},
-                 {"line width", GL_LINE_WIDTH, 1},         {"alpha reference", GL_ALPHA_TEST_REF, 1},
-                 {"projection", GL_PROJECTION_MATRIX, 16}, {"model-view", GL_MODELVIEW_MATRIX, 16}};
-    for (const auto& r : reals) floats(r.name, r.what, r.n);
-    // Per unit: the texturing enables, and unit 0's environment.
-    GLint active = 0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    for (int unit = 0; unit < 4; unit++) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        state["2D texturing on unit " + std::to_string(unit)] = std::to_string(int(glIsEnabled(GL_TEXTURE_2D)));
+        int count;
+    } values[] = {
+        GL_STATE_ROW(GL_DRAW_FRAMEBUFFER_BINDING, 1),
+        GL_STATE_ROW(GL_READ_FRAMEBUFFER_BINDING, 1),
+        GL_STATE_ROW(GL_RENDERBUFFER_BINDING, 1),
+        GL_STATE_ROW(GL_DRAW_BUFFER, 1),
+        GL_STATE_ROW(GL_READ_BUFFER, 1),
+        GL_STATE_ROW(GL_DEPTH_CLEAR_VALUE, 1),
+        GL_STATE_ROW(GL_STENCIL_CLEAR_VALUE, 1),
+        GL_STATE_ROW(GL_CLIENT_ACTIVE_TEXTURE, 1),
+        GL_STATE_ROW(GL_CURRENT_PROGRAM, 1),
+        GL_STATE_ROW(GL_PROGRAM_PIPELINE_BINDING, 1),
+        GL_STATE_ROW(GL_VERTEX_ARRAY_BINDING, 1),
+        GL_STATE_ROW(GL_ARRAY_BUFFER_BINDING, 1),
+        GL_STATE_ROW(GL_ELEMENT_ARRAY_BUFFER_BINDING, 1),
+        GL_STATE_ROW(GL_PIXEL_PACK_BUFFER_BINDING, 1),
+        GL_STATE_ROW(GL_PIXEL_UNPACK_BUFFER_BINDING, 1),
+        GL_STATE_ROW(GL_TRANSFORM_FEEDBACK_BINDING, 1),
+        GL_STATE_ROW(GL_TRANSFORM_FEEDBACK_BUFFER_ACTIVE, 1),
+        GL_STATE_ROW(GL_TRANSFORM_FEEDBACK_BUFFER_PAUSED, 1),
+        GL_STATE_ROW(GL_BLEND_SRC_RGB, 1),
+        GL_STATE_ROW(GL_BLEND_DST_RGB, 1),
+        GL_STATE_ROW(GL_BLEND_SRC_ALPHA, 1),
+        GL_STATE_ROW(GL_BLEND_DST_ALPHA, 1),
+        GL_STATE_ROW(GL_BLEND_EQUATION_RGB, 1),
+        GL_STATE_ROW(GL_BLEND_EQUATION_ALPHA, 1),
+        GL_STATE_ROW(GL_BLEND_COLOR, 4),
+        GL_STATE_ROW(GL_COLOR_WRITEMASK, 4),
+        GL_STATE_ROW(GL_DEPTH_WRITEMASK, 1),
+        GL_STATE_ROW(GL_DEPTH_FUNC, 1),
+        GL_STATE_ROW(GL_DEPTH_RANGE, 2),
+        GL_STATE_ROW(GL_STENCIL_FUNC, 1),
+        GL_STATE_ROW(GL_STENCIL_REF, 1),
+        GL_STATE_ROW(GL_STENCIL_WRITEMASK, 1),
+        GL_STATE_ROW(GL_ALPHA_TEST_FUNC, 1),
+        GL_STATE_ROW(GL_ALPHA_TEST_REF, 1),
+        GL_STATE_ROW(GL_LOGIC_OP_MODE, 1),
+        GL_STATE_ROW(GL_CULL_FACE_MODE, 1),
+        GL_STATE_ROW(GL_FRONT_FACE, 1),
+        GL_STATE_ROW(GL_POLYGON_MODE, 2),
+        GL_STATE_ROW(GL_POLYGON_OFFSET_FACTOR, 1),
+        GL_STATE_ROW(GL_POLYGON_OFFSET_UNITS, 1),
+        GL_STATE_ROW(GL_SHADE_MODEL, 1),
+        GL_STATE_ROW(GL_LINE_WIDTH, 1),
+        GL_STATE_ROW(GL_LINE_STIPPLE_PATTERN, 1),
+        GL_STATE_ROW(GL_LINE_STIPPLE_REPEAT, 1),
+        GL_STATE_ROW(GL_POINT_SIZE, 1),
+        GL_STATE_ROW(GL_PROVOKING_VERTEX, 1),
+        GL_STATE_ROW(GL_CLAMP_VERTEX_COLOR, 1),
+        GL_STATE_ROW(GL_CLAMP_FRAGMENT_COLOR, 1),
+        GL_STATE_ROW(GL_CLAMP_READ_COLOR, 1),
+        GL_STATE_ROW(GL_SAMPLE_COVERAGE_VALUE, 1),
+        GL_STATE_ROW(GL_SAMPLE_COVERAGE_INVERT, 1),
+        GL_STATE_ROW(GL_PRIMITIVE_RESTART_INDEX, 1),
+        GL_STATE_ROW(GL_CURRENT_COLOR, 4),
+        GL_STATE_ROW(GL_CURRENT_SECONDARY_COLOR, 4),
+        GL_STATE_ROW(GL_CURRENT_NORMAL, 3),
+        GL_STATE_ROW(GL_MATRIX_MODE, 1),
+        GL_STATE_ROW(GL_PROJECTION_MATRIX, 16),
+        GL_STATE_ROW(GL_MODELVIEW_MATRIX, 16),
+        GL_STATE_ROW(GL_PROJECTION_STACK_DEPTH, 1),
+        GL_STATE_ROW(GL_MODELVIEW_STACK_DEPTH, 1),
+        GL_STATE_ROW(GL_ATTRIB_STACK_DEPTH, 1),
+        GL_STATE_ROW(GL_CLIENT_ATTRIB_STACK_DEPTH, 1),
+        GL_STATE_ROW(GL_FOG_MODE, 1),
+        GL_STATE_ROW(GL_FOG_COLOR, 4),
+        GL_STATE_ROW(GL_FOG_START, 1),
+        GL_STATE_ROW(GL_FOG_END, 1),
+        GL_STATE_ROW(GL_LIGHT_MODEL_AMBIENT, 4),
+        GL_STATE_ROW(GL_LIGHT_MODEL_COLOR_CONTROL, 1),
+        GL_STATE_ROW(GL_COLOR_MATERIAL_PARAMETER, 1),
+        GL_STATE_ROW(GL_UNPACK_SWAP_BYTES, 1),
+        GL_STATE_ROW(GL_UNPACK_LSB_FIRST, 1),
+        GL_STATE_ROW(GL_UNPACK_ROW_LENGTH, 1),
+        GL_STATE_ROW(GL_UNPACK_IMAGE_HEIGHT, 1),
+        GL_STATE_ROW(GL_UNPACK_SKIP_ROWS, 1),
+        GL_STATE_ROW(GL_UNPACK_SKIP_PIXELS, 1),
+        GL_STATE_ROW(GL_UNPACK_SKIP_IMAGES, 1),
+        GL_STATE_ROW(GL_UNPACK_ALIGNMENT, 1),
+        GL_STATE_ROW(GL_UNPACK_COMPRESSED_BLOCK_WIDTH, 1),
+        GL_STATE_ROW(GL_PACK_SWAP_BYTES, 1),
+        GL_STATE_ROW(GL_PACK_ROW_LENGTH, 1),
+        GL_STATE_ROW(GL_PACK_SKIP_ROWS, 1),
+        GL_STATE_ROW(GL_PACK_SKIP_PIXELS, 1),
+        GL_STATE_ROW(GL_PACK_ALIGNMENT, 1),
+        GL_STATE_ROW(GL_MAP_COLOR, 1),
+        GL_STATE_ROW(GL_RED_SCALE, 1),
+        GL_STATE_ROW(GL_GREEN_SCALE, 1),
+        GL_STATE_ROW(GL_BLUE_SCALE, 1),
+        GL_STATE_ROW(GL_ALPHA_SCALE, 1),
+        GL_STATE_ROW(GL_RED_BIAS, 1),
+        GL_STATE_ROW(GL_GREEN_BIAS, 1),
+        GL_STATE_ROW(GL_BLUE_BIAS, 1),
+        GL_STATE_ROW(GL_ALPHA_BIAS, 1),
+        GL_STATE_ROW(GL_DEPTH_SCALE, 1),
+        GL_STATE_ROW(GL_DEPTH_BIAS, 1),
+        GL_STATE_ROW(GL_ZOOM_X, 1),
+        GL_STATE_ROW(GL_ZOOM_Y, 1),
+    };
+    for (const auto& row : values) {
+        double v[16] = {};
+        glGetDoublev(row.what, v);
+        state[row.name] = text(v, row.count);
     }
-    glActiveTexture(GL_TEXTURE0);
-    GLint environment = 0;
-    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &environment);
-    state["unit 0's texture environment"] = std::to_string(environment);
+    // Unit by unit: every unit a layer's inputs reach; the fixed-function
+    // state on the units that have it.
+    GLint active = 0, fixedUnits = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &fixedUnits);
+    const struct {
+        const char* name;
+        GLenum what;
+        int count;  // 0: a capability
+        bool fixed;
+    } perUnit[] = {
+        GL_STATE_ROW(GL_TEXTURE_BINDING_1D, 1, false),
+        GL_STATE_ROW(GL_TEXTURE_BINDING_2D, 1, false),
+        GL_STATE_ROW(GL_TEXTURE_BINDING_3D, 1, false),
+        GL_STATE_ROW(GL_TEXTURE_BINDING_CUBE_MAP, 1, false),
+        GL_STATE_ROW(GL_TEXTURE_BINDING_RECTANGLE, 1, false),
+        GL_STATE_ROW(GL_SAMPLER_BINDING, 1, false),
+        GL_STATE_ROW(GL_TEXTURE_1D, 0, true),
+        GL_STATE_ROW(GL_TEXTURE_2D, 0, true),
+        GL_STATE_ROW(GL_TEXTURE_3D, 0, true),
+        GL_STATE_ROW(GL_TEXTURE_CUBE_MAP, 0, true),
+        GL_STATE_ROW(GL_TEXTURE_RECTANGLE, 0, true),
+        GL_STATE_ROW(GL_TEXTURE_GEN_S, 0, true),
+        GL_STATE_ROW(GL_TEXTURE_GEN_T, 0, true),
+        GL_STATE_ROW(GL_TEXTURE_GEN_R, 0, true),
+        GL_STATE_ROW(GL_TEXTURE_GEN_Q, 0, true),
+        GL_STATE_ROW(GL_TEXTURE_MATRIX, 16, true),
+        GL_STATE_ROW(GL_TEXTURE_STACK_DEPTH, 1, true),
+        GL_STATE_ROW(GL_CURRENT_TEXTURE_COORDS, 4, true),
+    };
+    for (int unit = 0; unit < 16; unit++) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        const std::string at = " on unit " + std::to_string(unit);
+        for (const auto& row : perUnit) {
+            if (row.fixed && unit >= fixedUnits) continue;
+            double v[16] = {};
+            if (row.count == 0) v[0] = glIsEnabled(row.what);
+            else glGetDoublev(row.what, v);
+            state[row.name + at] = text(v, std::max(row.count, 1));
+        }
+        GLfloat bias = 0, color[4] = {};
+        GLint mode = 0;
+        glGetTexEnvfv(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, &bias);
+        state["GL_TEXTURE_LOD_BIAS" + at] = std::to_string(bias);
+        if (unit >= fixedUnits) continue;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+        glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
+        state["GL_TEXTURE_ENV_MODE" + at] = std::to_string(mode);
+        state["GL_TEXTURE_ENV_COLOR" + at] = std::to_string(color[0]) + " " + std::to_string(color[3]);
+    }
     glActiveTexture(GLenum(active));
+    // What a current colour reaches through colour material.
+    GLfloat ambient[4] = {}, diffuse[4] = {};
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    state["front material"] = std::to_string(ambient[0]) + " " + std::to_string(diffuse[1]);
+    for (GLenum plane = GL_CLIP_PLANE0; plane < GL_CLIP_PLANE0 + 6; plane++) {
+        double equation[4] = {};
+        glGetClipPlane(plane, equation);
+        state["clip plane " + std::to_string(plane - GL_CLIP_PLANE0)] = text(equation, 4);
+    }
     return state;
 }
+#undef GL_STATE_ROW
 
 // The names whose values differ, with both.
 std::string StateChanges(const std::map<std::string, std::string>& before,
@@ -1063,19 +1226,53 @@ std::string StateChanges(const std::map<std::string, std::string>& before,
     return changes;
 }
 
-// A host that leaves common state set when it draws a graph gets the picture
-// a clean state gives, pixel for pixel, and its state back as it was. The
-// graph's passes read alpha and blend (BlendFixed by the framebuffer's alpha
-// and a constant colour), and its Screen is turned, translucent, tinted and
-// outlined by its dashed debug lines.
+// A program of vertex and fragment text; 0 when it does not link.
+GLuint HostProgram(const char* vertex, const char* fragment, const char* feedback = nullptr)
+{
+    const GLuint program = glCreateProgram();
+    for (const auto& [stage, source] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vertex},
+                                        std::pair<GLenum, const char*>{GL_FRAGMENT_SHADER, fragment}}) {
+        if (!source) continue;
+        const GLuint shader = glCreateShader(stage);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    if (feedback) glTransformFeedbackVaryings(program, 1, &feedback, GL_INTERLEAVED_ATTRIBS);
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) glDeleteProgram(program);
+    return linked ? program : 0;
+}
+
+// With all rows at once, the program of a transform feedback under way
+// stays (another would be an error of the host's).
+bool FeedbackUnderWay()
+{
+    GLboolean active = GL_FALSE;
+    glGetBooleanv(GL_TRANSFORM_FEEDBACK_BUFFER_ACTIVE, &active);
+    return active;
+}
+
+constexpr const char* kPlainVertex = "#version 120\nvoid main() { gl_Position = gl_Vertex; }\n";
+constexpr const char* kMagenta = "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n";
+
+// A host that leaves state set when it calls the engine gets the pictures a
+// clean state gives, pixel for pixel, and its state back as it was: the load
+// (its warm-up frame and the objects it makes), the objects a host texture's
+// graph makes when it is handed over, and the frames of both graphs. The
+// main graph's passes read alpha and blend (BlendFixed by the framebuffer's
+// alpha and a constant colour), take their coordinates from the quad (Zoom),
+// and its Screen is turned, translucent, tinted and outlined by its dashed
+// debug lines, into a host framebuffer that is sRGB, with alpha and stencil.
 TEST_F(PostProcessTest, TheHostsGLStateNeitherSpoilsThePictureNorIsLost)
 {
-    AddQuadrantsTarget();
-    // The host's framebuffer, with alpha and stencil.
-    GLuint color = 0, depthStencil = 0, framebuffer = 0;
+    GLuint color = 0, depthStencil = 0, framebuffer = 0, other = 0;
     glGenTextures(1, &color);
     glBindTexture(GL_TEXTURE_2D, color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenRenderbuffers(1, &depthStencil);
@@ -1088,85 +1285,270 @@ TEST_F(PostProcessTest, TheHostsGLStateNeitherSpoilsThePictureNorIsLost)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
     ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGenFramebuffers(1, &other);
 
+    const unsigned char red[4] = {255, 0, 0, 255}, green[4] = {0, 255, 0, 255}, white[4] = {255, 255, 255, 255};
+    const GLuint hostTexture = MakeTextureRGBA(1, 1, white);
     static const GLubyte kStipple[128] = {0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55,
                                           0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55};
+    // The GL names the row being set makes the first time, deleted by its
+    // undo: each row has its own.
+    GLuint* made = nullptr;
+    // A row sets the host's state (again each call: the attribute stacks
+    // take it back after each); undo takes back what the attribute stacks do
+    // not keep (checked: the state after it is the clean one).
     const struct {
         const char* state;
         std::function<void()> set;
+        std::function<void()> undo;
     } rows[] = {
-        {"clean", [] {}},
+        {"clean", [] {}, nullptr},
         {"blending src-alpha / one-minus-src-alpha",
          [] {
              glEnable(GL_BLEND);
              glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-         }},
+         },
+         nullptr},
         {"blending that keeps the framebuffer",
          [] {
              glEnable(GL_BLEND);
              glBlendFunc(GL_ZERO, GL_ONE);
-         }},
-        {"the min blend equation", [] { glBlendEquation(GL_MIN); }},
-        {"a blend colour", [] { glBlendColor(1, 0.5f, 0.25f, 1); }},
+         },
+         nullptr},
+        {"the min blend equation", [] { glBlendEquation(GL_MIN); }, nullptr},
+        {"a blend colour", [] { glBlendColor(1, 0.5f, 0.25f, 1); }, nullptr},
         {"culling front faces",
          [] {
              glEnable(GL_CULL_FACE);
              glCullFace(GL_FRONT);
-         }},
-        {"culling back faces", [] { glEnable(GL_CULL_FACE); }},
+         },
+         nullptr},
+        {"culling back faces", [] { glEnable(GL_CULL_FACE); }, nullptr},
         {"fixed-function lighting",
          [] {
              glEnable(GL_LIGHTING);
              glEnable(GL_LIGHT0);
-         }},
-        {"polygons drawn as lines", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }},
-        {"colour writes without alpha", [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); }},
+         },
+         nullptr},
+        {"colour material tracking the current colour",
+         [] {
+             glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+             glEnable(GL_COLOR_MATERIAL);
+         },
+         nullptr},
+        {"polygons drawn as lines", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, nullptr},
+        {"back faces drawn as points, large and smooth",
+         [] {
+             glPolygonMode(GL_BACK, GL_POINT);
+             glPointSize(9);
+             glEnable(GL_POINT_SMOOTH);
+         },
+         nullptr},
+        {"smooth polygons and a polygon offset",
+         [] {
+             glEnable(GL_POLYGON_SMOOTH);
+             glEnable(GL_POLYGON_OFFSET_FILL);
+             glPolygonOffset(4, 4);
+         },
+         nullptr},
+        {"colour writes without alpha", [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); }, nullptr},
         {"a stencil test that passes nothing",
          [] {
              glEnable(GL_STENCIL_TEST);
              glStencilFunc(GL_NEVER, 0, 0xFF);
-         }},
+         },
+         nullptr},
+        {"a depth test that passes nothing, without depth writes",
+         [] {
+             glEnable(GL_DEPTH_TEST);
+             glDepthFunc(GL_NEVER);
+             glDepthMask(GL_FALSE);
+             glEnable(GL_DEPTH_CLAMP);
+         },
+         nullptr},
         {"an alpha test",
          [] {
              glEnable(GL_ALPHA_TEST);
              glAlphaFunc(GL_GREATER, 0.75f);
-         }},
+         },
+         nullptr},
         {"an xor logic op",
          [] {
              glEnable(GL_COLOR_LOGIC_OP);
              glLogicOp(GL_XOR);
-         }},
+         },
+         nullptr},
         {"fog over everything",
          [] {
-             const GLfloat green[4] = {0, 1, 0, 1};
+             const GLfloat fog[4] = {0, 1, 0, 1};
              glEnable(GL_FOG);
              glFogi(GL_FOG_MODE, GL_LINEAR);
              glFogf(GL_FOG_START, 1);
              glFogf(GL_FOG_END, 0.5f);
-             glFogfv(GL_FOG_COLOR, green);
+             glFogfv(GL_FOG_COLOR, fog);
+         },
+         nullptr},
+        {"the colour sum with a secondary colour",
+         [] {
+             glEnable(GL_COLOR_SUM);
+             glSecondaryColor3f(0, 0.5f, 0.25f);
+         },
+         [] { glSecondaryColor3f(0, 0, 0); }},
+        {"sRGB writes", [] { glEnable(GL_FRAMEBUFFER_SRGB); }, nullptr},
+        {"rasterizer discard", [] { glEnable(GL_RASTERIZER_DISCARD); }, nullptr},
+        {"primitive restart at index 0",
+         [] {
+             glEnable(GL_PRIMITIVE_RESTART);
+             glPrimitiveRestartIndex(0);
+             glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+         },
+         [] {
+             glDisable(GL_PRIMITIVE_RESTART);
+             glPrimitiveRestartIndex(0);
+             glDisable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+         }},
+        {"clip planes that keep the left half",
+         [] {
+             const double left[4] = {-1, 0, 0, 0};
+             glClipPlane(GL_CLIP_PLANE0, left);
+             glEnable(GL_CLIP_PLANE0);
+             glEnable(GL_CLIP_DISTANCE5);
+         },
+         nullptr},
+        {"multisampling and dithering off, alpha to coverage, to one and a sample coverage of nothing",
+         [] {
+             glDisable(GL_MULTISAMPLE);
+             glDisable(GL_DITHER);
+             glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+             glEnable(GL_SAMPLE_ALPHA_TO_ONE);
+             glEnable(GL_SAMPLE_COVERAGE);
+             glSampleCoverage(0, GL_FALSE);
+             glEnable(GL_SAMPLE_MASK);
+             glSampleMaski(0, 0);
+             glEnable(GL_SAMPLE_SHADING);
+         },
+         nullptr},
+        {"colours unclamped, flat shading from the first vertex",
+         [] {
+             glClampColor(GL_CLAMP_VERTEX_COLOR, GL_FALSE);
+             glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+             glShadeModel(GL_FLAT);
+             glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+         },
+         [] {
+             glClampColor(GL_CLAMP_VERTEX_COLOR, GL_TRUE);
+             glClampColor(GL_CLAMP_FRAGMENT_COLOR, GL_FIXED_ONLY);
+             glProvokingVertex(GL_LAST_VERTEX_CONVENTION);
          }},
         {"a polygon stipple",
          [] {
              glEnable(GL_POLYGON_STIPPLE);
              glPolygonStipple(kStipple);
-         }},
-        {"wide smooth lines",
+         },
+         nullptr},
+        {"wide smooth stippled lines",
          [] {
              glEnable(GL_LINE_SMOOTH);
              glLineWidth(4);
-         }},
+             glEnable(GL_LINE_STIPPLE);
+             glLineStipple(3, 0x0F0F);
+         },
+         nullptr},
         {"2D texturing on four units",
          [] {
              for (int unit = 3; unit >= 0; unit--) {
                  glActiveTexture(GLenum(GL_TEXTURE0 + unit));
                  glEnable(GL_TEXTURE_2D);
              }
-         }},
+         },
+         nullptr},
+        {"texturing on unit 1 with a red texture bound",
+         [&] {
+             if (!made[0]) made[0] = MakeTextureRGBA(1, 1, red);
+             glActiveTexture(GL_TEXTURE1);
+             glBindTexture(GL_TEXTURE_2D, made[0]);
+             glEnable(GL_TEXTURE_2D);
+             glActiveTexture(GL_TEXTURE0);
+         },
+         [&] { glDeleteTextures(1, &made[0]); }},
+        {"cube map, 3D, rectangle and 1D texturing on unit 0, each with a green texture",
+         [&] {
+             const bool make = !made[0];
+             if (make) glGenTextures(4, made);
+             glBindTexture(GL_TEXTURE_CUBE_MAP, made[0]);
+             for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; make && face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; face++)
+                 glTexImage2D(face, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+             glBindTexture(GL_TEXTURE_3D, made[1]);
+             if (make) glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+             glBindTexture(GL_TEXTURE_RECTANGLE, made[2]);
+             if (make) glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+             glBindTexture(GL_TEXTURE_1D, made[3]);
+             if (make) glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA8, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+             for (GLenum target : {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D, GL_TEXTURE_RECTANGLE, GL_TEXTURE_1D}) {
+                 glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                 glEnable(target);
+             }
+         },
+         [&] { glDeleteTextures(4, made); }},
         {"unit 0 replacing the colour by the texture",
-         [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }},
-        {"a colour, matrices and a matrix mode of its own",
+         [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }, nullptr},
+        {"unit 0 blending with an environment colour",
+         [] {
+             const GLfloat blue[4] = {0, 0, 1, 1};
+             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+             glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, blue);
+         },
+         nullptr},
+        {"a texture matrix on unit 0",
+         [] {
+             glMatrixMode(GL_TEXTURE);
+             glScalef(0.25f, 0.5f, 1);
+             glRotatef(30, 0, 0, 1);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         nullptr},
+        {"texture-coordinate generation on unit 0",
+         [] {
+             const GLfloat plane[4] = {0, 0, 0, 0.3f};
+             for (GLenum coordinate : {GL_S, GL_T}) {
+                 glTexGeni(coordinate, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+                 glTexGenfv(coordinate, GL_OBJECT_PLANE, plane);
+             }
+             glEnable(GL_TEXTURE_GEN_S);
+             glEnable(GL_TEXTURE_GEN_T);
+         },
+         nullptr},
+        {"a level-of-detail bias on units 0 and 1",
+         [] {
+             for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+                 glActiveTexture(unit);
+                 glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 4);
+             }
+         },
+         nullptr},
+        {"a sampler with a mipmap filter on units 0 and 1",
+         [&] {
+             if (!made[0]) glGenSamplers(1, made);
+             glSamplerParameteri(made[0], GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+             glBindSampler(0, made[0]);
+             glBindSampler(1, made[0]);
+         },
+         [&] { glDeleteSamplers(1, made); }},
+        {"a colour, a secondary colour, texture coordinates and a normal of its own",
          [] {
              glColor4f(0.2f, 0.4f, 0.6f, 0.8f);
+             glSecondaryColor3f(0.1f, 0.2f, 0.3f);
+             glMultiTexCoord4f(GL_TEXTURE0, 0.5f, 0.25f, 2, 3);
+             glMultiTexCoord2f(GL_TEXTURE1, 0.75f, 0.5f);
+             glNormal3f(0, 1, 0);
+         },
+         [] {
+             glSecondaryColor3f(0, 0, 0);
+             glMultiTexCoord4f(GL_TEXTURE0, 0, 0, 0, 1);
+             glMultiTexCoord4f(GL_TEXTURE1, 0, 0, 0, 1);
+         }},
+        {"matrices and a matrix mode of its own",
+         [] {
              glMatrixMode(GL_PROJECTION);
              glLoadIdentity();
              glOrtho(-2, 2, -2, 2, -1, 1);
@@ -1174,128 +1556,437 @@ TEST_F(PostProcessTest, TheHostsGLStateNeitherSpoilsThePictureNorIsLost)
              glLoadIdentity();
              glTranslatef(0.25f, 0, 0);
              glMatrixMode(GL_TEXTURE);
+         },
+         nullptr},
+        {"another active unit and client unit",
+         [] {
+             glActiveTexture(GL_TEXTURE5);
+             glClientActiveTexture(GL_TEXTURE3);
+         },
+         nullptr},
+        {"a program in use that draws magenta",
+         [&] {
+             if (!made[0]) made[0] = HostProgram(kPlainVertex, kMagenta);
+             if (!FeedbackUnderWay()) glUseProgram(made[0]);
+         },
+         [&] {
+             glUseProgram(0);
+             glDeleteProgram(made[0]);
          }},
+        {"a program pipeline that draws magenta",
+         [&] {
+             if (!made[0]) {
+                 made[0] = glCreateShaderProgramv(GL_FRAGMENT_SHADER, 1, &kMagenta);
+                 glGenProgramPipelines(1, &made[1]);
+                 glUseProgramStages(made[1], GL_FRAGMENT_SHADER_BIT, made[0]);
+             }
+             if (!FeedbackUnderWay()) glBindProgramPipeline(made[1]);
+         },
+         [&] {
+             glBindProgramPipeline(0);
+             glDeleteProgramPipelines(1, &made[1]);
+             glDeleteProgram(made[0]);
+         }},
+        {"an assembly fragment program that draws magenta",
+         [&] {
+             static const char program[] = "!!ARBfp1.0\nMOV result.color, {1.0, 0.0, 1.0, 1.0};\nEND\n";
+             const bool make = !made[0];
+             if (make) glGenProgramsARB(1, made);
+             glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, made[0]);
+             if (make)
+                 glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(sizeof program - 1),
+                                    program);
+             glEnable(GL_FRAGMENT_PROGRAM_ARB);
+         },
+         [&] {
+             glDisable(GL_FRAGMENT_PROGRAM_ARB);
+             glDeleteProgramsARB(1, made);
+         }},
+        {"transform feedback under way",
+         [&] {
+             if (made[0]) return;  // under way until the undo
+             made[0] = HostProgram(kPlainVertex, nullptr, "gl_Position");
+             glGenBuffers(1, &made[1]);
+             glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, made[1]);
+             glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, 4096, nullptr, GL_STREAM_COPY);
+             glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, made[1]);
+             glUseProgram(made[0]);
+             glBeginTransformFeedback(GL_TRIANGLES);
+         },
+         [&] {
+             glEndTransformFeedback();
+             glUseProgram(0);
+             glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
+             glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
+             glDeleteBuffers(1, &made[1]);
+             glDeleteProgram(made[0]);
+         }},
+        {"odd pixel-store modes, pixel transfer and a colour map",
+         [] {
+             for (GLenum mode : {GL_UNPACK_ALIGNMENT, GL_PACK_ALIGNMENT}) glPixelStorei(mode, 8);
+             for (GLenum mode : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS,
+                                 GL_UNPACK_IMAGE_HEIGHT, GL_PACK_ROW_LENGTH, GL_PACK_SKIP_PIXELS})
+                 glPixelStorei(mode, 3);
+             glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_TRUE);
+             glPixelStorei(GL_UNPACK_LSB_FIRST, GL_TRUE);
+             glPixelTransferf(GL_RED_SCALE, 0);
+             glPixelTransferf(GL_GREEN_BIAS, 0.5f);
+             glPixelTransferi(GL_MAP_COLOR, GL_TRUE);
+             glPixelZoom(2, 3);
+         },
+         nullptr},
+        {"pixel unpack and pack buffers bound",
+         [&] {
+             const bool make = !made[0];
+             if (make) glGenBuffers(2, made);
+             glBindBuffer(GL_PIXEL_UNPACK_BUFFER, made[0]);
+             if (make) glBufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_STREAM_DRAW);
+             glBindBuffer(GL_PIXEL_PACK_BUFFER, made[1]);
+             if (make) glBufferData(GL_PIXEL_PACK_BUFFER, 16, nullptr, GL_STREAM_READ);
+         },
+         [&] { glDeleteBuffers(2, made); }},
+        {"a vertex array, array and element buffers and client arrays",
+         [&] {
+             static const GLfloat far[8] = {5, 5, 5, 5, 5, 5, 5, 5};
+             glVertexPointer(2, GL_FLOAT, 0, far);
+             glEnableClientState(GL_VERTEX_ARRAY);
+             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+             if (!made[0]) {
+                 glGenVertexArrays(1, made);
+                 glGenBuffers(2, &made[1]);
+             }
+             glBindVertexArray(made[0]);
+             glBindBuffer(GL_ARRAY_BUFFER, made[1]);
+             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made[2]);
+         },
+         [&] {
+             glBindVertexArray(0);
+             glDeleteVertexArrays(1, made);
+             glDeleteBuffers(2, &made[1]);
+         }},
+        {"a renderbuffer bound and another read framebuffer",
+         [&] {
+             glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
+             glBindFramebuffer(GL_READ_FRAMEBUFFER, other);
+         },
+         [] { glBindRenderbuffer(GL_RENDERBUFFER, 0); }},
     };
-    // Runs draw into the host's framebuffer with the host's state set over
-    // GL's defaults (what earlier draws left of the state read goes back to
-    // them): that state is the same after, and no call raised an error.
-    // Everything comes back to what it was before.
-    const auto underHostState = [framebuffer](const std::function<void()>& set, const std::function<void()>& draw) {
+    // The render target the main graph reads, in four colours.
+    const auto fillTarget = [] {
+        FBO& picture = gEngine->renderTargets.Get(0)->fbo;
+        picture.Bind();
+        glEnable(GL_SCISSOR_TEST);
+        for (const Quadrant& q : Quadrants()) {
+            glScissor(q.x * kSize / 2, q.y * kSize / 2, kSize / 2, kSize / 2);
+            glClearColor(q.r, q.g, q.b, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glScissor(0, 0, kSize, kSize);
+        glClearColor(0, 0, 0, 0);
+        picture.UnBind();
+    };
+    const std::string document = R"({
+        "RenderTargets": {"vector": [{"width": 64, "height": 64, "depth": true}]},
+        "PostProcesses": {"map": [
+            {"name": "g", "layers": [{"type": "R2T"}, {"type": "Inverse"}, {"type": "BlendFixed"}, {"type": "Zoom"},
+                                     {"type": "Screen"}, {"type": "GradRot"}],
+             "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}, {"iL": 2, "iS": 0, "oL": 1, "oS": 0},
+                          {"iL": 2, "iS": 1, "oL": 5, "oS": 0}, {"iL": 3, "iS": 0, "oL": 2, "oS": 0},
+                          {"iL": 4, "iS": 0, "oL": 3, "oS": 0}]},
+            {"name": "a", "layers": [{"type": "Texture"}, {"type": "Screen"}],
+             "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}]}]}})";
+    // The main graph's values, the same for every row.
+    const auto setValues = [] {
+        const std::vector<Layer*>& layers = gEngine->postProcesses.Find("g")->layers;
+        layers[2]->Value("sFactor")[0] = 8;   // GL_DST_ALPHA
+        layers[2]->Value("dFactor")[0] = 11;  // GL_ONE_MINUS_CONSTANT_COLOR
+        const float tint[4] = {1, 0.8f, 0.6f, 0.5f};
+        std::copy(tint, tint + 4, layers[4]->Value("color"));
+        layers[4]->Value("angle")[0] = 20;
+        layers[4]->Value("scale")[0] = 0.75f;
+        layers[4]->Value("debug")[0] = 1;
+        layers[5]->Value("color1")[0] = 0.3f;
+        layers[5]->Value("color2")[1] = 0.4f;
+        gEngine->postProcesses.Find("a")->layers[1]->Value("scale")[0] = 0.5f;
+    };
+
+    // What the fixture's earlier tests left goes back to GL's defaults.
+    glScissor(0, 0, kSize, kSize);
+    glClearColor(0, 0, 0, 0);
+    for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(mode);
+        glLoadIdentity();
+    }
+    const auto cleanState = HostGLState();
+    // Runs call with the row's state set over GL's defaults, in the host's
+    // framebuffer: that state is the same after, and no call raised an error.
+    const auto underHostState = [&](const std::function<void()>& set, const std::function<void()>& call) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(0, 0, kSize, kSize);
         glPushAttrib(GL_ALL_ATTRIB_BITS);
-        for (int unit = 3; unit >= 0; unit--) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-            glDisable(GL_TEXTURE_2D);
-        }
-        glColor4f(1, 1, 1, 1);
-        glMatrixMode(GL_MODELVIEW);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
         set();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "the host's own state";
         const std::map<std::string, std::string> before = HostGLState();
-        draw();
+        call();
         EXPECT_EQ(StateChanges(before, HostGLState()), "");
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        glPopClientAttrib();
         glPopAttrib();
         for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
             glMatrixMode(mode);
             glLoadIdentity();
         }
+        // What the attribute stacks leave out here goes back to GL's
+        // defaults too (a row's undo deletes what it made).
+        for (GLenum capability : {GL_RASTERIZER_DISCARD, GL_COLOR_SUM, GL_SAMPLE_MASK, GL_SAMPLE_SHADING})
+            glDisable(capability);
+        glSampleCoverage(1, GL_FALSE);
+        glSampleMaski(0, ~0u);
     };
-    std::vector<unsigned char> clean;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.state);
-        // A graph of its own each time: a layer's framebuffer must not hold
-        // what an earlier draw left.
-        PostProcess graph("g");
-        const std::vector<Layer*> chain = Chain(graph, {"R2T", "Inverse", "BlendFixed", "Screen"});
-        Layer* gradient = graph.AddNode("GradRot", 0, 0);
-        gradient->Value("color1")[0] = 0.3f;
-        gradient->Value("color1")[2] = 0.2f;
-        gradient->Value("color2")[0] = 0;
-        gradient->Value("color2")[1] = 0.4f;
-        gradient->Value("color2")[2] = 0.1f;
-        graph.connects.push_back({chain[2], 1, gradient, 0});
-        chain[2]->Value("sFactor")[0] = 8;   // GL_DST_ALPHA
-        chain[2]->Value("dFactor")[0] = 11;  // GL_ONE_MINUS_CONSTANT_COLOR
-        const float tint[4] = {1, 0.8f, 0.6f, 0.5f};
-        std::copy(tint, tint + 4, chain[3]->Value("color"));
-        chain[3]->Value("angle")[0] = 20;
-        chain[3]->Value("scale")[0] = 0.75f;
-        chain[3]->Value("debug")[0] = 1;
-        graph.BuildPipeLine();
-        ASSERT_EQ(graph.pipeline.size(), 5u);
-
-        // The host sets its state each frame.
-        underHostState(row.set, [&] {
-            for (int i = 0; i < 6; i++) {
-                row.set();
-                graph.Render();
-            }
-        });
+    const auto picture = [framebuffer] {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        const std::vector<unsigned char> picture = ReadFramebufferRGBA(0, 0, kSize, kSize);
+        std::vector<unsigned char> pixels = ReadFramebufferRGBA(0, 0, kSize, kSize);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (clean.empty()) {
-            clean = picture;
-            // The picture has the clear's black, the translucent turned
-            // Screen and its outline: a wrong state shows.
+        return pixels;
+    };
+    std::map<std::string, std::vector<unsigned char>> clean;
+    const auto compare = [&clean](const std::string& what, const std::vector<unsigned char>& pixels) {
+        if (!clean.count(what)) {
+            clean[what] = pixels;
+            // A wrong state shows: the picture has several colours.
             std::set<std::vector<unsigned char>> colours;
-            for (size_t at = 0; at < picture.size(); at += 4)
-                colours.insert({picture.begin() + long(at), picture.begin() + long(at) + 4});
-            EXPECT_GE(colours.size(), 8u);
-            EXPECT_TRUE(colours.count({0, 0, 0, 255}));
-            continue;
+            for (size_t at = 0; at < pixels.size(); at += 4)
+                colours.insert({pixels.begin() + long(at), pixels.begin() + long(at) + 4});
+            EXPECT_GE(colours.size(), what == "the main graph's frames" ? 8u
+                                      : what == "the load's frame"      ? 1u
+                                                                        : 2u)
+                << what;
+            return;
         }
         int differ = 0;
-        for (size_t at = 0; at < picture.size(); at += 4)
-            differ += !std::equal(picture.begin() + long(at), picture.begin() + long(at) + 4, clean.begin() + long(at));
-        EXPECT_EQ(differ, 0) << "pixels unlike the clean picture";
-    }
-
-    // The exported calls that draw or make a graph's objects, from a clean
-    // state and with all of the host's state above at once.
-    const std::string document = R"({
-        "RenderTargets": {"vector": [{"width": 32, "height": 16, "depth": true}]},
-        "PostProcesses": {"map": [
-            {"name": "g", "layers": [{"type": "R2T"}, {"type": "GradRot"}, {"type": "BlendFixed"}, {"type": "Screen"}],
-             "connects": [{"iL": 2, "iS": 0, "oL": 0, "oS": 0}, {"iL": 2, "iS": 1, "oL": 1, "oS": 0},
-                          {"iL": 3, "iS": 0, "oL": 2, "oS": 0}]},
-            {"name": "t", "layers": [{"type": "Texture"}, {"type": "Screen"}],
-             "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}]}]}})";
-    const unsigned char white[4] = {255, 255, 255, 255};
-    const GLuint texture = MakeTextureRGBA(1, 1, white);
-    const struct {
-        const char* call;
-        std::function<void()> run;
-    } calls[] = {
-        {"enLoad", [&] { enLoad(document.data(), int(document.size()), false, false); }},
-        {"enPostProcessAddTexture", [&] { enPostProcessAddTexture("host", texture); }},
-        {"enPostProcessRender", [] { enPostProcessRender("g"); }},
-        {"enPostProcessRender, the host's texture", [] { enPostProcessRender("t"); }},
+        for (size_t at = 0; at < pixels.size(); at += 4)
+            differ +=
+                !std::equal(pixels.begin() + long(at), pixels.begin() + long(at) + 4, clean[what].begin() + long(at));
+        EXPECT_EQ(differ, 0) << what << ": pixels unlike the clean picture";
     };
-    for (bool all : {false, true})
-        for (const auto& call : calls) {
-            SCOPED_TRACE(std::string(call.call) + (all ? ", all of the host's state" : ", a clean state"));
-            underHostState(
-                [&] {
-                    for (const auto& row : rows)
-                        if (all) row.set();
-                },
-                call.run);
-        }
-    ASSERT_NE(engine->postProcesses.Find("g"), nullptr);
-    EXPECT_EQ(engine->postProcesses.Find("g")->pipeline.size(), 4u);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteTextures(1, &texture);
+    const auto drawAll = [&](const std::function<void()>& set) {
+        enNew(kSize, kSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        underHostState(set, [&] { enLoad(document.data(), int(document.size()), false, false); });
+        ASSERT_NE(gEngine->postProcesses.Find("g"), nullptr);
+        ASSERT_EQ(gEngine->postProcesses.Find("g")->pipeline.size(), 6u);
+        compare("the load's frame", picture());
+        underHostState(set, [&] { enPostProcessAddTexture("host", hostTexture); });
+        setValues();
+        fillTarget();
+        underHostState(set, [] {
+            for (int i = 0; i < 6; i++) enPostProcessRender("g");
+        });
+        compare("the main graph's frames", picture());
+        underHostState(set, [] {
+            for (int i = 0; i < 2; i++) enPostProcessRender("a");
+        });
+        compare("the host texture's frames", picture());
+    };
+    std::vector<std::array<GLuint, 4>> names(std::size(rows));
+    const auto undo = [&](size_t i) {
+        made = names[i].data();
+        if (rows[i].undo) rows[i].undo();
+    };
+    for (size_t i = 0; i < std::size(rows); i++) {
+        SCOPED_TRACE(rows[i].state);
+        made = names[i].data();
+        drawAll(rows[i].set);
+        undo(i);
+        names[i] = {};
+        ASSERT_EQ(StateChanges(cleanState, HostGLState()), "") << "the row's undo leaves state behind";
+    }
+    {
+        SCOPED_TRACE("all of the host's state at once");
+        drawAll([&] {
+            for (size_t i = 0; i < std::size(rows); i++) {
+                made = names[i].data();
+                rows[i].set();
+            }
+        });
+        for (size_t i = std::size(rows); i-- > 0;) undo(i);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDeleteTextures(1, &hostTexture);
     glDeleteFramebuffers(1, &framebuffer);
+    glDeleteFramebuffers(1, &other);
     glDeleteRenderbuffers(1, &depthStencil);
     glDeleteTextures(1, &color);
 }
 
-// A host whose attribute stack is full still gets the picture, and a line
-// that says its state is left as the passes set it; none of its own entries
-// is taken.
-TEST_F(PostProcessTest, AHostsFullAttributeStackIsNamedAndKeptWhole)
+// Uploads of pixels the engine makes for a host read its own pixels, whatever
+// pixel-store, pixel-transfer and buffer state the host left, and leave that
+// state as it was: an image file, an empty texture, a document's
+// framebuffers.
+TEST_F(PostProcessTest, UploadsReadTheEnginesPixelsWhateverTheHostLeft)
+{
+    // A 3 x 3 image of nine colours: odd rows, every pixel told apart.
+    std::string tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 3, 0, 24, 0};
+    for (int i = 0; i < 9; i++) tga += {char(40 * (i % 3)), char(100 + 15 * i), char(250 - 20 * (i / 3))};
+    TempDir dir;
+    dir.Write("nine.tga", tga);
+    const std::string image = dir.File("nine.tga");
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[0]);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[1]);
+    glBufferData(GL_PIXEL_PACK_BUFFER, 16, nullptr, GL_STREAM_READ);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    // The texture's level 0 as RGBA bytes, its width and height first.
+    const auto contents = [](GLuint texture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4 + 2);
+        pixels[0] = (unsigned char)width;
+        pixels[1] = (unsigned char)height;
+        if (width > 0 && height > 0) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, &pixels[2]);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return pixels;
+    };
+    const auto hostState = [&buffers](bool odd) {
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPushAttrib(GL_PIXEL_MODE_BIT);
+        if (!odd) return;
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[0]);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, buffers[1]);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 5);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 1);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 2);
+        glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_TRUE);
+        glPixelTransferf(GL_RED_SCALE, 0);
+        glPixelTransferf(GL_BLUE_BIAS, 0.5f);
+    };
+    const auto endHostState = [] {
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glPopAttrib();
+        glPopClientAttrib();
+    };
+    const std::string document = R"({"RenderTargets": {"vector": [{"width": 32, "height": 16, "depth": true}]},
+        "PostProcesses": {"map": [{"name": "g", "layers": [{"type": "R2T"}, {"type": "Inverse"}, {"type": "Screen"}],
+             "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}, {"iL": 2, "iS": 0, "oL": 1, "oS": 0}]}]}})";
+    std::vector<unsigned char> want[3];
+    for (bool odd : {false, true}) {
+        SCOPED_TRACE(odd ? "the host's buffers and odd modes" : "a clean state");
+        enNew(kSize, kSize);
+        LogCapture log;
+        // The texture calls leave unit 0 active with 2D texturing on (what
+        // they bind with); the state the uploads read is the host's.
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        hostState(odd);
+        const std::map<std::string, std::string> before = HostGLState();
+        GLTexture* loaded = enTextureLoad(image.c_str());
+        GLTexture* created = enTextureCreate(kSize, kSize / 2, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+        enLoad(document.data(), int(document.size()), false, false);
+        EXPECT_EQ(StateChanges(before, HostGLState()), "");
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        endHostState();
+        EXPECT_EQ(log.Errors(), 0);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(loaded->width, 3);
+        EXPECT_EQ(loaded->height, 3);
+        // The images the uploads made, the frame of the document's graph.
+        const std::vector<unsigned char> got[3] = {contents(loaded->id), contents(created->id),
+                                                   Frames(*gEngine->postProcesses.Find("g"), 3)};
+        EXPECT_EQ(got[1][0], kSize);
+        EXPECT_EQ(got[1][1], kSize / 2);
+        EXPECT_TRUE(gEngine->renderTargets.Get(0)->fbo.Live());
+        for (int i = 0; i < 3; i++) {
+            if (!odd) want[i] = got[i];
+            else EXPECT_EQ(got[i], want[i]) << "upload " << i;
+        }
+        // The cache would hand the same record back: the next round loads again.
+        TextureCache().erase(image);
+        delete loaded;
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDeleteBuffers(2, buffers);
+}
+
+// A host whose projection, model-view and texture stacks are full keeps every
+// entry, gets no overflow and the picture, from every call that draws.
+TEST_F(PostProcessTest, AHostsFullMatrixStacksKeepEveryEntry)
+{
+    PostProcess screen("screen"), split("split");
+    Chain(screen, {"GradRot", "Screen"}).back()->Value("debug")[0] = 1;
+    Chain(split, {"GradRot", "Split"}).back()->Value("perc")[0] = 0.25f;
+    const auto draw = [&] {
+        std::vector<unsigned char> pictures;
+        for (PostProcess* graph : {&screen, &split}) {
+            Frames(*graph, 2);
+            const std::vector<unsigned char> picture = ReadFramebufferRGBA(0, 0, kSize, kSize);
+            pictures.insert(pictures.end(), picture.begin(), picture.end());
+        }
+        return pictures;
+    };
+    const std::vector<unsigned char> clean = draw();
+    const struct {
+        GLenum mode, depth, most, top;
+    } stacks[] = {{GL_PROJECTION, GL_PROJECTION_STACK_DEPTH, GL_MAX_PROJECTION_STACK_DEPTH, GL_PROJECTION_MATRIX},
+                  {GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH, GL_MODELVIEW_MATRIX},
+                  {GL_TEXTURE, GL_TEXTURE_STACK_DEPTH, GL_MAX_TEXTURE_STACK_DEPTH, GL_TEXTURE_MATRIX}};
+    // Each entry told apart: a translation by its stack and depth.
+    for (const auto& s : stacks) {
+        GLint most = 0;
+        glGetIntegerv(s.most, &most);
+        glMatrixMode(s.mode);
+        for (int i = 1; i < most; i++) {
+            glPushMatrix();
+            glLoadIdentity();
+            glTranslatef(float(i), float(s.mode), 0);
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    // The host's own tops are no identities.
+    for (const auto& s : stacks) {
+        glMatrixMode(s.mode);
+        glScalef(0.5f, 2, 1);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    std::map<std::string, std::string> before = HostGLState();
+    // The Screen and the Split draw with matrices of their own.
+    EXPECT_EQ(draw(), clean);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(StateChanges(before, HostGLState()), "");
+    for (const auto& s : stacks) {
+        GLint most = 0, depth = 0;
+        glGetIntegerv(s.most, &most);
+        glGetIntegerv(s.depth, &depth);
+        EXPECT_EQ(depth, most) << s.mode;
+        glMatrixMode(s.mode);
+        for (int i = most - 1; i >= 1; i--) {
+            GLfloat top[16] = {};
+            glGetFloatv(s.top, top);
+            EXPECT_EQ(top[12], float(i)) << s.mode << " entry " << i;
+            EXPECT_EQ(top[13], float(s.mode)) << s.mode << " entry " << i;
+            glPopMatrix();
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A host whose attribute stack is full still gets the picture and its state
+// back, from the render and from a load that makes render targets; none of
+// its own entries is taken.
+TEST_F(PostProcessTest, AHostsFullAttributeStackIsKeptWhole)
 {
     PostProcess graph("g");
     Chain(graph, {"GradRot", "Screen"});
@@ -1305,16 +1996,21 @@ TEST_F(PostProcessTest, AHostsFullAttributeStackIsNamedAndKeptWhole)
     ASSERT_GT(most, 0);
     // The deepest entry has culling off; the host's current state culls
     // every face.
-    for (int i = 0; i < most; i++) glPushAttrib(GL_ENABLE_BIT);
+    for (int i = 0; i < most; i++) glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT_AND_BACK);
     LogCapture log;
     EXPECT_EQ(Frames(graph, 2), clean);
+    const std::string document = R"({"RenderTargets": {"vector": [{"width": 32, "height": 16, "depth": true}]}})";
+    enLoad(document.data(), int(document.size()), false, false);
+    EXPECT_TRUE(gEngine->renderTargets.Get(0)->fbo.Live());
+    enRenderTargetBind(0);
+    enRenderTargetUnBind(0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, most);
-    EXPECT_EQ(log.Errors(), 1) << "one line for the frames";
-    EXPECT_TRUE(log.Contains("attribute stack is full"));
+    EXPECT_EQ(log.Errors(), 0);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << "the host's current state came back";
     for (int i = 0; i < most; i++) glPopAttrib();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the host's own entry came back";

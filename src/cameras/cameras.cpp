@@ -25,6 +25,7 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "window/glcontext.h"
+#include "window/glstate.h"
 
 float gCameraZNear = -1.0f;
 float gCameraZFar = -1.0f;
@@ -318,9 +319,9 @@ void Camera::Render()
 
 void Camera::DrawGrid() const
 {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    const bool pushed = GLPushAttribs(GL_ALL_ATTRIB_BITS, false, "a camera's grid");
+    GLKeptMatrix modelview;
+    GLKeepMatrix(GL_MODELVIEW, modelview);
     glScalef(scale, scale, scale);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
@@ -355,19 +356,18 @@ void Camera::DrawGrid() const
     }
     glEnd();
 
-    glPopMatrix();
-    glPopAttrib();
+    GLRestoreMatrix(modelview);
+    if (pushed) glPopAttrib();
 }
 
 void Camera::DrawThirds() const
 {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
+    GLKeptMatrix projection, modelview;
+    GLKeepMatrix(GL_PROJECTION, projection);
     glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    GLKeepMatrix(GL_MODELVIEW, modelview);
     glLoadIdentity();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    const bool pushed = GLPushAttribs(GL_ALL_ATTRIB_BITS, false, "a camera's thirds");
     glLineWidth(1.0f);
     glUseProgram(0);
     glDisable(GL_BLEND);
@@ -387,11 +387,9 @@ void Camera::DrawThirds() const
     glVertex2f(third, 1);
     glEnd();
 
-    glPopAttrib();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    if (pushed) glPopAttrib();
+    GLRestoreMatrix(projection);
+    GLRestoreMatrix(modelview);
 }
 
 // ---------------------------------------------------------------------------

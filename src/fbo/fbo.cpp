@@ -179,14 +179,14 @@ void FBO::Bind()
 {
     if (!Live()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, samples > 0 ? mfbo : fbo);
-    if (saveViewport) glPushAttrib(GL_VIEWPORT_BIT);
+    if (saveViewport) glGetIntegerv(GL_VIEWPORT, savedViewport);
     glViewport(0, 0, width, height);
 }
 
 void FBO::UnBind()
 {
     if (!Live()) return;
-    if (saveViewport) glPopAttrib();
+    if (saveViewport) glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     if (samples > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, mfbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
@@ -211,7 +211,7 @@ void FBO::Clear()
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    if (saveViewport) glPopAttrib();
+    if (saveViewport) glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (mipmap) color.GenerateMipmap();
 }

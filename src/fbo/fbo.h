@@ -38,6 +38,7 @@ struct FBO {
     unsigned int colorBuffer = 0;
     unsigned int depthBuffer = 0;
     bool saveViewport = false;  // Bind saves the caller's viewport, UnBind restores it
+    int savedViewport[4] = {0, 0, 0, 0};  // kept here, not on the caller's attribute stack
     bool mipmap = false;
     unsigned int generation = 0;  // the GL context the names above belong to
     // What the owner counts of it against the memory budget (as a render

@@ -27,6 +27,7 @@
 #include "engine/engine.h"
 #include "platform/counter.h"
 #include "window/glcontext.h"
+#include "window/glstate.h"
 #include "window/window.h"
 
 // ---------------------------------------------------------------------------
@@ -313,6 +314,8 @@ struct SavedGLState {
     GLint program, activeTexture, clientActiveTexture, texture, sampler;
     GLint vertexArray, arrayBuffer, elementBuffer;
     GLint polygonMode[2], viewport[4], scissor[4], shadeModel, textureEnvMode;
+    GLKeptMatrix matrices[3];
+    bool attribs, clientAttribs;  // pushed
 };
 
 static SavedGLState SaveGLState()
@@ -338,23 +341,19 @@ static SavedGLState SaveGLState()
     glGetIntegerv(GL_SCISSOR_BOX, saved.scissor);
     glGetIntegerv(GL_SHADE_MODEL, &saved.shadeModel);
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &saved.textureEnvMode);
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
-        glMatrixMode(mode);
-        glPushMatrix();
-    }
+    saved.attribs = GLPushAttribs(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT, false,
+                                  "the GUI's render");
+    saved.clientAttribs = GLPushAttribs(GL_CLIENT_VERTEX_ARRAY_BIT, true, "the GUI's render");
+    const GLenum modes[3] = {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW};
+    for (int i = 0; i < 3; i++) GLKeepMatrix(modes[i], saved.matrices[i]);
     return saved;
 }
 
 static void RestoreGLState(const SavedGLState& saved)
 {
-    for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
-        glMatrixMode(mode);
-        glPopMatrix();
-    }
-    glPopClientAttrib();
-    glPopAttrib();
+    for (int i = 3; i-- > 0;) GLRestoreMatrix(saved.matrices[i]);
+    if (saved.clientAttribs) glPopClientAttrib();
+    if (saved.attribs) glPopAttrib();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, saved.textureEnvMode);
     glShadeModel(GLenum(saved.shadeModel));
     glScissor(saved.scissor[0], saved.scissor[1], saved.scissor[2], saved.scissor[3]);

@@ -125,22 +125,20 @@ void Layer::DrawQuad()
     TextureDrawQuad();
 }
 
-void LayerPushMatrices()
+LayerMatrices LayerPushMatrices()
 {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
+    LayerMatrices kept;
+    GLKeepMatrix(GL_PROJECTION, kept.projection);
     glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    GLKeepMatrix(GL_MODELVIEW, kept.modelview);
     glLoadIdentity();
+    return kept;
 }
 
-void LayerPopMatrices()
+void LayerPopMatrices(const LayerMatrices& kept)
 {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    GLRestoreMatrix(kept.projection);
+    GLRestoreMatrix(kept.modelview);
 }
 
 void LayerDashedLines(unsigned int mode, const float (*points)[2], int count)

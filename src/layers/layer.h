@@ -14,6 +14,7 @@
 #include "layers/deploytextures.h"
 #include "parameters/parameters.h"
 #include "program/program.h"
+#include "window/glstate.h"
 
 class Layer;
 struct LayerDecl;
@@ -72,10 +73,14 @@ struct LayerParameter {
 // minimum..maximum: documents and animation set values past the declared
 // range, and NaN reads as minimum.
 float LayerClamp(float value, float minimum, float maximum);
-// For the output layers' fixed-function drawing: both matrices pushed and
-// set to identity (model-view current afterwards), and popped again.
-void LayerPushMatrices();
-void LayerPopMatrices();
+// For the output layers' fixed-function drawing: both matrices kept (on
+// their stacks while they have room) and set to identity, model-view current
+// afterwards; and put back.
+struct LayerMatrices {
+    GLKeptMatrix projection, modelview;
+};
+LayerMatrices LayerPushMatrices();
+void LayerPopMatrices(const LayerMatrices& kept);
 // Lines through points (mode GL_LINES or GL_LINE_LOOP, width 1) as a dashed
 // white-on-black frame; the current colour is white afterwards.
 void LayerDashedLines(unsigned int mode, const float (*points)[2], int count);

@@ -21,7 +21,7 @@ public:
         const float* position = Value("position");
         const float* size = Value("size");
         const float scale = Value("scale")[0];
-        LayerPushMatrices();
+        const LayerMatrices kept = LayerPushMatrices();
         glMatrixMode(GL_PROJECTION);
         glOrtho(0, 1920, 1080, 0, -1, 1);
         glMatrixMode(GL_MODELVIEW);
@@ -48,7 +48,7 @@ public:
 
         if (Value("debug")[0] > 0.5f) LayerDashedLines(GL_LINE_LOOP, corners, 4);
         glColor4f(1, 1, 1, 1);
-        LayerPopMatrices();
+        LayerPopMatrices(kept);
     }
 };
 

@@ -32,10 +32,10 @@ public:
         Half(inputs[0].texture, Value("leftDepth")[0] > 0.5f, -1, x);
         Half(inputs[1].texture, Value("rightDepth")[0] > 0.5f, x, 1);
 
-        LayerPushMatrices();
+        const LayerMatrices kept = LayerPushMatrices();
         const float divider[2][2] = {{x, 1}, {x, -1}};
         LayerDashedLines(GL_LINES, divider, 2);
-        LayerPopMatrices();
+        LayerPopMatrices(kept);
     }
 
 private:

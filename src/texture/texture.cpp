@@ -18,6 +18,7 @@
 #include "log/strings.h"
 #include "program/program.h"
 #include "window/glcontext.h"
+#include "window/glstate.h"
 
 // ---------------------------------------------------------------------------
 // GLTexture
@@ -88,12 +89,12 @@ bool GLTexture::Load(const std::string& file, bool dxt, bool report)
     if (pixels) {
         // SOIL uploads tightly packed rows but leaves the unpack alignment as it
         // is; with the default of 4 an odd-width RGB image comes out skewed.
-        GLint alignment = 4;
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        const GLUploadState upload;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         unsigned int flags = SOIL_FLAG_INVERT_Y | (dxt ? SOIL_FLAG_COMPRESS_TO_DXT : 0);
         id = SOIL_create_OGL_texture(pixels, imageWidth, imageHeight, channels, SOIL_CREATE_NEW_ID, flags);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        // The default the upload state found or set; the caller's comes back with it.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         SOIL_free_image_data(pixels);
     }
     if (!id) return false;
@@ -124,6 +125,7 @@ std::string GLTexture::Create(int w, int h, GLint filter, GLint internalFormat, 
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const GLUploadState upload;
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, pixels);
     glBindTexture(GL_TEXTURE_2D, 0);
     LOG_INFO("create %s:%u %dx%d", name.c_str(), id, width, height);
