@@ -593,3 +593,40 @@ TEST_F(TextureTest, WhatCannotBeMadeIsRefusedInALineAndLeavesNoGLError)
     EXPECT_GE(TextureCache().size() - cached, madeByHost);
     EXPECT_LE(TextureCache().size() - cached, madeByHost + std::size(kHostErrors));
 }
+
+// An image file wider or higher than GL takes is scaled down to the largest
+// texture as it loads: made, with no line and no GL error of the engine's.
+TEST_F(TextureTest, ImagesPastTheLargestTextureLoadScaledToItAndLeaveNoGLError)
+{
+    const int most = TextureMaxSize();
+    const struct {
+        int width, height;
+    } images[] = {{most + 1, 2}, {2, most + 1}, {2 * most + 3, 1}};
+    TempDir dir;
+    int n = 0;
+    for (const auto& image : images) {
+        for (const HostError& host : kHostErrors) {
+            SCOPED_TRACE(
+                StringFormat("%dx%d, the host's %s", image.width, image.height, GLErrorName(host.error).c_str()));
+            // A name of its own each time: the cache would give the first record back.
+            const std::string file = dir.File(StringFormat("wide%d.bmp", n++));
+            dir.Write(file.substr(dir.Path().size() + 1), MakeBMP(image.width, image.height));
+            LogCapture log;
+            ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            host.make();
+            GLTexture* texture = enTextureLoad(file.c_str());
+            EXPECT_EQ(glGetError(), host.error);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(log.Errors(), 0);
+            const GLint width = LevelSize(enTextureID(texture), GL_TEXTURE_WIDTH);
+            const GLint height = LevelSize(enTextureID(texture), GL_TEXTURE_HEIGHT);
+            EXPECT_GE(width, 1);
+            EXPECT_GE(height, 1);
+            EXPECT_LE(width, most);
+            EXPECT_LE(height, most);
+            EXPECT_EQ(texture->width, width);
+            EXPECT_EQ(texture->height, height);
+        }
+    }
+}
