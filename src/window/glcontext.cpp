@@ -20,20 +20,17 @@
 // ---------------------------------------------------------------------------
 
 static unsigned int gLastGeneration = 0;
-// Read by any thread that calls in (GLContextThread); set only by the
-// context's own.
-static std::atomic<unsigned int> gGeneration{0};
-// The generation made current on this thread; 0 on every other thread.
-static thread_local unsigned int tGeneration = 0;
+std::atomic<unsigned int> gGLContextGeneration{0};
+__thread unsigned int tGLContextGeneration = 0;
 
 bool GLContextLive()
 {
-    return gGeneration != 0;
+    return gGLContextGeneration != 0;
 }
 
 unsigned int GLContextGeneration()
 {
-    return gGeneration;
+    return gGLContextGeneration;
 }
 
 bool GLContextFor(const char* call)
@@ -47,16 +44,16 @@ bool GLContextFor(const char* call)
 
 bool GLContextOwns(unsigned int generation)
 {
-    return generation != 0 && generation == gGeneration;
+    return generation != 0 && generation == gGLContextGeneration;
 }
 
 // ---------------------------------------------------------------------------
 // Thread
 // ---------------------------------------------------------------------------
 
-// Out of line: the check itself stays a load and a compare. A thread that
-// calls every frame is named once per call and context, not every frame.
-static bool RefuseThread(const char* call, unsigned int live)
+// A thread that calls every frame is named once per call and context, not
+// every frame.
+bool GLContextRefuseThread(const char* call, unsigned int live)
 {
     static std::mutex* mutex = new std::mutex;  // never destroyed: a thread may call in at exit
     static std::set<std::string>* told = new std::set<std::string>;
@@ -73,13 +70,6 @@ static bool RefuseThread(const char* call, unsigned int live)
               "GL context is current)",
               call ? call : "");
     return false;
-}
-
-bool GLContextThread(const char* call)
-{
-    const unsigned int live = gGeneration.load(std::memory_order_relaxed);
-    if (live == 0 || live == tGeneration) return true;
-    return RefuseThread(call, live);
 }
 
 // ---------------------------------------------------------------------------
@@ -120,23 +110,23 @@ GLVideoMemory GLContextVideoMemory()
 {
     if (!GLContextLive()) return {};
     // Budgets are checked for every framebuffer made; the driver is asked once.
-    if (gVideoMemoryGeneration != gGeneration) {
+    if (gVideoMemoryGeneration != gGLContextGeneration) {
         gVideoMemory = QueryVideoMemory();
-        gVideoMemoryGeneration = gGeneration;
+        gVideoMemoryGeneration = gGLContextGeneration;
     }
     return gVideoMemory;
 }
 
 void GLContextMade()
 {
-    gGeneration = ++gLastGeneration;
-    tGeneration = gGeneration;
+    gGLContextGeneration = ++gLastGeneration;
+    tGLContextGeneration = gGLContextGeneration;
 }
 
 void GLContextGone()
 {
-    gGeneration = 0;
-    tGeneration = 0;
+    gGLContextGeneration = 0;
+    tGLContextGeneration = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // one, and forgets (never deletes) the names of any other.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -19,12 +20,25 @@ unsigned int GLContextGeneration();
 // it did nothing for want of a window (before any window, GL's entry points are
 // not even loaded).
 bool GLContextFor(const char* call);
+// The live context's generation (0 for none), read by any thread that calls
+// in, and the one made current on the calling thread (0 on every other
+// thread; in the static TLS block, as the general model's lookup would cost
+// more than a cheap call). Only GLContextMade and GLContextGone set them.
+extern std::atomic<unsigned int> gGLContextGeneration;
+extern __thread unsigned int tGLContextGeneration __attribute__((tls_model("initial-exec")));
+// The line for a call GLContextThread refuses; false.
+bool GLContextRefuseThread(const char* call, unsigned int live);
 // For every exported call that touches GL or the engine's state, first thing:
 // true on the thread the window's context was made current on, and on any
 // thread while there is no context; false on any other thread, where the call
 // must do nothing, with an error line naming it (once per call and context).
-// Costs a load and a compare.
-bool GLContextThread(const char* call);
+// Inline: two loads and two compares on every call.
+inline bool GLContextThread(const char* call)
+{
+    const unsigned int live = gGLContextGeneration.load(std::memory_order_relaxed);
+    if (live == 0 || live == tGLContextGeneration) return true;
+    return GLContextRefuseThread(call, live);
+}
 // True when objects made in generation belong to the live context.
 bool GLContextOwns(unsigned int generation);
 // What a driver reports of its video memory, in bytes; 0 for a report it does
