@@ -630,3 +630,30 @@ TEST_F(TextureTest, ImagesPastTheLargestTextureLoadScaledToItAndLeaveNoGLError)
         }
     }
 }
+
+// GL has no call that fails for want of memory and changes nothing: an
+// out-of-memory error the host left unread cannot be given back, and a line
+// says it was taken.
+TEST_F(TextureTest, AnOutOfMemoryErrorTheHostLeftIsNamedWhenItCannotBeGivenBack)
+{
+    const int most = TextureMaxSize();
+    GLuint huge = 0;
+    glGenTextures(1, &huge);
+    glBindTexture(GL_TEXTURE_2D, huge);
+    auto allocate = [&] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, most, most, 0, GL_RGBA, GL_FLOAT, nullptr); };
+    allocate();
+    const GLenum error = glGetError();
+    if (error != GL_OUT_OF_MEMORY) {
+        glDeleteTextures(1, &huge);
+        GTEST_SKIP() << "the driver has the memory for a 4 GiB texture";
+    }
+    allocate();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    LogCapture log;
+    GLTexture* texture = enTextureCreate(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    EXPECT_NE(texture, nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_TRUE(log.Contains("a GL_OUT_OF_MEMORY the caller left unread was taken"));
+    glDeleteTextures(1, &huge);
+}
