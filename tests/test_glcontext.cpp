@@ -690,9 +690,17 @@ std::vector<ThreadCall> GuardedCalls(GLTexture* texture, Program* program)
     };
 }
 
+int gCounted = 0;
+void CountLine(const char*)
+{
+    gCounted++;
+}
+
 // The exports that touch neither GL nor the engine's state, callable from any
-// thread (the log is made for it), each with what it gives there.
-std::vector<ThreadCall> AnyThreadCalls()
+// thread (the log is made for it), each with what it gives there; files go to
+// the working folder, dir. The log callback goes last: it takes the lines
+// from a LogCapture.
+std::vector<ThreadCall> AnyThreadCalls(const TempDir& dir)
 {
     return {
         {"enFileSize", [] { return enFileSize(nullptr) == 0; }},
@@ -703,14 +711,15 @@ std::vector<ThreadCall> AnyThreadCalls()
         {"enFileSave", [] { return enFileSave("t", "*.png") == nullptr; }},
         {"enFileGetFiles", [] { return enFileGetFiles("/nonexistent-folder", "*") == nullptr; }},
         {"enStringListFree", [] { return enStringListFree(nullptr), true; }},
-        {"enLogAddCallBack", [] { return true; }},  // LogCapture owns the callback here
         {"enErrBox", [] { return enErrBox("caption", "text"), true; }},
-        {"enError", [] { return true; }},               // writes engine.log into the working folder
-        {"enGUIConfigCreateINI", [] { return true; }},  // writes config.ini into the working folder
+        {"enError", [&dir] { return enError("message") == 1 && !dir.Read("engine.log").empty(); }},
+        {"enGUIConfigCreateINI",
+         [&dir] { return enGUIConfigCreateINI(), dir.Read("config.ini").find("width=1280") != std::string::npos; }},
         {"enGetVersionName", [] { return enGetVersionName() != nullptr; }},
         {"enGetVersionCompiler", [] { return enGetVersionCompiler() != nullptr; }},
         {"enGetVersionConfiguration", [] { return enGetVersionConfiguration() != nullptr; }},
         {"enGetVersionString", [] { return enGetVersionString() != nullptr; }},
+        {"enLogAddCallBack", [] { return gCounted = 0, enLogAddCallBack(CountLine), gCounted == 1; }},
     };
 }
 
@@ -734,7 +743,8 @@ TEST_F(Context, EveryExportIsRefusedFromAnotherThreadOrTouchesNothingShared)
 {
     std::set<std::string> listed;
     for (const ThreadCall& c : GuardedCalls(nullptr, nullptr)) EXPECT_TRUE(listed.insert(c.name).second) << c.name;
-    for (const ThreadCall& c : AnyThreadCalls()) EXPECT_TRUE(listed.insert(c.name).second) << c.name;
+    const TempDir dir;
+    for (const ThreadCall& c : AnyThreadCalls(dir)) EXPECT_TRUE(listed.insert(c.name).second) << c.name;
     const std::vector<std::string> declared = DeclaredExports();
     ASSERT_GT(declared.size(), 100u);
     for (const std::string& name : declared) EXPECT_TRUE(listed.count(name)) << name << " has no row";
@@ -827,14 +837,16 @@ TEST_F(Context, CallsFromAnotherThreadAreRefusedOnceEachAndChangeNothing)
 TEST_F(Context, TheRestCanBeCalledFromAnyThread)
 {
     Open();
+    const TempDir dir(true);
     BoxCapture boxes;
     LogCapture log;
-    const std::vector<ThreadCall> calls = AnyThreadCalls();
+    const std::vector<ThreadCall> calls = AnyThreadCalls(dir);
     const std::vector<bool> results = OnAnotherThread(calls);
     ASSERT_EQ(results.size(), calls.size());
     for (size_t i = 0; i < calls.size(); i++) EXPECT_TRUE(results[i]) << calls[i].name;
+    EXPECT_FALSE(log.Lines().empty());
     for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("another thread"), std::string::npos) << line;
-    EXPECT_EQ(boxes.Boxes().size(), 1u) << "enErrBox's own";
+    EXPECT_EQ(boxes.Boxes().size(), 2u) << "enErrBox's and enError's own";
 }
 
 // A host thread that renders while the window's thread does: refused with a
