@@ -657,3 +657,30 @@ TEST_F(TextureTest, AnOutOfMemoryErrorTheHostLeftIsNamedWhenItCannotBeGivenBack)
     EXPECT_TRUE(log.Contains("a GL_OUT_OF_MEMORY the caller left unread was taken"));
     glDeleteTextures(1, &huge);
 }
+
+// A pixel-unpack buffer the host left bound takes no part: the texture is made
+// empty (or from the engine's own pixels), and the binding stays the host's.
+TEST_F(TextureTest, AnUnpackBufferTheHostLeftBoundIsNoPartOfAMadeTexture)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_STREAM_DRAW);
+    LogCapture log;
+    GLTexture* texture = enTextureCreate(64, 64, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(LevelSize(enTextureID(texture), GL_TEXTURE_WIDTH), 64);
+    const unsigned char white[4] = {255, 255, 255, 255};
+    GLTexture filled;
+    EXPECT_FALSE(filled.Create(1, 1, GL_NEAREST, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, white).empty());
+    FBO target;
+    EXPECT_TRUE(target.Create(32, 32, true, 0, false));
+    GLint bound = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), buffer);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    EXPECT_EQ(ReadTextureRGBA(filled.id, 1, 1), std::vector<unsigned char>(white, white + 4));
+    EXPECT_EQ(log.Errors(), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

@@ -136,7 +136,13 @@ std::string GLTexture::Create(int w, int h, GLint filter, GLint internalFormat, 
         glBindTexture(GL_TEXTURE_2D, id);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        // A host's unpack buffer would take pixels, null included, as an
+        // offset into it.
+        GLint unpack = 0;
+        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack);
+        if (unpack) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, type, pixels);
+        if (unpack) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(unpack));
         glBindTexture(GL_TEXTURE_2D, 0);
         if (const GLenum error = errors.Take()) {
             refusal = StringFormat("the driver made no %dx%d texture of filter 0x%X, internal format 0x%X, format "
