@@ -410,10 +410,12 @@ EN_API StringList* enFileGetFiles(const char* folder, const char* pattern);
 
 /* Loads an image file (DXT-compressed when the driver can), cached by name:
  * the same name gives the same record, loaded again when the window was
- * re-created since. Null when empty, missing or undecodable, or without a
+ * re-created since. An image wider or higher than GL_MAX_TEXTURE_SIZE is
+ * scaled down to fit. Null when empty, missing or undecodable, or without a
  * window; a file that fails is logged once until it loads. */
 EN_API GLTexture* enTextureLoad(const char* file);
-/* A new empty texture, cached under its id. Null, with an error line, for a
+/* A new empty texture, cached under its id (a pixel-unpack buffer the caller
+ * left bound takes no part, and stays bound). Null, with an error line, for a
  * size outside 1..GL_MAX_TEXTURE_SIZE (GL never sees it) or a texture the
  * driver does not make (out of memory, a filter or format it does not take).
  * Either way no GL error is left behind, and one the caller left unread is
