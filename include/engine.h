@@ -76,7 +76,17 @@
  *
  * Threads. Every call belongs to the thread that runs the window (the one
  * that calls enApplicationRun, or enWindowCreate); none may be made from
- * another thread, callbacks included.
+ * another thread, callbacks included. While the window exists, a call from
+ * any other thread is refused: it does nothing and returns what it returns
+ * with nothing to work on (null, false or 0; enApplicationRun 3,
+ * enWindowShouldClose true, enMusicEnd -1, enTimeNextRow and its kin the time
+ * given, enOutput the dummy array), and an error line names it, once per
+ * call for each window. Without a window no thread is checked (init runs
+ * before it). These touch nothing of the engine's and may be called from any
+ * thread: enFileSize, enFileData, enFileClose, enFileOpen, enFileSave,
+ * enFileGetFiles, enStringListFree, enLogAddCallBack, enErrBox, enError,
+ * enGUIConfigCreateINI and enGetVersion*; a line they log reaches the log
+ * callback on their thread, one line at a time.
  *
  * Errors reach the host three ways:
  *   - return values: false, null, 0 or a code (enApplicationRun's below);
@@ -403,10 +413,16 @@ EN_API StringList* enFileGetFiles(const char* folder, const char* pattern);
 
 /* Loads an image file (DXT-compressed when the driver can), cached by name:
  * the same name gives the same record, loaded again when the window was
- * re-created since. Null when empty, missing or undecodable, or without a
+ * re-created since. An image wider or higher than GL_MAX_TEXTURE_SIZE is
+ * scaled down to fit. Null when empty, missing or undecodable, or without a
  * window; a file that fails is logged once until it loads. */
 EN_API GLTexture* enTextureLoad(const char* file);
-/* A new empty texture, cached under its id. */
+/* A new empty texture, cached under its id (a pixel-unpack buffer the caller
+ * left bound takes no part, and stays bound). Null, with an error line, for a
+ * size outside 1..GL_MAX_TEXTURE_SIZE (GL never sees it) or a texture the
+ * driver does not make (out of memory, a filter or format it does not take).
+ * Either way no GL error is left behind, and one the caller left unread is
+ * still there for its glGetError. */
 EN_API GLTexture* enTextureCreate(int width, int height, int filter, int internalFormat, unsigned int format,
                                   unsigned int type);
 /* Binds on a unit (GL_TEXTURE0 + n). */

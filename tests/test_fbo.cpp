@@ -38,6 +38,14 @@ void DrawQuadAtHalfDepth()
 
 }  // namespace
 
+TEST(FBOStatus, NamedOrInHex)
+{
+    char buffer[16];
+    EXPECT_STREQ(FBOStatusName(0x8CD6, buffer, sizeof(buffer)), "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT");
+    EXPECT_STREQ(FBOStatusName(0x8CDD, buffer, sizeof(buffer)), "GL_FRAMEBUFFER_UNSUPPORTED");
+    EXPECT_STREQ(FBOStatusName(0, buffer, sizeof(buffer)), "0x0000");
+}
+
 TEST(FBOSamples, StepDownAlwaysEnds)
 {
     const int cases[][2] = {{16, 8}, {8, 4}, {4, 2}, {2, 0}, {0, 0}, {-1, 0}, {3, 2}, {32, 16}, {1, 0}};
@@ -153,20 +161,21 @@ TEST_F(FBOTest, ClearLeavesWhatAClearedAndResolvedFramebufferHolds)
             }
 }
 
-TEST_F(FBOTest, IncompleteFramebufferFailsWithItsStatus)
+TEST_F(FBOTest, ASizeOutOfRangeIsRefusedBeforeGLWithItsOwner)
 {
     BoxCapture boxes;
     LogCapture log;
     FBO target;
+    const std::string range = StringFormat("size 0x0 is outside 1..%d", FBOMaxSize());
     EXPECT_FALSE(target.Create(0, 0, true, 0, false));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "the driver made no 0x0 framebuffer (GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT)");
+    EXPECT_EQ(boxes.Boxes()[0].text, range + "; no framebuffer made");
     boxes.Clear();
     EXPECT_FALSE(target.Create(0, 0, true, 0, false, nullptr, "render target 3"));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text,
-              "render target 3: the driver made no 0x0 framebuffer (GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT)");
+    EXPECT_EQ(boxes.Boxes()[0].text, "render target 3: " + range + "; no framebuffer made");
     EXPECT_FALSE(log.Contains("create fbo"));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(FBOTest, AFailedCreateHoldsNothingAndCanLeaveTheReportToItsCaller)
@@ -177,7 +186,7 @@ TEST_F(FBOTest, AFailedCreateHoldsNothingAndCanLeaveTheReportToItsCaller)
     const GLuint fbo = target.fbo, color = target.color.id, depth = target.depth.id;
     std::string failure;
     EXPECT_FALSE(target.Create(0, 0, true, 0, false, &failure));
-    EXPECT_EQ(failure, "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT");
+    EXPECT_EQ(failure, StringFormat("size 0x0 is outside 1..%d", FBOMaxSize()));
     EXPECT_TRUE(boxes.Boxes().empty());
     // Neither the first framebuffer nor the failed one is left behind.
     EXPECT_EQ(target.fbo, 0u);

@@ -6,15 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <engine.h>
 #include "engine/engine.h"
 #include "fbo/fbo.h"
+#include "file/file.h"
 #include "gl_fixture.h"
 #include "layer_fixture.h"
 #include "layers/layer.h"
@@ -506,4 +513,378 @@ TEST_F(Context, MultiPassLayersMakeEveryPassAgainInANewContext)
         Close();
         DeleteEngine();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Calls from another thread
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A call made from a thread that is not the window's: true when it gave the
+// value a refused call gives (a call without a result: true).
+struct ThreadCall {
+    const char* name;
+    std::function<bool()> call;
+};
+
+void NoKey(int, int, int, int)
+{
+}
+void NoMove(double, double)
+{
+}
+void NoButton(int, int, int)
+{
+}
+void NoChar(unsigned int)
+{
+}
+bool NoInit()
+{
+    return true;
+}
+void NoRender()
+{
+}
+bool ItemText(void*, int, const char** text)
+{
+    *text = "item";
+    return true;
+}
+
+// The exports engine.h declares, in its order.
+std::vector<std::string> DeclaredExports()
+{
+    std::vector<std::string> names;
+    FILE* file = fopen(ENGINE_INCLUDE_DIR "/engine.h", "r");
+    if (!file) return names;
+    char line[512];
+    while (fgets(line, sizeof(line), file)) {
+        if (strncmp(line, "EN_API ", 7) != 0) continue;
+        const char* open = strchr(line, '(');
+        const char* start = open;
+        while (start > line && (isalnum(static_cast<unsigned char>(start[-1])) || start[-1] == '_')) start--;
+        if (open) names.emplace_back(start, size_t(open - start));
+    }
+    fclose(file);
+    return names;
+}
+
+// Every export that touches GL or the engine's state, each with arguments
+// that would change something were the call to go through.
+std::vector<ThreadCall> GuardedCalls(GLTexture* texture, Program* program)
+{
+    static int x = -7, y = -7;
+    static int current = 0;
+    return {
+        {"enApplicationSetInit", [] { return enApplicationSetInit(NoInit), true; }},
+        {"enApplicationSetLoad", [] { return enApplicationSetLoad(NoInit), true; }},
+        {"enApplicationSetRender", [] { return enApplicationSetRender(NoRender), true; }},
+        {"enApplicationRun", [] { return enApplicationRun(false) == 3; }},
+        {"enPreProcess", [] { return enPreProcess(5000), true; }},
+        {"enPostProcess", [] { return enPostProcess(), true; }},
+        {"enOpen", [] { return !enOpen(); }},
+        {"enDelete", [] { return enDelete() == 0; }},
+        {"enNew", [] { return !enNew(32, 32); }},
+        {"enLoad", [] { return enLoad("{}", 2, true, true), true; }},
+        {"enEmpty", [] { return enEmpty(true), true; }},
+        {"enExit", [] { return enExit(), true; }},
+        {"enTimeControl", [] { return enTimeControl(nullptr), true; }},
+        {"enInput1", [] { return enInput1("fromThread", 1), true; }},
+        {"enInput2", [] { return enInput2("fromThread", 1, 2), true; }},
+        {"enInput3", [] { return enInput3("fromThread", 1, 2, 3), true; }},
+        {"enInput4", [] { return enInput4("fromThread", 1, 2, 3, 4), true; }},
+        {"enOutput", [] { return enOutput("glow") == enOutput(nullptr); }},
+        {"enWindowCreate", [] { return !enWindowCreate("t", 32, 32, false, 0, 0, 60, false, false, false); }},
+        {"enWindowShouldClose", [] { return enWindowShouldClose(); }},
+        {"enWindowTitle", [] { return enWindowTitle("from a thread"), true; }},
+        {"enWindowTitleInfo", [] { return enWindowTitleInfo(), true; }},
+        {"enWindowProcess", [] { return enWindowProcess(), true; }},
+        {"enWindowPollEvents", [] { return enWindowPollEvents(), true; }},
+        {"enWindowSwapBuffers", [] { return enWindowSwapBuffers(), true; }},
+        {"enWindowTerminate", [] { return enWindowTerminate(), true; }},
+        {"enWindowKeyPress", [] { return !enWindowKeyPress(GLFW_KEY_A); }},
+        {"enWindowGetKey", [] { return !enWindowGetKey(GLFW_KEY_B); }},
+        {"enWindowSetKey", [] { return enWindowSetKey(GLFW_KEY_C, true), true; }},
+        {"enWindowAddKey", [] { return enWindowAddKey(NoKey), true; }},
+        {"enWindowAddMouseMove", [] { return enWindowAddMouseMove(NoMove), true; }},
+        {"enWindowAddMouseButton", [] { return enWindowAddMouseButton(NoButton), true; }},
+        {"enWindowAddScroll", [] { return enWindowAddScroll(NoMove), true; }},
+        {"enWindowAddChar", [] { return enWindowAddChar(NoChar), true; }},
+        {"enWindowGetPosition", [] { return enWindowGetPosition(&x, &y), x == -7 && y == -7; }},
+        {"enWindowGet", [] { return enWindowGet() == nullptr; }},
+        {"enWindowClose", [] { return enWindowClose(), true; }},
+        {"enWindowDisableMouse", [] { return enWindowDisableMouse(), true; }},
+        {"enTimeStart", [] { return enTimeStart(), true; }},
+        {"enTimeStop", [] { return enTimeStop(), true; }},
+        {"enTimePlay", [] { return enTimePlay(), true; }},
+        {"enTimeGetPlay", [] { return !enTimeGetPlay(); }},
+        {"enTimeSetTime", [] { return enTimeSetTime(90000), true; }},
+        {"enTimeGetTime", [] { return enTimeGetTime() == 0; }},
+        {"enTimeSetEnd", [] { return enTimeSetEnd(1), true; }},
+        {"enTimeGetEnd", [] { return enTimeGetEnd() == 0; }},
+        {"enTimeFPS", [] { return enTimeFPS() == 0; }},
+        {"enTimeNextRow", [] { return enTimeNextRow(1234) == 1234; }},
+        {"enTimePrevRow", [] { return enTimePrevRow(1234) == 1234; }},
+        {"enTimeNextOrder", [] { return enTimeNextOrder(1234) == 1234; }},
+        {"enTimePrevOrder", [] { return enTimePrevOrder(1234) == 1234; }},
+        {"enMusicLoad", [] { return !enMusicLoad(""); }},
+        {"enMusicPlay", [] { return enMusicPlay(), true; }},
+        {"enMusicStop", [] { return enMusicStop(), true; }},
+        {"enMusicSetMusic", [] { return enMusicSetMusic(false), true; }},
+        {"enMusicGetMusic", [] { return !enMusicGetMusic(); }},
+        {"enMusicGetTime", [] { return enMusicGetTime() == 0.0f; }},
+        {"enMusicSetTime", [] { return enMusicSetTime(1.0f), true; }},
+        {"enMusicEnd", [] { return enMusicEnd() == -1.0f; }},
+        {"enMusicDelete", [] { return enMusicDelete(), true; }},
+        {"enFileAddPath", [] { return enFileAddPath("/from/a/thread/"), true; }},
+        {"enFileClearPath", [] { return enFileClearPath(), true; }},
+        {"enFileAddRes", [] { return enFileAddRes("engine.dll"), true; }},
+        {"enFileClearRes", [] { return enFileClearRes(), true; }},
+        {"enFileLoad", [] { return enFileLoad("texture.glsl", true) == nullptr; }},
+        {"enTextureLoad", [] { return enTextureLoad("red.tga") == nullptr; }},
+        {"enTextureCreate",
+         [] { return enTextureCreate(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE) == nullptr; }},
+        {"enTextureBind", [=] { return enTextureBind(texture, GL_TEXTURE3), texture->unit == 0; }},
+        {"enTextureUnBind", [=] { return enTextureUnBind(texture), true; }},
+        {"enTextureSetNearest", [=] { return enTextureSetNearest(texture), true; }},
+        {"enTextureSetLinear", [=] { return enTextureSetLinear(texture), true; }},
+        {"enTextureSetClampToEdge", [=] { return enTextureSetClampToEdge(texture), true; }},
+        {"enTextureSetShadow", [=] { return enTextureSetShadow(texture), true; }},
+        {"enTextureSetAnsio", [=] { return enTextureSetAnsio(texture, 4), true; }},
+        {"enTextureGenerateMipmap", [=] { return enTextureGenerateMipmap(texture), true; }},
+        {"enTextureCopyFromFramebuffer", [=] { return enTextureCopyFromFramebuffer(texture), true; }},
+        {"enTextureID", [=] { return enTextureID(texture) == 0; }},
+        {"enProgramLoadFromShaders",
+         [] { return enProgramLoadFromShaders(nullptr, nullptr, "void main(){}") == nullptr; }},
+        {"enProgramLoadFromGLSL", [] { return enProgramLoadFromGLSL(kRedGLSL) == nullptr; }},
+        {"enProgramGetId", [=] { return enProgramGetId(program) == 0; }},
+        {"enRenderTargetBind", [] { return enRenderTargetBind(0), true; }},
+        {"enRenderTargetUnBind", [] { return enRenderTargetUnBind(0), true; }},
+        {"enRenderTargetGetTextureColor", [] { return enRenderTargetGetTextureColor(0) == 0; }},
+        {"enRenderTargetGetTextureDepth", [] { return enRenderTargetGetTextureDepth(0) == 0; }},
+        {"enPostProcessRender", [] { return enPostProcessRender("graph"), true; }},
+        {"enPostProcessAddTexture", [] { return enPostProcessAddTexture("title", 5), true; }},
+        {"enPostProcessGetTexture", [] { return enPostProcessGetTexture("deployed") == 0; }},
+        {"enSmallFontBind", [] { return enSmallFontBind(64, 64), true; }},
+        {"enSmallFontPrint", [] { return enSmallFontPrint("text", 1, 1, false), true; }},
+        {"enSmallFontUnBind", [] { return enSmallFontUnBind(), true; }},
+        {"enCameraRender", [] { return enCameraRender("fromThread"), true; }},
+        {"enGPUMarkerBegin", [] { return enGPUMarkerBegin("gpu"), true; }},
+        {"enGPUMarkerEnd", [] { return enGPUMarkerEnd("gpu"), true; }},
+        {"enCPUMarkerBegin", [] { return enCPUMarkerBegin("cpu"), true; }},
+        {"enCPUMarkerEnd", [] { return enCPUMarkerEnd("cpu"), true; }},
+        {"enMarkerNameFromInt", [] { return enMarkerNameFromInt("Layer", 3) == nullptr; }},
+        {"enGUIConfig",
+         [] {
+             return !enGUIConfig("t", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr);
+         }},
+        {"enImGuiInit", [] { return enImGuiInit(nullptr), true; }},
+        {"enImGuiNewFrame", [] { return enImGuiNewFrame(), true; }},
+        {"enImGuiRender", [] { return enImGuiRender(), true; }},
+        {"enImGuiDemo", [] { return enImGuiDemo(), true; }},
+        {"enImGuiDestroy", [] { return enImGuiDestroy(), true; }},
+        {"enImGuiTestListBox", [] { return !enImGuiTestListBox(64, 64, &current, nullptr, 3, ItemText); }},
+    };
+}
+
+int gCounted = 0;
+void CountLine(const char*)
+{
+    gCounted++;
+}
+
+// The exports that touch neither GL nor the engine's state, callable from any
+// thread (the log is made for it), each with what it gives there; files go to
+// the working folder, dir. The log callback goes last: it takes the lines
+// from a LogCapture.
+std::vector<ThreadCall> AnyThreadCalls(const TempDir& dir)
+{
+    return {
+        {"enFileSize", [] { return enFileSize(nullptr) == 0; }},
+        {"enFileData", [] { return enFileData(nullptr) == nullptr; }},
+        {"enFileClose", [] { return enFileClose(nullptr), true; }},
+        // Dialogs are off under the tests: a logged cancel.
+        {"enFileOpen", [] { return enFileOpen("t", "*.png") == nullptr; }},
+        {"enFileSave", [] { return enFileSave("t", "*.png") == nullptr; }},
+        {"enFileGetFiles", [] { return enFileGetFiles("/nonexistent-folder", "*") == nullptr; }},
+        {"enStringListFree", [] { return enStringListFree(nullptr), true; }},
+        {"enErrBox", [] { return enErrBox("caption", "text"), true; }},
+        {"enError", [&dir] { return enError("message") == 1 && !dir.Read("engine.log").empty(); }},
+        {"enGUIConfigCreateINI",
+         [&dir] { return enGUIConfigCreateINI(), dir.Read("config.ini").find("width=1280") != std::string::npos; }},
+        {"enGetVersionName", [] { return enGetVersionName() != nullptr; }},
+        {"enGetVersionCompiler", [] { return enGetVersionCompiler() != nullptr; }},
+        {"enGetVersionConfiguration", [] { return enGetVersionConfiguration() != nullptr; }},
+        {"enGetVersionString", [] { return enGetVersionString() != nullptr; }},
+        {"enLogAddCallBack", [] { return gCounted = 0, enLogAddCallBack(CountLine), gCounted == 1; }},
+    };
+}
+
+// Runs each call on a thread of its own (none holds a GL context); the results
+// in the calls' order.
+std::vector<bool> OnAnotherThread(const std::vector<ThreadCall>& calls)
+{
+    std::vector<bool> results;
+    std::thread([&] {
+        for (const ThreadCall& c : calls) results.push_back(c.call());
+    }).join();
+    return results;
+}
+
+const char* kThreadGraph = R"({"RenderTargets": {"vector": [
+    {"width": 32, "height": 32, "depth": false, "samples": 0, "mipmap": false}]}})";
+
+}  // namespace
+
+TEST_F(Context, EveryExportIsRefusedFromAnotherThreadOrTouchesNothingShared)
+{
+    std::set<std::string> listed;
+    for (const ThreadCall& c : GuardedCalls(nullptr, nullptr)) EXPECT_TRUE(listed.insert(c.name).second) << c.name;
+    const TempDir dir;
+    for (const ThreadCall& c : AnyThreadCalls(dir)) EXPECT_TRUE(listed.insert(c.name).second) << c.name;
+    const std::vector<std::string> declared = DeclaredExports();
+    ASSERT_GT(declared.size(), 100u);
+    for (const std::string& name : declared) EXPECT_TRUE(listed.count(name)) << name << " has no row";
+    EXPECT_EQ(listed.size(), declared.size());
+}
+
+TEST_F(Context, CallsFromAnotherThreadAreRefusedOnceEachAndChangeNothing)
+{
+    Open();
+    GLFWwindow* window = enWindowGet();
+    ASSERT_TRUE(enNew(64, 64));
+    Load(kThreadGraph);
+    ASSERT_TRUE(gEngine->postProcesses.Create("graph"));
+    gEngine->postProcesses.Find("graph")->Reset();
+    Engine* engine = gEngine;
+    GLTexture* texture = enTextureCreate(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    ASSERT_NE(texture, nullptr);
+    Program* program = enProgramLoadFromGLSL(kRedGLSL);
+    ASSERT_NE(program, nullptr);
+    const GLuint color = enRenderTargetGetTextureColor(0);
+    ASSERT_NE(color, 0u);
+    const std::vector<std::string> paths = FileSearchPaths();
+    enTimeSetTime(0);
+    enTimeStop();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // A graph shows its result from its second frame on.
+    Drawn([] { enPostProcessRender("graph"); });
+    const std::vector<unsigned char> picture = Drawn([] { enPostProcessRender("graph"); });
+
+    const std::vector<ThreadCall> calls = GuardedCalls(texture, program);
+    BoxCapture boxes;
+    LogCapture log;
+    const std::vector<bool> results = OnAnotherThread(calls);
+    ASSERT_EQ(results.size(), calls.size());
+    for (size_t i = 0; i < calls.size(); i++) {
+        SCOPED_TRACE(calls[i].name);
+        EXPECT_TRUE(results[i]) << "not the refused call's value";
+        int lines = 0;
+        for (const std::string& line : log.Lines())
+            lines += line.find(std::string(calls[i].name) + ": called from another thread") != std::string::npos;
+        EXPECT_EQ(lines, 1);
+    }
+    EXPECT_EQ(log.Errors(), int(calls.size())) << "one line each, and nothing else";
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // A thread that calls every frame is told once per call.
+    log.Clear();
+    OnAnotherThread(calls);
+    EXPECT_EQ(log.Errors(), 0);
+
+    // The window's thread finds everything as it left it.
+    EXPECT_EQ(gEngine, engine);
+    EXPECT_EQ(enWindowGet(), window);
+    EXPECT_TRUE(GLContextLive());
+    EXPECT_TRUE(enOpen());
+    EXPECT_EQ(FileSearchPaths(), paths);
+    EXPECT_EQ(enTimeGetTime(), 0);
+    EXPECT_FALSE(enTimeGetPlay());
+    EXPECT_FALSE(enWindowGetKey(GLFW_KEY_C));
+    EXPECT_NE(gEngine->postProcesses.Find("graph"), nullptr);
+    EXPECT_EQ(enRenderTargetGetTextureColor(0), color);
+    EXPECT_TRUE(glIsTexture(enTextureID(texture)));
+    EXPECT_EQ(texture->unit, 0u);
+    EXPECT_NE(enProgramGetId(program), 0u);
+    GLint after[4] = {};
+    glGetIntegerv(GL_VIEWPORT, after);
+    EXPECT_EQ(std::vector<GLint>(after, after + 4), std::vector<GLint>(viewport, viewport + 4));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // The same calls work on the window's thread.
+    log.Clear();
+    EXPECT_EQ(Drawn([] { enPostProcessRender("graph"); }), picture);
+    GLTexture* made = enTextureCreate(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    EXPECT_NE(made, nullptr);
+    EXPECT_NE(enProgramLoadFromGLSL(kRedGLSL), nullptr);
+    enFileAddPath("/from/main/");
+    EXPECT_EQ(FileSearchPaths().size(), paths.size() + 1);
+    enFileClearPath();
+    for (const std::string& path : paths) enFileAddPath(path.c_str());
+    enTimeSetTime(2000);
+    EXPECT_EQ(enTimeGetTime(), 2000);
+    enWindowSetKey(GLFW_KEY_C, true);
+    EXPECT_TRUE(enWindowGetKey(GLFW_KEY_C));
+    enWindowSetKey(GLFW_KEY_C, false);
+    for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("another thread"), std::string::npos) << line;
+    EXPECT_EQ(log.Errors(), 0);
+}
+
+TEST_F(Context, TheRestCanBeCalledFromAnyThread)
+{
+    Open();
+    const TempDir dir(true);
+    BoxCapture boxes;
+    LogCapture log;
+    const std::vector<ThreadCall> calls = AnyThreadCalls(dir);
+    const std::vector<bool> results = OnAnotherThread(calls);
+    ASSERT_EQ(results.size(), calls.size());
+    for (size_t i = 0; i < calls.size(); i++) EXPECT_TRUE(results[i]) << calls[i].name;
+    EXPECT_FALSE(log.Lines().empty());
+    for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("another thread"), std::string::npos) << line;
+    EXPECT_EQ(boxes.Boxes().size(), 2u) << "enErrBox's and enError's own";
+}
+
+// A host thread that renders while the window's thread does: refused with a
+// line, every frame of the window's thread the picture it draws alone.
+TEST_F(Context, AThreadRenderingBesideTheWindowsThreadIsRefusedAndChangesNoFrame)
+{
+    Open();
+    ASSERT_TRUE(enNew(64, 64));
+    Load(kThreadGraph);
+    ASSERT_TRUE(gEngine->postProcesses.Create("graph"));
+    gEngine->postProcesses.Find("graph")->Reset();
+    auto frame = [] {
+        enRenderTargetBind(0);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        enRenderTargetUnBind(0);
+        enPostProcessRender("graph");
+    };
+    Drawn(frame);
+    const std::vector<unsigned char> alone = Drawn(frame);
+    EXPECT_NE(alone[0], 0) << "the target's red";
+    LogCapture log;
+    std::atomic<bool> done{false};
+    std::atomic<int> tries{0};
+    std::thread host([&] {
+        while (!done) {
+            enPostProcessRender("graph");
+            enPostProcessAddTexture("title", 1);
+            enInput1("beat", float(tries++));
+        }
+    });
+    int same = 0;
+    const int frames = 60;
+    for (int i = 0; i < frames; i++) same += Drawn(frame) == alone;
+    done = true;
+    host.join();
+    EXPECT_EQ(same, frames);
+    EXPECT_GT(tries.load(), 0);
+    EXPECT_EQ(log.Errors(), 3) << "one line per call, however many tries";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -5,16 +5,20 @@
 
 #include <GL/glew.h>
 #include <SOIL/SOIL.h>
+#include <climits>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <engine.h>
 #include "fbo/fbo.h"
 #include "gl_fixture.h"
+#include "log/strings.h"
 #include "test_support.h"
 #include "texture/smallfont.h"
 #include "texture/texture.h"
+#include "window/glcontext.h"
 
 namespace {
 
@@ -401,5 +405,282 @@ TEST_F(TextureTest, SmallFontDrawsEachGlyphInItsCell)
         }
         EXPECT_GT(lit, 0);
     }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// ---------------------------------------------------------------------------
+// Textures and framebuffers that cannot be made
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A GL error the host left unread before a call, made by a call that changes
+// nothing else.
+struct HostError {
+    GLenum error;
+    void (*make)();
+};
+
+const HostError kHostErrors[] = {
+    {GL_NO_ERROR, [] {}},
+    {GL_INVALID_ENUM, [] { glBindTexture(0x1234, 0); }},
+    {GL_INVALID_VALUE, [] { glViewport(0, 0, -1, -1); }},
+    {GL_INVALID_OPERATION, [] { glEnd(); }},
+    {GL_STACK_UNDERFLOW, [] { glPopMatrix(); }},  // the model-view stack holds one matrix
+    {GL_STACK_OVERFLOW,
+     [] {
+         GLint most = 0;
+         glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &most);
+         for (GLint i = 0; i < most; i++) glPushMatrix();
+         for (GLint i = 1; i < most; i++) glPopMatrix();
+     }},
+    {GL_INVALID_FRAMEBUFFER_OPERATION,
+     [] {
+         GLuint empty = 0;
+         glGenFramebuffers(1, &empty);
+         glBindFramebuffer(GL_FRAMEBUFFER, empty);
+         glClear(GL_COLOR_BUFFER_BIT);
+         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+         glDeleteFramebuffers(1, &empty);
+     }},
+};
+
+// What a creator did with one size and format.
+struct Made {
+    bool made = false;
+    int width = 0, height = 0;  // of the storage made
+    int lines = 0;              // error lines and boxes
+    std::string said;           // the first of them
+};
+
+struct Size {
+    const char* what;
+    int width, height;
+    GLint filter = GL_LINEAR, internalFormat = GL_RGBA8;
+    GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
+    // 1: made, 0: refused, -1: as the driver's memory allows.
+    int made = 0;
+    bool sizeOnly = true;  // a case of size alone: framebuffers and targets too
+};
+
+GLint LevelSize(GLuint texture, GLenum which)
+{
+    GLint value = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, which, &value);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return value;
+}
+
+Made Through(const char* creator, const Size& c)
+{
+    LogCapture log;
+    BoxCapture boxes;
+    Made result;
+    const std::string name = creator;
+    if (name == "enTextureCreate") {
+        GLTexture* texture = enTextureCreate(c.width, c.height, c.filter, c.internalFormat, c.format, c.type);
+        if ((result.made = texture != nullptr)) {
+            result.width = LevelSize(enTextureID(texture), GL_TEXTURE_WIDTH);
+            result.height = LevelSize(enTextureID(texture), GL_TEXTURE_HEIGHT);
+        }
+    } else if (name == "GLTexture::Create") {
+        GLTexture texture;
+        result.made = !texture.Create(c.width, c.height, c.filter, c.internalFormat, c.format, c.type, nullptr).empty();
+        if (result.made) {
+            result.width = LevelSize(texture.id, GL_TEXTURE_WIDTH);
+            result.height = LevelSize(texture.id, GL_TEXTURE_HEIGHT);
+        }
+        EXPECT_EQ(texture.id != 0, result.made);
+    } else if (name == "FBO::Create") {
+        FBO target;
+        if ((result.made = target.Create(c.width, c.height, true, 4, true, nullptr, "preview"))) {
+            result.width = LevelSize(target.color.id, GL_TEXTURE_WIDTH);
+            result.height = LevelSize(target.depth.id, GL_TEXTURE_HEIGHT);
+        }
+        EXPECT_EQ(target.fbo != 0, result.made);
+    } else if (name == "render target") {
+        ScopedEngine engine;
+        const std::string text = StringFormat(R"({"RenderTargets": {"vector": [
+            {"width": %d, "height": %d, "depth": false, "samples": 0, "mipmap": false}]}})",
+                                              c.width, c.height);
+        enLoad(text.c_str(), int(text.size()), false, false);
+        if ((result.made = enRenderTargetGetTextureColor(0) != 0)) {
+            result.width = LevelSize(enRenderTargetGetTextureColor(0), GL_TEXTURE_WIDTH);
+            result.height = LevelSize(enRenderTargetGetTextureColor(0), GL_TEXTURE_HEIGHT);
+        }
+    }
+    for (const std::string& line : log.Lines())
+        if (line.rfind("*** ", 0) == 0 && result.lines++ == 0) result.said = line;
+    for (const CapturedBox& box : boxes.Boxes())
+        if (result.lines++ == 0) result.said = box.text;
+    return result;
+}
+
+}  // namespace
+
+// Every creator, every size a host or a document can give: made at that size
+// with no line, or refused with one line that says why; either way no GL error
+// of the engine's is left, and the one the host left unread is still there.
+TEST_F(TextureTest, WhatCannotBeMadeIsRefusedInALineAndLeavesNoGLError)
+{
+    const int most = TextureMaxSize();
+    ASSERT_GE(most, 1024);
+    ASSERT_EQ(FBOMaxSize(), most) << "the driver's renderbuffers are smaller: the cases below assume not";
+    const Size sizes[] = {
+        {"negative", -5, -5},
+        {"zero", 0, 0},
+        {"zero wide", 0, 16},
+        {"zero high", 16, 0},
+        {"width ok, height negative", 16, -1},
+        {"a million square", 1 << 20, 1 << 20},
+        {"one past the widest", most + 1, 1},
+        {"one past the highest", 1, most + 1},
+        {"width ok, height past", 16, most + 1},
+        {"the smallest int", INT_MIN, 4},
+        {"the largest int", INT_MAX, INT_MAX},
+        {"one pixel", 1, 1, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 1},
+        {"the widest", most, 1, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 1},
+        {"the highest", 1, most, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 1},
+        {"float", 16, 8, GL_NEAREST, GL_RGBA32F, GL_RGBA, GL_FLOAT, 1, false},
+        {"depth", 16, 8, GL_NEAREST, GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_FLOAT, 1, false},
+        {"a filter GL has not", 16, 8, 0x1234, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0, false},
+        {"an internal format GL has not", 16, 8, GL_LINEAR, 0x1234, GL_RGBA, GL_UNSIGNED_BYTE, 0, false},
+        {"a format GL has not", 16, 8, GL_LINEAR, GL_RGBA8, 0x1234, GL_UNSIGNED_BYTE, 0, false},
+        {"a type GL has not", 16, 8, GL_LINEAR, GL_RGBA8, GL_RGBA, 0x1234, 0, false},
+        {"depth stored from colour", 16, 8, GL_LINEAR, GL_DEPTH_COMPONENT32, GL_RGBA, GL_UNSIGNED_BYTE, 0, false},
+        // 4 GiB at the largest size: a driver without the memory says so.
+        {"the largest, in floats", most, most, GL_NEAREST, GL_RGBA32F, GL_RGBA, GL_FLOAT, -1, false},
+    };
+    const char* creators[] = {"enTextureCreate", "GLTexture::Create", "FBO::Create", "render target"};
+    const size_t cached = TextureCache().size();
+    size_t made = 0;
+    for (const Size& c : sizes) {
+        for (const char* creator : creators) {
+            const std::string through = creator;
+            if (!c.sizeOnly && through != "enTextureCreate" && through != "GLTexture::Create") continue;
+            // A target's side of 0 is the engine's.
+            if (through == "render target" && (c.width == 0 || c.height == 0)) continue;
+            for (const HostError& host : kHostErrors) {
+                SCOPED_TRACE(std::string(c.what) + " through " + through + ", the host's " + GLErrorName(host.error));
+                ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+                host.make();
+                const Made result = Through(creator, c);
+                EXPECT_EQ(glGetError(), host.error) << "the host's error, given back";
+                EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "none of the engine's";
+                if (c.made != -1) {
+                    EXPECT_EQ(result.made, c.made == 1);
+                }
+                if (result.made) {
+                    made++;
+                    EXPECT_EQ(result.lines, 0) << result.said;
+                    EXPECT_EQ(result.width, c.width);
+                    EXPECT_EQ(result.height, c.height);
+                    continue;
+                }
+                EXPECT_EQ(result.lines, 1) << result.said;
+                const bool sizeRefused = c.width < 1 || c.height < 1 || c.width > most || c.height > most;
+                const std::string why =
+                    sizeRefused ? StringFormat("size %dx%d is outside 1..%d", c.width, c.height, most) : "(GL_";
+                EXPECT_NE(result.said.find(why), std::string::npos) << result.said;
+            }
+        }
+    }
+    EXPECT_GT(made, 0u);
+    // Only the textures made stay in the host's cache.
+    size_t madeByHost = 0;
+    for (const Size& c : sizes) madeByHost += c.made == 1 ? std::size(kHostErrors) : 0;
+    EXPECT_GE(TextureCache().size() - cached, madeByHost);
+    EXPECT_LE(TextureCache().size() - cached, madeByHost + std::size(kHostErrors));
+}
+
+// An image file wider or higher than GL takes is scaled down to the largest
+// texture as it loads: made, with no line and no GL error of the engine's.
+TEST_F(TextureTest, ImagesPastTheLargestTextureLoadScaledToItAndLeaveNoGLError)
+{
+    const int most = TextureMaxSize();
+    const struct {
+        int width, height;
+    } images[] = {{most + 1, 2}, {2, most + 1}, {2 * most + 3, 1}};
+    TempDir dir;
+    int n = 0;
+    for (const auto& image : images) {
+        for (const HostError& host : kHostErrors) {
+            SCOPED_TRACE(
+                StringFormat("%dx%d, the host's %s", image.width, image.height, GLErrorName(host.error).c_str()));
+            // A name of its own each time: the cache would give the first record back.
+            const std::string file = dir.File(StringFormat("wide%d.bmp", n++));
+            dir.Write(file.substr(dir.Path().size() + 1), MakeBMP(image.width, image.height));
+            LogCapture log;
+            ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            host.make();
+            GLTexture* texture = enTextureLoad(file.c_str());
+            EXPECT_EQ(glGetError(), host.error);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(log.Errors(), 0);
+            const GLint width = LevelSize(enTextureID(texture), GL_TEXTURE_WIDTH);
+            const GLint height = LevelSize(enTextureID(texture), GL_TEXTURE_HEIGHT);
+            EXPECT_GE(width, 1);
+            EXPECT_GE(height, 1);
+            EXPECT_LE(width, most);
+            EXPECT_LE(height, most);
+            EXPECT_EQ(texture->width, width);
+            EXPECT_EQ(texture->height, height);
+        }
+    }
+}
+
+// GL has no call that fails for want of memory and changes nothing: an
+// out-of-memory error the host left unread cannot be given back, and a line
+// says it was taken.
+TEST_F(TextureTest, AnOutOfMemoryErrorTheHostLeftIsNamedWhenItCannotBeGivenBack)
+{
+    const int most = TextureMaxSize();
+    GLuint huge = 0;
+    glGenTextures(1, &huge);
+    glBindTexture(GL_TEXTURE_2D, huge);
+    auto allocate = [&] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, most, most, 0, GL_RGBA, GL_FLOAT, nullptr); };
+    allocate();
+    const GLenum error = glGetError();
+    if (error != GL_OUT_OF_MEMORY) {
+        glDeleteTextures(1, &huge);
+        GTEST_SKIP() << "the driver has the memory for a 4 GiB texture";
+    }
+    allocate();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    LogCapture log;
+    GLTexture* texture = enTextureCreate(4, 4, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    EXPECT_NE(texture, nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_TRUE(log.Contains("a GL_OUT_OF_MEMORY the caller left unread was taken"));
+    glDeleteTextures(1, &huge);
+}
+
+// A pixel-unpack buffer the host left bound takes no part: the texture is made
+// empty (or from the engine's own pixels), and the binding stays the host's.
+TEST_F(TextureTest, AnUnpackBufferTheHostLeftBoundIsNoPartOfAMadeTexture)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_STREAM_DRAW);
+    LogCapture log;
+    GLTexture* texture = enTextureCreate(64, 64, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(LevelSize(enTextureID(texture), GL_TEXTURE_WIDTH), 64);
+    const unsigned char white[4] = {255, 255, 255, 255};
+    GLTexture filled;
+    EXPECT_FALSE(filled.Create(1, 1, GL_NEAREST, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, white).empty());
+    FBO target;
+    EXPECT_TRUE(target.Create(32, 32, true, 0, false));
+    GLint bound = 0;
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), buffer);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    EXPECT_EQ(ReadTextureRGBA(filled.id, 1, 1), std::vector<unsigned char>(white, white + 4));
+    EXPECT_EQ(log.Errors(), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

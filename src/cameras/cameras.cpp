@@ -480,6 +480,7 @@ void Cameras::Remove(Map::iterator camera)
 
 EN_API void enCameraRender(const char* name)
 {
+    if (!GLContextThread(__func__)) return;
     Cameras* cameras = EngineCameras();
     if (!cameras || !name || !GLContextFor(__func__)) return;
     if (!cameras->cameras.count(name))

@@ -34,16 +34,19 @@ static RenderCallBack gRenderCallBack = nullptr;
 
 EN_API void enApplicationSetInit(InitCallBack callback)
 {
+    if (!GLContextThread(__func__)) return;
     gInitCallBack = callback;
 }
 
 EN_API void enApplicationSetLoad(LoadCallBack callback)
 {
+    if (!GLContextThread(__func__)) return;
     gLoadCallBack = callback;
 }
 
 EN_API void enApplicationSetRender(RenderCallBack callback)
 {
+    if (!GLContextThread(__func__)) return;
     gRenderCallBack = callback;
 }
 
@@ -60,6 +63,7 @@ void ApplicationResetCallBacks()
 
 EN_API int enApplicationRun(bool editor)
 {
+    if (!GLContextThread(__func__)) return 3;
     if (!gInitCallBack || !gLoadCallBack || !gRenderCallBack) return 1;
     gPlayMusic = !editor;
 
@@ -134,11 +138,13 @@ EN_API int enApplicationRun(bool editor)
 
 EN_API bool enOpen(void)
 {
+    if (!GLContextThread(__func__)) return false;
     return !enWindowShouldClose();
 }
 
 EN_API int enDelete(void)
 {
+    if (!GLContextThread(__func__)) return 0;
     enWindowTerminate();
     return 0;
 }
@@ -149,6 +155,7 @@ EN_API int enDelete(void)
 
 EN_API void enPreProcess(int timeMs)
 {
+    if (!GLContextThread(__func__)) return;
     if (!gEngine) return;
     Sync& sync = gEngine->sync;
     if (gEngine->justLoaded) {
@@ -192,6 +199,7 @@ static void SwitchGUIMode()
 
 EN_API void enPostProcess(void)
 {
+    if (!GLContextThread(__func__)) return;
     bool active = gEngine && gEngine->active;
     if (active) {
         // A player runs without the GUI: modes 0 and 1 then draw nothing.

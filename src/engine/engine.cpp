@@ -405,6 +405,7 @@ bool Engine::Save(const std::string& name)
 
 EN_API bool enNew(int width, int height)
 {
+    if (!GLContextThread(__func__)) return false;
     // Nothing that goes with the old engine may find it through gEngine.
     Engine* old = gEngine;
     gEngine = nullptr;
@@ -415,6 +416,7 @@ EN_API bool enNew(int width, int height)
 
 EN_API void enLoad(const char* text, int size, bool active, bool hideCursor)
 {
+    if (!GLContextThread(__func__)) return;
     if (!gEngine) return;
     {
         // Loading makes the document's framebuffers and renders its graphs once.
@@ -428,6 +430,7 @@ EN_API void enLoad(const char* text, int size, bool active, bool hideCursor)
 
 EN_API void enEmpty(bool active)
 {
+    if (!GLContextThread(__func__)) return;
     if (!gEngine) return;
     gEngine->active = active;
     gEngine->justLoaded = true;
@@ -435,11 +438,13 @@ EN_API void enEmpty(bool active)
 
 EN_API void enExit(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (gEngine && gEngine->active) gEngine->Save(gAutosaveName);
 }
 
 EN_API void enTimeControl(TimeControl* table)
 {
+    if (!GLContextThread(__func__)) return;
     if (!table || !gEngine) return;
     gEngine->sync.timeControl = table;
     if (table->GetEnd) gEngine->sync.length = table->GetEnd();

@@ -8,9 +8,11 @@
 #include "fbo/fbo.h"
 
 #include <GL/glew.h>
+#include <algorithm>
 #include <cstdio>
 
 #include "log/log.h"
+#include "log/strings.h"
 #include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
@@ -57,11 +59,11 @@ uint64_t FBOBytes(int width, int height, bool depth, int samples, bool mipmap)
     return bytes >= 1.8e19 ? UINT64_MAX : uint64_t(bytes);
 }
 
-// Refused attempts leave errors queued; later checks must start clean.
-static void DrainErrors()
+int FBOMaxSize()
 {
-    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; i++) {
-    }
+    GLint renderbuffer = 0;
+    if (GLContextLive()) glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    return std::min(TextureMaxSize(), int(renderbuffer));
 }
 
 // ---------------------------------------------------------------------------
@@ -73,21 +75,43 @@ bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMi
 {
     if (fbo || mfbo || color.id || depth.id) Release();
     if (!GLContextLive()) return false;
+    // What went wrong, for the caller or the box: the reason, and the line
+    // the box gives for it.
+    auto refuse = [&](const std::string& reason, const std::string& text) {
+        if (failure) *failure = reason;
+        else LOG_BOX("%s%s%s", owner.c_str(), owner.empty() ? "" : ": ", text.c_str());
+        // A record that failed is as fresh as one never made.
+        Release();
+        return false;
+    };
+    const int maximum = FBOMaxSize();
+    if (w < 1 || h < 1 || w > maximum || h > maximum) {
+        const std::string reason = StringFormat("size %dx%d is outside 1..%d", w, h, maximum);
+        return refuse(reason, reason + "; no framebuffer made");
+    }
+    // The driver's refusals are told by its errors; the host's stay its own.
+    GLErrorScope errors;
     width = w;
     height = h;
     mipmap = withMipmap;
     glGenFramebuffers(1, &fbo);
     if (!fbo) return false;
     generation = GLContextGeneration();
+    std::string textureFailure;
+    bool made =
+        !color.Create(width, height, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr, &textureFailure).empty();
+    if (made && withDepth) {
+        const GLenum format = GL_DEPTH_COMPONENT;
+        made = !depth.Create(width, height, GL_LINEAR, GL_DEPTH_COMPONENT32, format, GL_FLOAT, nullptr, &textureFailure)
+                    .empty();
+    }
+    if (!made) return refuse(textureFailure, textureFailure + "; no framebuffer made");
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-
-    color.Create(width, height, GL_LINEAR, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (mipmap) color.GenerateMipmap();
     color.SetClampToEdge();
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.id, 0);
 
     if (withDepth) {
-        depth.Create(width, height, GL_LINEAR, GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         depth.Bind(GL_TEXTURE0);
         glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_INTENSITY);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
@@ -104,17 +128,12 @@ bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMi
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // Only a complete framebuffer works; an unknown status (or 0 after an
     // error) is a failure too.
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        DrainErrors();
+    const GLenum error = errors.Take();
+    if (status != GL_FRAMEBUFFER_COMPLETE || error != GL_NO_ERROR) {
         char buffer[16];
-        const char* name = FBOStatusName(status, buffer, sizeof(buffer));
-        if (failure) *failure = name;
-        else
-            LOG_BOX("%s%sthe driver made no %dx%d framebuffer (%s)", owner.c_str(), owner.empty() ? "" : ": ", w, h,
-                    name);
-        // A record that failed is as fresh as one never made.
-        Release();
-        return false;
+        const std::string name =
+            status != GL_FRAMEBUFFER_COMPLETE ? FBOStatusName(status, buffer, sizeof(buffer)) : GLErrorName(error);
+        return refuse(name, StringFormat("the driver made no %dx%d framebuffer (%s)", w, h, name.c_str()));
     }
     LOG_INFO("create fbo %u %dx%d", fbo, width, height);
 
@@ -150,11 +169,12 @@ bool FBO::Create(int w, int h, bool withDepth, int requestedSamples, bool withMi
         status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
-        if (status == GL_FRAMEBUFFER_COMPLETE) {
+        // Storage the driver could not give (memory) fails with an error
+        // even where the status passes.
+        if (errors.Take() == GL_NO_ERROR && status == GL_FRAMEBUFFER_COMPLETE) {
             LOG_INFO("create mfbo %u %dx%d samples=%d", mfbo, width, height, samples);
             return true;
         }
-        DrainErrors();
         samples = FBOSampleStepDown(samples);
         ReleaseMultisample();
         if (samples == 0) return true;

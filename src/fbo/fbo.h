@@ -20,6 +20,10 @@ const char* FBOStatusName(unsigned int status, char* buffer, int size);
 // overflowing.
 uint64_t FBOBytes(int width, int height, bool depth, int samples, bool mipmap);
 
+// The largest side of a framebuffer the live context takes (the smaller of
+// GL_MAX_TEXTURE_SIZE and GL_MAX_RENDERBUFFER_SIZE); 0 without one.
+int FBOMaxSize();
+
 // Owns its GL objects: never copied, released by its owner while their
 // context is current (those of a context that is gone are only forgotten).
 struct FBO {
@@ -46,11 +50,13 @@ struct FBO {
     MemoryCharge charge;
 
     // Releases what the record holds, then makes the framebuffers. False
-    // (with nothing held) without a GL context, or when the framebuffer is not
-    // complete: an error box names the status and the owner (what the
+    // (with nothing held) without a GL context, for a size outside
+    // 1..FBOMaxSize() (refused before GL sees it), when the driver makes no
+    // texture for it (out of memory) or the framebuffer is not complete: an
+    // error box names the reason (the status) and the owner (what the
     // framebuffer is for: "render target 2", a layer's place), or, when
-    // failure is given, the status is stored there instead (the caller
-    // reports).
+    // failure is given, the reason is stored there instead (the caller
+    // reports). No GL error is left, and the host's pending one stays.
     bool Create(int width, int height, bool depth, int samples, bool mipmap, std::string* failure = nullptr,
                 const std::string& owner = std::string());
     // Both do nothing unless the record holds a framebuffer of the live context.

@@ -30,6 +30,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // Lists
@@ -370,16 +371,19 @@ bool File::Load(const std::string& fileName, bool reportMissing)
 // (the save path, the history folder) lands where the loader looks.
 EN_API void enFileAddPath(const char* path)
 {
+    if (!GLContextThread(__func__)) return;
     if (path) SearchPaths().push_back(FileSystemPath(path));
 }
 
 EN_API void enFileClearPath(void)
 {
+    if (!GLContextThread(__func__)) return;
     SearchPaths().clear();
 }
 
 EN_API void enFileAddRes(const char* module)
 {
+    if (!GLContextThread(__func__)) return;
     if (!module) return;
     if (!PlatformFindModule(module)) LOG_ERROR("resource module %s is not known: nothing is found in it", module);
     ResourceModules().push_back(module);
@@ -387,11 +391,13 @@ EN_API void enFileAddRes(const char* module)
 
 EN_API void enFileClearRes(void)
 {
+    if (!GLContextThread(__func__)) return;
     ResourceModules().clear();
 }
 
 EN_API File* enFileLoad(const char* name, bool reportMissing)
 {
+    if (!GLContextThread(__func__)) return nullptr;
     if (!name) return nullptr;
     File* file = new (std::nothrow) File;
     if (!file) return nullptr;

@@ -498,6 +498,7 @@ static void ReleaseFontTexture()
 
 EN_API void enImGuiInit(GLFWwindow* window)
 {
+    if (!GLContextThread(__func__)) return;
     // One context for the glue: a second call starts afresh. An earlier
     // context that is no longer current may have been destroyed by its host
     // already, so only the current one is taken down.
@@ -553,6 +554,7 @@ EN_API void enImGuiInit(GLFWwindow* window)
 
 EN_API void enImGuiNewFrame(void)
 {
+    if (!GLContextThread(__func__)) return;
     // A frame already open goes on: the GUI library aborts on a second start.
     if (!ImGui::GetCurrentContext() || InFrame()) return;
     ImGuiIO& io = ImGui::GetIO();
@@ -605,6 +607,7 @@ EN_API void enImGuiNewFrame(void)
 
 EN_API void enImGuiRender(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (!InFrame()) return;
     ImGui::Render();
     if (OwnContextCurrent() && GlueContextCurrent()) ImGuiRenderDrawLists(ImGui::GetDrawData());
@@ -612,11 +615,13 @@ EN_API void enImGuiRender(void)
 
 EN_API void enImGuiDemo(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (InFrame()) ImGui::ShowDemoWindow();
 }
 
 EN_API void enImGuiDestroy(void)
 {
+    if (!GLContextThread(__func__)) return;
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (!context) return;
     if (context == gImGuiContext) {
@@ -631,6 +636,7 @@ EN_API void enImGuiDestroy(void)
 EN_API bool enImGuiTestListBox(unsigned int width, unsigned int height, int* current, void* data, int count,
                                ListBoxItemGetter getter)
 {
+    if (!GLContextThread(__func__)) return false;
     if (!InFrame() || !getter) return false;
     int unused = 0;
     if (!current) current = &unused;

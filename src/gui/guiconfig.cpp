@@ -21,6 +21,7 @@
 #include "log/strings.h"
 #include "platform/counter.h"
 #include "window/window.h"
+#include "window/glcontext.h"
 
 static const char* const kConfigFile = "config.ini";
 
@@ -187,6 +188,7 @@ static bool DrawConfigWindow(ConfigWindow& window, const FBO& preview, bool* mus
 EN_API bool enGUIConfig(const char* title, bool* fullscreen, bool* music, bool* vsync, int* width, int* height, int* hz,
                         bool* center, int* x, int* y, bool* dev, GUIConfigCallBacks* callbacks)
 {
+    if (!GLContextThread(__func__)) return false;
     // A null out-argument is read and written as a local.
     bool localSwitches[5] = {};
     int localNumbers[5] = {};

@@ -14,6 +14,7 @@
 #include "engine/context.h"
 #include "measurements/measurements.h"
 #include "log/strings.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // Sources
@@ -163,6 +164,7 @@ void DeployTextures::Save(jsonxx::Object& document) const
 
 EN_API unsigned int enPostProcessGetTexture(const char* name)
 {
+    if (!GLContextThread(__func__)) return 0;
     Measurements* measurements = EngineMeasurements();
     if (!measurements || !name) return 0;
     DeployTextures& list = *measurements->deployTextures;

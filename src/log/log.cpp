@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <mutex>
 
 #include <engine.h>
 #include "log/strings.h"
@@ -22,6 +23,16 @@
 // ---------------------------------------------------------------------------
 
 static LogCallBack gLogCallBack = nullptr;
+
+// Lines may come from any thread (a call refused for its thread says so on
+// that thread): the store and the callback take one line at a time. Recursive,
+// as a callback may log. Never destroyed: objects with static storage may log
+// as they go at exit.
+static std::recursive_mutex& LogLock()
+{
+    static std::recursive_mutex* lock = new std::recursive_mutex;
+    return *lock;
+}
 
 std::string LogFileName(const char* path)
 {
@@ -47,6 +58,7 @@ void LogWrite(bool error, const char* file, int line, const char* format, ...)
     va_end(args);
 
     std::string text = LogLine(error, file, line, message);
+    std::lock_guard<std::recursive_mutex> lock(LogLock());
     LogStoreAppend(text, error);
     if (gLogCallBack) {
         gLogCallBack(text.c_str());
@@ -68,7 +80,10 @@ void LogOnce::Write(bool error, const char* file, int line, const char* format, 
 
 EN_API void enLogAddCallBack(LogCallBack callback)
 {
-    gLogCallBack = callback;
+    {
+        std::lock_guard<std::recursive_mutex> lock(LogLock());
+        gLogCallBack = callback;
+    }
     LOG_INFO("START");
 }
 
@@ -137,6 +152,7 @@ static LogStoreQueues& LogStore()
 
 void LogStoreAppend(const std::string& line, bool error)
 {
+    std::lock_guard<std::recursive_mutex> lock(LogLock());
     LogStoreQueues& store = LogStore();
     (error ? store.errors : store.others).push_back({store.next++, line});
     if (store.errors.size() + store.others.size() <= kLogStoreLimit) return;
@@ -145,6 +161,7 @@ void LogStoreAppend(const std::string& line, bool error)
 
 std::vector<std::string> LogStoreLines()
 {
+    std::lock_guard<std::recursive_mutex> lock(LogLock());
     const LogStoreQueues& store = LogStore();
     std::vector<std::string> lines;
     lines.reserve(store.errors.size() + store.others.size());
@@ -160,6 +177,7 @@ std::vector<std::string> LogStoreLines()
 
 void LogStoreClear()
 {
+    std::lock_guard<std::recursive_mutex> lock(LogLock());
     LogStore().errors.clear();
     LogStore().others.clear();
 }

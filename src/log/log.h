@@ -15,6 +15,7 @@ std::string LogFileName(const char* path);
 // One line "file:line message" ("*** " in front for errors) to the host's log
 // callback, and always into the log store. Without a callback an error line
 // goes to stderr as well: a host that set none still sees what went wrong.
+// Any thread may log: the store and the callback take one line at a time.
 void LogWrite(bool error, const char* file, int line, const char* format, ...) EN_PRINTF(4, 5);
 // A modal error box captioned "file:line"; nothing goes to the callback.
 void LogError(const char* file, int line, const char* format, ...) EN_PRINTF(3, 4);

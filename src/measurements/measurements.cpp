@@ -367,26 +367,31 @@ static Measurements* MarkerBlock()
 
 EN_API void enGPUMarkerBegin(const char* name)
 {
+    if (!GLContextThread(__func__)) return;
     if (Measurements* block = MarkerBlock()) block->BeginGPU(name);
 }
 
 EN_API void enGPUMarkerEnd(const char* name)
 {
+    if (!GLContextThread(__func__)) return;
     if (Measurements* block = MarkerBlock()) block->EndGPU(name);
 }
 
 EN_API void enCPUMarkerBegin(const char* name)
 {
+    if (!GLContextThread(__func__)) return;
     if (Measurements* block = MarkerBlock()) block->BeginCPU(name);
 }
 
 EN_API void enCPUMarkerEnd(const char* name)
 {
+    if (!GLContextThread(__func__)) return;
     if (Measurements* block = MarkerBlock()) block->EndCPU(name);
 }
 
 EN_API const char* enMarkerNameFromInt(const char* name, int n)
 {
+    if (!GLContextThread(__func__)) return nullptr;
     Measurements* block = MarkerBlock();
     if (!block || !name || (!block->cpuEnabled && !block->gpuEnabled)) return nullptr;
     return MarkerName(name, n);

@@ -15,6 +15,7 @@
 #include <engine.h>
 #include "log/log.h"
 #include "platform/audio.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // State
@@ -144,6 +145,7 @@ static bool OpenOutput()
 
 EN_API bool enMusicLoad(const char* file)
 {
+    if (!GLContextThread(__func__)) return false;
     if (!OpenOutput()) return false;
     if (!file || !file[0]) return true;
 
@@ -190,21 +192,25 @@ EN_API bool enMusicLoad(const char* file)
 
 EN_API void enMusicPlay(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (gAudioFound) AudioPlay(gStream);
 }
 
 EN_API void enMusicStop(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (gAudioFound) AudioStop(gStream);
 }
 
 EN_API void enMusicSetMusic(bool on)
 {
+    if (!GLContextThread(__func__)) return;
     if (gAudioFound) AudioSetAttribute(gStream, kAudioAttributeVolume, on ? 1.0f : 0.0f);
 }
 
 EN_API bool enMusicGetMusic(void)
 {
+    if (!GLContextThread(__func__)) return false;
     if (!gAudioFound) return false;
     // A failed query (no stream) leaves -1 and reads as on.
     float volume = -1.0f;
@@ -225,16 +231,19 @@ void MusicSeek(double seconds)
 
 EN_API float enMusicGetTime(void)
 {
+    if (!GLContextThread(__func__)) return 0.0f;
     return float(MusicPosition());
 }
 
 EN_API void enMusicSetTime(float seconds)
 {
+    if (!GLContextThread(__func__)) return;
     MusicSeek(seconds);
 }
 
 EN_API float enMusicEnd(void)
 {
+    if (!GLContextThread(__func__)) return -1.0f;
     return gLength;
 }
 
@@ -245,6 +254,7 @@ int MusicEndMs()
 
 EN_API void enMusicDelete(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (!gAudioFound) return;
     // The stream goes with the output, so its handle goes too: a later load
     // without a name must not leave the clock asking a dead stream. The

@@ -7,6 +7,7 @@
 #include "engine/context.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "window/glcontext.h"
 
 void Inputs::Load(const jsonxx::Object& object)
 {
@@ -92,24 +93,28 @@ static void SetInput(const char* call, const char* name, int count, const float*
 
 EN_API void enInput1(const char* name, float x)
 {
+    if (!GLContextThread(__func__)) return;
     const float v[] = {x};
     SetInput(__func__, name, 1, v);
 }
 
 EN_API void enInput2(const char* name, float x, float y)
 {
+    if (!GLContextThread(__func__)) return;
     const float v[] = {x, y};
     SetInput(__func__, name, 2, v);
 }
 
 EN_API void enInput3(const char* name, float x, float y, float z)
 {
+    if (!GLContextThread(__func__)) return;
     const float v[] = {x, y, z};
     SetInput(__func__, name, 3, v);
 }
 
 EN_API void enInput4(const char* name, float x, float y, float z, float w)
 {
+    if (!GLContextThread(__func__)) return;
     const float v[] = {x, y, z, w};
     SetInput(__func__, name, 4, v);
 }

@@ -23,6 +23,7 @@
 #include "log/strings.h"
 #include "parameters/inputs.h"
 #include "parameters/sync.h"
+#include "window/glcontext.h"
 
 float gParameterDummy[4] = {0, 0, 0, 0};
 
@@ -649,6 +650,7 @@ void Parameters::CalcAnimations()
 
 EN_API float* enOutput(const char* name)
 {
+    if (!GLContextThread(__func__)) return gParameterDummy;
     Parameters* parameters = EngineParameters();
     if (!name) return gParameterDummy;
     if (!parameters) {

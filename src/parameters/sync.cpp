@@ -20,6 +20,7 @@
 #include "log/strings.h"
 #include "parameters/animation.h"
 #include "platform/counter.h"
+#include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
 // Tempo
@@ -139,21 +140,25 @@ static int TimeStep(int t, int rowStep, int orderStep)
 
 EN_API int enTimeNextRow(int time)
 {
+    if (!GLContextThread(__func__)) return time;
     return TimeStep(time, 1, 0);
 }
 
 EN_API int enTimePrevRow(int time)
 {
+    if (!GLContextThread(__func__)) return time;
     return TimeStep(time, -1, 0);
 }
 
 EN_API int enTimeNextOrder(int time)
 {
+    if (!GLContextThread(__func__)) return time;
     return TimeStep(time, 0, 1);
 }
 
 EN_API int enTimePrevOrder(int time)
 {
+    if (!GLContextThread(__func__)) return time;
     return TimeStep(time, 0, -1);
 }
 

@@ -212,6 +212,7 @@ void PostProcesses::GUI()
 
 EN_API void enPostProcessRender(const char* name)
 {
+    if (!GLContextThread(__func__)) return;
     PostProcesses* processes = EnginePostProcesses();
     if (!processes || !name || !GLContextFor(__func__)) return;
     PostProcess* graph = processes->Find(name);
@@ -227,6 +228,7 @@ EN_API void enPostProcessRender(const char* name)
 
 EN_API void enPostProcessAddTexture(const char* name, unsigned int texture)
 {
+    if (!GLContextThread(__func__)) return;
     PostProcesses* processes = EnginePostProcesses();
     if (!processes || !name) return;
     // The Texture layers may make their framebuffers and programs now.

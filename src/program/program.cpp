@@ -481,6 +481,7 @@ static Program* ProgramLoadExported(Program* program)
 
 EN_API Program* enProgramLoadFromShaders(const char* vertex, const char* geometry, const char* fragment)
 {
+    if (!GLContextThread(__func__)) return nullptr;
     if (!GLContextFor(__func__)) return nullptr;
     Program* program = new Program;
     program->vertex = vertex ? vertex : "";
@@ -491,6 +492,7 @@ EN_API Program* enProgramLoadFromShaders(const char* vertex, const char* geometr
 
 EN_API Program* enProgramLoadFromGLSL(const char* glsl)
 {
+    if (!GLContextThread(__func__)) return nullptr;
     if (!GLContextFor(__func__)) return nullptr;
     Program* program = new Program;
     program->glsl = glsl ? glsl : "";
@@ -499,5 +501,6 @@ EN_API Program* enProgramLoadFromGLSL(const char* glsl)
 
 EN_API unsigned int enProgramGetId(Program* program)
 {
+    if (!GLContextThread(__func__)) return 0;
     return program && GLContextOwns(program->generation) ? program->program : 0;
 }

@@ -27,15 +27,6 @@
 // RenderTarget
 // ---------------------------------------------------------------------------
 
-// The largest framebuffer this driver takes on either side.
-static int MaximumTargetSize()
-{
-    GLint texture = 0, renderbuffer = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
-    return std::min(texture, renderbuffer);
-}
-
 int RenderTarget::EffectiveWidth() const
 {
     return width ? width : EngineWidth();
@@ -49,7 +40,7 @@ int RenderTarget::EffectiveHeight() const
 bool RenderTarget::SizeInRange() const
 {
     if (!GLContextLive()) return false;
-    const int w = EffectiveWidth(), h = EffectiveHeight(), maximum = MaximumTargetSize();
+    const int w = EffectiveWidth(), h = EffectiveHeight(), maximum = FBOMaxSize();
     return w >= 1 && h >= 1 && w <= maximum && h <= maximum;
 }
 
@@ -69,7 +60,7 @@ bool RenderTarget::Create(std::string* failure)
     // Sizes come from documents and typed fields; GL must never see a
     // negative or oversized one.
     if (!SizeInRange()) {
-        refusal = StringFormat("size %dx%d is outside 1..%d", EffectiveWidth(), EffectiveHeight(), MaximumTargetSize());
+        refusal = StringFormat("size %dx%d is outside 1..%d", EffectiveWidth(), EffectiveHeight(), FBOMaxSize());
         LOG_ERROR("render target %s", refusal.c_str());
         return false;
     }
@@ -504,6 +495,7 @@ static RenderTarget* TargetAt(unsigned int index)
 // their timing is off).
 EN_API void enRenderTargetBind(unsigned int index)
 {
+    if (!GLContextThread(__func__)) return;
     if (!GLContextFor(__func__)) return;
     RenderTarget* target = TargetAt(index);
     if (!target) return;
@@ -515,6 +507,7 @@ EN_API void enRenderTargetBind(unsigned int index)
 
 EN_API void enRenderTargetUnBind(unsigned int index)
 {
+    if (!GLContextThread(__func__)) return;
     if (!GLContextFor(__func__)) return;
     RenderTarget* target = TargetAt(index);
     if (!target) return;
@@ -530,12 +523,14 @@ EN_API void enRenderTargetUnBind(unsigned int index)
 
 EN_API unsigned int enRenderTargetGetTextureColor(unsigned int index)
 {
+    if (!GLContextThread(__func__)) return 0;
     RenderTarget* target = TargetAt(index);
     return target ? target->fbo.color.id : 0;
 }
 
 EN_API unsigned int enRenderTargetGetTextureDepth(unsigned int index)
 {
+    if (!GLContextThread(__func__)) return 0;
     RenderTarget* target = TargetAt(index);
     return target ? target->fbo.depth.id : 0;
 }

@@ -140,6 +140,7 @@ static void SmallFontCreate()
 
 EN_API void enSmallFontBind(int width, int height)
 {
+    if (!GLContextThread(__func__)) return;
     if (!GLContextFor(__func__)) return;
     if (!FontTexture().Live()) SmallFontCreate();
     glViewport(0, 0, width, height);
@@ -157,6 +158,7 @@ EN_API void enSmallFontBind(int width, int height)
 
 EN_API void enSmallFontPrint(const char* text, float x, float y, bool absolute)
 {
+    if (!GLContextThread(__func__)) return;
     if (!text || !*text || !GLContextFor(__func__)) return;
     // Kept between calls so that printing every frame allocates nothing.
     static std::vector<float> positions, texcoords;
@@ -172,6 +174,7 @@ EN_API void enSmallFontPrint(const char* text, float x, float y, bool absolute)
 
 EN_API void enSmallFontUnBind(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (!GLContextFor(__func__)) return;
     glUseProgram(0);
     glDisableClientState(GL_VERTEX_ARRAY);

@@ -112,22 +112,56 @@ bool GLTexture::Load(const std::string& file, bool dxt, bool report)
     return true;
 }
 
+int TextureMaxSize()
+{
+    GLint maximum = 0;
+    if (GLContextLive()) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maximum);
+    return maximum;
+}
+
 std::string GLTexture::Create(int w, int h, GLint filter, GLint internalFormat, GLenum format, GLenum type,
-                              const void* pixels)
+                              const void* pixels, std::string* failure)
 {
     if (id) Release();
     if (!GLContextLive()) return std::string();
-    glGenTextures(1, &id);
+    // Sizes come from hosts and documents: GL never sees one it must refuse,
+    // and what it refuses still (memory, a format) is told by its errors, which
+    // the host never gets.
+    std::string refusal;
+    const int maximum = TextureMaxSize();
+    if (w < 1 || h < 1 || w > maximum || h > maximum) {
+        refusal = StringFormat("size %dx%d is outside 1..%d", w, h, maximum);
+    } else {
+        GLErrorScope errors;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        {
+            // A host's unpack buffer would take pixels, null included, as an
+            // offset into it; its unpack modes would read them otherwise.
+            const GLUploadState upload;
+            glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, type, pixels);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (const GLenum error = errors.Take()) {
+            refusal = StringFormat("the driver made no %dx%d texture of filter 0x%X, internal format 0x%X, format "
+                                   "0x%X and type 0x%X (%s)",
+                                   w, h, unsigned(filter), unsigned(internalFormat), format, type,
+                                   GLErrorName(error).c_str());
+            glDeleteTextures(1, &id);
+            id = 0;
+        }
+    }
+    if (!refusal.empty()) {
+        if (failure) *failure = refusal;
+        else LOG_ERROR("no texture made: %s", refusal.c_str());
+        return std::string();
+    }
     generation = GLContextGeneration();
     name = StringFormat("%u", id);
     width = w;
     height = h;
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    const GLUploadState upload;
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, pixels);
-    glBindTexture(GL_TEXTURE_2D, 0);
     LOG_INFO("create %s:%u %dx%d", name.c_str(), id, width, height);
     return name;
 }
@@ -232,6 +266,7 @@ std::map<std::string, GLTexture*>& TextureCache()
 
 EN_API GLTexture* enTextureLoad(const char* file)
 {
+    if (!GLContextThread(__func__)) return nullptr;
     if (!file || !*file || !GLContextFor(__func__)) return nullptr;
     // A host may ask every frame: a file that fails is named once, until it
     // has loaded.
@@ -256,20 +291,29 @@ EN_API GLTexture* enTextureLoad(const char* file)
 EN_API GLTexture* enTextureCreate(int width, int height, int filter, int internalFormat, unsigned int format,
                                   unsigned int type)
 {
+    if (!GLContextThread(__func__)) return nullptr;
     if (!GLContextFor(__func__)) return nullptr;
     GLTexture* texture = new GLTexture;
-    std::string name = texture->Create(width, height, filter, internalFormat, format, type, nullptr);
+    std::string failure;
+    std::string name = texture->Create(width, height, filter, internalFormat, format, type, nullptr, &failure);
+    if (name.empty()) {
+        LOG_ERROR("%s: %s; no texture made", __func__, failure.c_str());
+        delete texture;
+        return nullptr;
+    }
     TextureCache()[name] = texture;
     return texture;
 }
 
 EN_API void enTextureBind(GLTexture* texture, unsigned int unit)
 {
+    if (!GLContextThread(__func__)) return;
     if (texture && GLContextFor(__func__)) texture->Bind(unit);
 }
 
 EN_API void enTextureUnBind(GLTexture* texture)
 {
+    if (!GLContextThread(__func__)) return;
     if (texture && GLContextFor(__func__)) texture->UnBind();
 }
 
@@ -289,21 +333,25 @@ static void SetFilter(GLTexture* texture, GLint filter)
 
 EN_API void enTextureSetNearest(GLTexture* texture)
 {
+    if (!GLContextThread(__func__)) return;
     if (GLContextFor(__func__)) SetFilter(texture, GL_NEAREST);
 }
 
 EN_API void enTextureSetLinear(GLTexture* texture)
 {
+    if (!GLContextThread(__func__)) return;
     if (GLContextFor(__func__)) SetFilter(texture, GL_LINEAR);
 }
 
 EN_API void enTextureSetClampToEdge(GLTexture* texture)
 {
+    if (!GLContextThread(__func__)) return;
     if (texture && GLContextFor(__func__)) texture->SetClampToEdge();
 }
 
 EN_API void enTextureSetShadow(GLTexture* texture)
 {
+    if (!GLContextThread(__func__)) return;
     if (!GLContextFor(__func__) || !Usable(texture)) return;
     texture->Bind(GL_TEXTURE0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -317,6 +365,7 @@ EN_API void enTextureSetShadow(GLTexture* texture)
 
 EN_API void enTextureSetAnsio(GLTexture* texture, int level)
 {
+    if (!GLContextThread(__func__)) return;
     if (!GLContextFor(__func__) || !Usable(texture) || !GLEW_EXT_texture_filter_anisotropic) return;
     GLfloat maximum = 1.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
@@ -329,11 +378,13 @@ EN_API void enTextureSetAnsio(GLTexture* texture, int level)
 
 EN_API void enTextureGenerateMipmap(GLTexture* texture)
 {
+    if (!GLContextThread(__func__)) return;
     if (texture && GLContextFor(__func__)) texture->GenerateMipmap();
 }
 
 EN_API void enTextureCopyFromFramebuffer(GLTexture* texture)
 {
+    if (!GLContextThread(__func__)) return;
     if (!GLContextFor(__func__) || !Usable(texture)) return;
     texture->Bind(GL_TEXTURE0);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, texture->width, texture->height, 0);
@@ -342,5 +393,6 @@ EN_API void enTextureCopyFromFramebuffer(GLTexture* texture)
 
 EN_API unsigned int enTextureID(GLTexture* texture)
 {
+    if (!GLContextThread(__func__)) return 0;
     return texture && texture->Live() ? texture->id : 0;
 }

@@ -29,9 +29,14 @@ struct GLTexture {
     // with a line that says which).
     bool Load(const std::string& file, bool dxt, bool report = false);
     // An empty (or filled, with pixels) texture; returns its name ("" when
-    // none was made).
+    // none was made). A size outside 1..TextureMaxSize() is refused before GL
+    // sees it, and a texture the driver does not make (out of memory, a
+    // filter or format it does not take) is deleted: either way nothing is
+    // held, no GL error is left and the host's pending one stays, and the
+    // reason goes to failure when given (the caller reports), else to an
+    // error line.
     std::string Create(int width, int height, int filter, int internalFormat, unsigned int format, unsigned int type,
-                       const void* pixels);
+                       const void* pixels, std::string* failure = nullptr);
     // Deletes the GL texture with a "delete" line (when there is one) and
     // zeroes the record; the destructor does the same. A texture of a context
     // that is gone is only forgotten.
@@ -46,6 +51,10 @@ struct GLTexture {
     // Draws the texture over the whole viewport.
     void Draw();
 };
+
+// The largest side of a texture the live context takes (GL_MAX_TEXTURE_SIZE);
+// 0 without one.
+int TextureMaxSize();
 
 // The full-viewport quad, (-1, 1) to (1, -1), without texture coordinates.
 void TextureDrawQuad();

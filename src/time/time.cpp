@@ -15,6 +15,7 @@
 #include <engine.h>
 #include "music/music.h"
 #include "platform/counter.h"
+#include "window/glcontext.h"
 
 static int64_t gStart = 0;
 static int64_t gLast = 0;
@@ -55,6 +56,7 @@ static double CounterSeconds()
 
 EN_API void enTimeStart(void)
 {
+    if (!GLContextThread(__func__)) return;
     gStart = PlatformCounter();
     gLast = gStart;
     gClockRunning = true;
@@ -62,11 +64,13 @@ EN_API void enTimeStart(void)
 
 EN_API void enTimeStop(void)
 {
+    if (!GLContextThread(__func__)) return;
     gClockRunning = false;
 }
 
 EN_API void enTimePlay(void)
 {
+    if (!GLContextThread(__func__)) return;
     // Moving the start over the paused span keeps that span out of the time.
     gClockRunning = true;
     gStart += PlatformCounter() - gLast;
@@ -74,11 +78,13 @@ EN_API void enTimePlay(void)
 
 EN_API bool enTimeGetPlay(void)
 {
+    if (!GLContextThread(__func__)) return false;
     return gClockRunning;
 }
 
 EN_API void enTimeSetTime(unsigned int ms)
 {
+    if (!GLContextThread(__func__)) return;
     if (MusicStreamExists()) {
         if (MusicAudioFound()) MusicSeek(double(ms) / 1000.0);
         return;
@@ -89,6 +95,7 @@ EN_API void enTimeSetTime(unsigned int ms)
 
 EN_API int enTimeGetTime(void)
 {
+    if (!GLContextThread(__func__)) return 0;
     if (gClockRunning) gLast = PlatformCounter();
     // The nearest millisecond of the last frame can lie past the end, which is
     // rounded down: the time stops at the end, so a step from it never goes back.
@@ -98,11 +105,13 @@ EN_API int enTimeGetTime(void)
 
 EN_API void enTimeSetEnd(int ms)
 {
+    if (!GLContextThread(__func__)) return;
     gEnd = ms;
 }
 
 EN_API int enTimeGetEnd(void)
 {
+    if (!GLContextThread(__func__)) return 0;
     // Rounded down: the end never lies past the music's last sample.
     if (MusicStreamExists()) gEnd = MusicEndMs();
     return gEnd;
@@ -110,6 +119,7 @@ EN_API int enTimeGetEnd(void)
 
 EN_API int enTimeFPS(void)
 {
+    if (!GLContextThread(__func__)) return 0;
     double now = CounterSeconds();
     if (!gFPSStarted) {
         gFPSStarted = true;

@@ -6,7 +6,9 @@
 // one, and forgets (never deletes) the names of any other.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 // True while the window's context exists and is current.
 bool GLContextLive();
@@ -18,6 +20,25 @@ unsigned int GLContextGeneration();
 // it did nothing for want of a window (before any window, GL's entry points are
 // not even loaded).
 bool GLContextFor(const char* call);
+// The live context's generation (0 for none), read by any thread that calls
+// in, and the one made current on the calling thread (0 on every other
+// thread; in the static TLS block, as the general model's lookup would cost
+// more than a cheap call). Only GLContextMade and GLContextGone set them.
+extern std::atomic<unsigned int> gGLContextGeneration;
+extern __thread unsigned int tGLContextGeneration __attribute__((tls_model("initial-exec")));
+// The line for a call GLContextThread refuses; false.
+bool GLContextRefuseThread(const char* call, unsigned int live);
+// For every exported call that touches GL or the engine's state, first thing:
+// true on the thread the window's context was made current on, and on any
+// thread while there is no context; false on any other thread, where the call
+// must do nothing, with an error line naming it (once per call and context).
+// Inline: two loads and two compares on every call.
+inline bool GLContextThread(const char* call)
+{
+    const unsigned int live = gGLContextGeneration.load(std::memory_order_relaxed);
+    if (live == 0 || live == tGLContextGeneration) return true;
+    return GLContextRefuseThread(call, live);
+}
 // True when objects made in generation belong to the live context.
 bool GLContextOwns(unsigned int generation);
 // What a driver reports of its video memory, in bytes; 0 for a report it does
@@ -34,6 +55,27 @@ struct GLVideoMemory {
 // without one.
 GLVideoMemory GLContextVideoMemory();
 
-// The window layer's side: a context was made current, or is about to go.
+// The window layer's side: a context was made current (on the calling
+// thread, which the calls then belong to), or is about to go.
 void GLContextMade();
 void GLContextGone();
+
+// GL work whose failure the engine tells by GL's errors, kept apart from the
+// host's: the error the host left pending is set aside as the scope begins and
+// raised again as it ends, so the host's next glGetError reports its own error
+// and never one of the engine's.
+class GLErrorScope {
+public:
+    GLErrorScope();
+    ~GLErrorScope();
+    GLErrorScope(const GLErrorScope&) = delete;
+    GLErrorScope& operator=(const GLErrorScope&) = delete;
+    // The engine's first error since the scope began (or since the last
+    // Take), GL_NO_ERROR for none; every one pending is cleared.
+    unsigned int Take();
+
+private:
+    unsigned int host[8] = {};  // the host's pending errors, GL_NO_ERROR after the last
+};
+// The name of a GL error ("GL_OUT_OF_MEMORY"), or its number in hex.
+std::string GLErrorName(unsigned int error);

@@ -130,6 +130,7 @@ void WindowDropKeyPresses()
 EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y, int refreshRate,
                            bool fullscreen, bool vsync, bool escapeCloses)
 {
+    if (!GLContextThread(__func__)) return false;
     gEscapeCloses = escapeCloses;
     LOG_INFO("enWindowCreate");
     for (bool& down : gKeyState) down = false;
@@ -187,17 +188,20 @@ static void TakeCloseSignal()
 
 EN_API bool enWindowShouldClose(void)
 {
+    if (!GLContextThread(__func__)) return true;
     TakeCloseSignal();
     return !gWindow || glfwWindowShouldClose(gWindow);
 }
 
 EN_API void enWindowTitle(const char* title)
 {
+    if (!GLContextThread(__func__)) return;
     if (gWindow) glfwSetWindowTitle(gWindow, title ? title : "");
 }
 
 EN_API void enWindowTitleInfo(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (!gWindow) return;
     static std::string info;
     if (info.empty()) {
@@ -215,6 +219,7 @@ EN_API void enWindowTitleInfo(void)
 // every frame.
 EN_API void enWindowProcess(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (!GLContextFor("enWindowProcess")) return;
     if (gWindow) glfwSwapBuffers(gWindow);
     glfwPollEvents();
@@ -223,6 +228,7 @@ EN_API void enWindowProcess(void)
 
 EN_API void enWindowPollEvents(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (!GLContextFor("enWindowPollEvents")) return;
     glfwPollEvents();
     TakeCloseSignal();
@@ -230,6 +236,7 @@ EN_API void enWindowPollEvents(void)
 
 EN_API void enWindowSwapBuffers(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (gWindow) glfwSwapBuffers(gWindow);
 }
 
@@ -245,6 +252,7 @@ void WindowDestroy()
 
 EN_API void enWindowTerminate(void)
 {
+    if (!GLContextThread(__func__)) return;
     WindowDestroy();
     // Every window goes with the window system, and every context with it.
     GLContextGone();
@@ -253,16 +261,19 @@ EN_API void enWindowTerminate(void)
 
 EN_API bool enWindowKeyPress(int key)
 {
+    if (!GLContextThread(__func__)) return false;
     return gWindow && glfwGetKey(gWindow, key) == GLFW_PRESS;
 }
 
 EN_API bool enWindowGetKey(int key)
 {
+    if (!GLContextThread(__func__)) return false;
     return key >= 0 && key < kKeyStateCount && gKeyState[key];
 }
 
 EN_API void enWindowSetKey(int key, bool down)
 {
+    if (!GLContextThread(__func__)) return;
     // 348 is the last key code, but the table takes writes only below it.
     if (key < 0 || key >= kKeyStateCount - 1) return;
     gKeyState[key] = down;
@@ -272,31 +283,37 @@ EN_API void enWindowSetKey(int key, bool down)
 
 EN_API void enWindowAddKey(KeyCallBack callback)
 {
+    if (!GLContextThread(__func__)) return;
     CallBacks<List::Key, KeyCallBack>().push_back(callback);
 }
 
 EN_API void enWindowAddMouseMove(MouseMoveCallBack callback)
 {
+    if (!GLContextThread(__func__)) return;
     CallBacks<List::MouseMove, MouseMoveCallBack>().push_back(callback);
 }
 
 EN_API void enWindowAddMouseButton(MouseButtonCallBack callback)
 {
+    if (!GLContextThread(__func__)) return;
     CallBacks<List::MouseButton, MouseButtonCallBack>().push_back(callback);
 }
 
 EN_API void enWindowAddScroll(ScrollCallBack callback)
 {
+    if (!GLContextThread(__func__)) return;
     CallBacks<List::Scroll, ScrollCallBack>().push_back(callback);
 }
 
 EN_API void enWindowAddChar(CharCallBack callback)
 {
+    if (!GLContextThread(__func__)) return;
     CallBacks<List::Char, CharCallBack>().push_back(callback);
 }
 
 EN_API void enWindowGetPosition(int* x, int* y)
 {
+    if (!GLContextThread(__func__)) return;
     if (!gWindow) return;
     int px = 0, py = 0;
     glfwGetWindowPos(gWindow, &px, &py);
@@ -306,15 +323,18 @@ EN_API void enWindowGetPosition(int* x, int* y)
 
 EN_API GLFWwindow* enWindowGet(void)
 {
+    if (!GLContextThread(__func__)) return nullptr;
     return gWindow;
 }
 
 EN_API void enWindowClose(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (gWindow) glfwSetWindowShouldClose(gWindow, GLFW_TRUE);
 }
 
 EN_API void enWindowDisableMouse(void)
 {
+    if (!GLContextThread(__func__)) return;
     if (gWindow) glfwSetInputMode(gWindow, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
 }
