@@ -457,7 +457,7 @@ TEST_F(Editor, HistoryReadsACopyWhole)
     } cases[] = {
         {"a stray brace after it", "{\"Sync\":{\"sync\":{\"bpm\":125}}}\n}\n", false,
          "demo_20190421153000.json could not be read: not a JSON object at line 2, column 1: text after the closing "
-         "brace of the document; the project is unchanged"},
+         "brace of the document (32 bytes); the project is unchanged"},
         {"a byte-order mark", "\xEF\xBB\xBF{\"Sync\":{\"sync\":{\"bpm\":125}}}", true, nullptr},
     };
     for (const auto& c : cases) {

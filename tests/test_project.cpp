@@ -1004,13 +1004,16 @@ TEST_F(Project, EmptyBadAndPartialDocuments)
     EXPECT_EQ(gEngine->sync.bpm, 140);
     EXPECT_EQ(log.Errors(), 1);
 
-    // Only some parts: the rest keep their state; the top-level "time" is ignored.
+    // Only some parts: the rest start empty, but for what the host sent;
+    // the top-level "time" is ignored.
     enInput1("kept", 1);
+    gEngine->cameras.Get("before");
     const char partial[] = R"({"Sync": {"sync": {"bpm": 100}}, "time": 12345})";
     enLoad(partial, int(sizeof(partial) - 1), true, false);
     EXPECT_EQ(gEngine->sync.bpm, 100);
     EXPECT_EQ(gEngine->sync.time, 0);
     EXPECT_NE(gEngine->inputs.Find("kept"), nullptr);
+    EXPECT_TRUE(gEngine->cameras.cameras.empty());
 }
 
 // The line for a document that cannot be read says what is wrong with it.

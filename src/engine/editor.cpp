@@ -226,17 +226,10 @@ bool HistoryLoad(Engine& engine, const std::string& path)
         LOG_ERROR("%s is too large to load; the project is unchanged", path.c_str());
         return false;
     }
-
+    // The autosave loaded here is what a later autosave writes over.
+    engine.Remember(path, text.data(), text.size(), false);
     // The live project goes only once the copy is known to be whole.
-    jsonxx::Object document;
-    jsonxx::DocumentRead read;
-    if (!document.parse_document(text, read)) {
-        LOG_ERROR("%s could not be read: %s; the project is unchanged", path.c_str(),
-                  jsonxx::describe(read.error, read.place).c_str());
-        return false;
-    }
-    for (Data* part : engine.parts) part->Clear();
-    engine.Load(text.data(), int(text.size()), engine.active, path.c_str());
+    if (!engine.Replace(text.data(), int(text.size()), engine.active, path.c_str())) return false;
     if (!engine.active && engine.hideCursor && gWindow) glfwSetInputMode(gWindow, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
     return true;
 }

@@ -533,6 +533,13 @@ void Parameters::Clear()
     missing.clear();
     selected.clear();
     visible.clear();
+    nameWidth = -1;
+    filter.clear();
+    if (keyFramer) {
+        keyFramer->Release();
+        keyFramer->viewFrom = 0;
+        keyFramer->viewWidth = -1;
+    }
     ParametersEditorForget(this);
 }
 

@@ -139,9 +139,10 @@ public:
     std::string GetName() const override { return "Parameters"; }
     void Load(const jsonxx::Object& o) override;
     void Save(jsonxx::Object& o) override;
-    // Empties the set. Records are kept aside, not freed: a pointer handed
-    // out earlier stays readable, and a later load of the same name brings
-    // the same record back, so the pointer sees the new values.
+    // Empties the set, its filter and its keyframe view. Records are kept
+    // aside, not freed: a pointer handed out earlier stays readable, and a
+    // later load of the same name brings the same record back, so the
+    // pointer sees the new values.
     void Clear() override;
     // The set's window: the filter, the schema button, the table and the
     // schema window.
