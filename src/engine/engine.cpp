@@ -378,9 +378,15 @@ bool Engine::DiskContent::Holds(const char* data, uint64_t bytes) const
     return size == bytes && hash == Hash(data, bytes);
 }
 
+// One key for each spelling of a path ("./demo.json" and "demo.json").
+static std::string DiskKey(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
 void Engine::Remember(const std::string& path, const char* data, uint64_t size, bool written)
 {
-    if (!path.empty()) onDisk[path] = {size, Hash(data, size), written};
+    if (!path.empty()) onDisk[DiskKey(path)] = {size, Hash(data, size), written};
 }
 
 // How far a save's history copy may be named before its file was written:
@@ -425,7 +431,7 @@ bool Engine::KeepUnreadable(const std::string& path, const std::string& name, co
     if (!unreadable && std::filesystem::is_directory(status)) return true;
     File file;
     const bool read = file.LoadFromOS(path, true);
-    auto known = onDisk.find(path);
+    auto known = onDisk.find(DiskKey(path));
     std::string why, kind;
     if (unreadable) {
         why = readInPart ? "which was read only in part, " : "which could not be read, ";

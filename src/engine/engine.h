@@ -72,7 +72,8 @@ public:
     bool readInPart = false;
     // The lines of things dropped or replaced that the last Load wrote.
     unsigned loadDropped = 0;
-    // What this engine last read or wrote at each disk path, by its bytes.
+    // What this engine last read or wrote at each disk path (in its normal
+    // form), by its bytes.
     struct DiskContent {
         uint64_t size = 0;
         size_t hash = 0;
