@@ -533,7 +533,6 @@ void Parameters::Clear()
     missing.clear();
     selected.clear();
     visible.clear();
-    nameWidth = -1;
     filter.clear();
     if (keyFramer) {
         keyFramer->Release();
@@ -545,6 +544,8 @@ void Parameters::Clear()
 
 void Parameters::RebuildOrder()
 {
+    // Other names than the table was measured for, most often.
+    nameWidth = -1;
     order.clear();
     for (const auto& entry : records) order.push_back(entry.second);
     selected.assign(order.size(), false);
