@@ -689,16 +689,17 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
     // (the top set's, a camera's, a layer's), a graph's scroll, zoom and
     // selected node, the selected graph and camera. Each row changes one
     // member of it (from -> to) in the autosave.
-    const std::string view = R"({"Cameras": {"gui": {"open": 0}, "select": "main", "map": [)"
-                             R"({"name": "main", "scale": 0.5, "filter": "", "keyFramerFrom": 0, "keyFramerWidth": -1,)"
-                             R"( "gui": {"open": 0}}, {"name": "top"}]},)"
-                             R"("Parameters": {"filter": "", "keyFramerFrom": 0, "keyFramerWidth": -1, "gui": {"open": 0},)"
-                             R"( "map": [{"name": "glow", "type": 0, "size": 1, "values": [0.5], "input": ""}]},)"
-                             R"("PostProcesses": {"select": "intro", "gui": {"open": 1, "data": [10, 20, 300, 200]},)"
-                             R"( "map": [{"name": "intro", "scale": 1, "scrollx": 0, "scrolly": 0, "select": -1,)"
-                             R"( "gui": {"open": 0}, "connects": [], "layers": [{"type": "Dummy", "px": 10, "py": 20,)"
-                             R"( "filter": "", "keyFramerFrom": 0, "keyFramerWidth": -1, "gui": {"open": 0}}]},)"
-                             R"( {"name": "outro", "layers": []}]}, "guiCPU": {"open": 0}, "time": 0})";
+    const std::string view =
+        R"({"Cameras": {"gui": {"open": 0}, "select": "main", "map": [)"
+        R"({"name": "main", "scale": 0.5, "filter": "", "keyFramerFrom": 0, "keyFramerWidth": -1,)"
+        R"( "gui": {"open": 0}}, {"name": "top"}]},)"
+        R"("Parameters": {"filter": "", "keyFramerFrom": 0, "keyFramerWidth": -1, "gui": {"open": 0},)"
+        R"( "map": [{"name": "glow", "type": 0, "size": 1, "values": [0.5], "input": ""}]},)"
+        R"("PostProcesses": {"select": "intro", "gui": {"open": 1, "data": [10, 20, 300, 200]},)"
+        R"( "map": [{"name": "intro", "scale": 1, "scrollx": 0, "scrolly": 0, "select": -1,)"
+        R"( "gui": {"open": 0}, "connects": [], "layers": [{"type": "Dummy", "px": 10, "py": 20,)"
+        R"( "filter": "", "keyFramerFrom": 0, "keyFramerWidth": -1, "gui": {"open": 0}}]},)"
+        R"( {"name": "outro", "layers": []}]}, "guiCPU": {"open": 0}, "time": 0})";
     const struct ViewCase {
         const char* what;
         const char* from;
@@ -717,11 +718,14 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
         {"no graph selected", "\"select\": \"intro\", ", "", false},
         {"another camera selected", "\"select\": \"main\"", "\"select\": \"top\"", false},
         {"the parameters' filter", "\"Parameters\": {\"filter\": \"\"", "\"Parameters\": {\"filter\": \"gl\"", false},
-        {"the parameters' keyframe view", "\"filter\": \"\", \"keyFramerFrom\": 0, \"keyFramerWidth\": -1, \"gui\": {\"open\": 0},",
+        {"the parameters' keyframe view",
+         "\"filter\": \"\", \"keyFramerFrom\": 0, \"keyFramerWidth\": -1, \"gui\": {\"open\": 0},",
          "\"filter\": \"\", \"keyFramerFrom\": 500, \"keyFramerWidth\": 9000, \"gui\": {\"open\": 0},", false},
-        {"a camera's filter and keyframe view", "\"scale\": 0.5, \"filter\": \"\", \"keyFramerFrom\": 0, \"keyFramerWidth\": -1",
+        {"a camera's filter and keyframe view",
+         "\"scale\": 0.5, \"filter\": \"\", \"keyFramerFrom\": 0, \"keyFramerWidth\": -1",
          "\"scale\": 0.5, \"filter\": \"e\", \"keyFramerFrom\": 10, \"keyFramerWidth\": 300000", false},
-        {"a layer's filter and keyframe view", "\"py\": 20, \"filter\": \"\", \"keyFramerFrom\": 0, \"keyFramerWidth\": -1",
+        {"a layer's filter and keyframe view",
+         "\"py\": 20, \"filter\": \"\", \"keyFramerFrom\": 0, \"keyFramerWidth\": -1",
          "\"py\": 20, \"filter\": \"a\", \"keyFramerFrom\": 10, \"keyFramerWidth\": 300000", false},
         {"a camera's scale", "\"scale\": 0.5", "\"scale\": 2", true},
         {"a node moved", "\"px\": 10", "\"px\": 50", true},

@@ -305,7 +305,8 @@ TEST_F(EditorFrames, TheNextStartOffersTheAutosaveOnlyAfterAnEdit)
         {"a key added", [] { gEngine->parameters.records.at("wave")->ToggleKey(); }, true},
         {"the tempo", [] { gEngine->sync.bpm = 133; }, true},
         {"a render target added", [] { gEngine->renderTargets.Append(); }, true},
-        {"a node moved", [&] {
+        {"a node moved",
+         [&] {
              graph("intro")->window.open = true;
              graph("intro")->nodes.nodes[0]->centre.x += 40;
          },

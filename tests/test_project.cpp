@@ -893,7 +893,8 @@ TEST_F(Project, ASaveKeepsWhatChangedOnDiskSinceItWasReadOrWritten)
     };
     const struct Case {
         const char* what;
-        std::string name;  // what is saved: "" the document, else the autosave
+        // What is saved: "" the document, else the autosave.
+        std::string name;
         std::function<void(const TempDir&)> between;  // after the start, before the save
         const std::string* kept;                      // what is kept, null for nothing
         const char* why;
@@ -975,7 +976,8 @@ TEST_F(Project, ASaveKeepsWhatChangedOnDiskSinceItWasReadOrWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : {"history", "demo.json", "demo-autosave.json", "theirs.json"}) fs::remove_all(dir.File(name));
+        for (const char* name : {"history", "demo.json", "demo-autosave.json", "theirs.json"})
+            fs::remove_all(dir.File(name));
         dir.Write("demo.json", read);
         ASSERT_TRUE(enNew(1280, 720));
         ASSERT_TRUE(gEngine->Open("demo.json"));

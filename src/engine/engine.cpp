@@ -439,9 +439,9 @@ bool Engine::KeepUnreadable(const std::string& path, const std::string& name, co
     } else {
         if (read && known != onDisk.end() && known->second.Holds(file.data, file.size)) return true;
         if (read && known == onDisk.end() && InHistory(path, name, file)) return true;
-        why = known == onDisk.end() ? "which this run did not read or write, "
-                                    : StringFormat("which changed on disk since it was %s, ",
-                                                   known->second.written ? "written" : "read");
+        why = known == onDisk.end()
+                  ? "which this run did not read or write, "
+                  : StringFormat("which changed on disk since it was %s, ", known->second.written ? "written" : "read");
         kind = "changed_";
     }
     const std::string folder = HistoryFolder();
