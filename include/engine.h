@@ -38,11 +38,12 @@
  *      rewrote demo.json, say) is kept first as
  *      "history/demo_changed_<stamp>.json" (for the autosave
  *      "demo_autosave_changed_<stamp>.json"), with a line; an earlier run's
- *      autosave is written over when its history copy holds it. When "demo-autosave.json"
- *      beside the document is newer than it and holds other work (not only
- *      another playing position or other values from host inputs and keys),
- *      the editor says so in a line: File > History loads it (autosaves are
- *      labelled there).
+ *      autosave is written over when its history copy holds it. When
+ *      "demo-autosave.json" beside the document is newer than it and holds
+ *      other work (not only another playing position, other values from host
+ *      inputs and keys, or another view: window places, scroll, zoom,
+ *      selections, keyframe views, filters), the editor says so in a line:
+ *      File > History loads it (autosaves are labelled there).
  *   5. load runs, with the window and the document there: make textures and
  *      programs, call enTimeControl, load the music. The player then starts
  *      the music; the editor leaves it paused until Space.

@@ -418,7 +418,7 @@ bool Engine::InHistory(const std::string& path, const std::string& name, const F
 //     the autosave of an earlier run is unless history holds its copy).
 // A path with nothing there, or a folder, has nothing to keep. Without the
 // copy the save is refused.
-bool Engine::KeepUnreadable(const std::string& path, const std::string& name, const std::string& stamp)
+bool Engine::KeepBeforeWriting(const std::string& path, const std::string& name, const std::string& stamp)
 {
     const bool unreadable = !unreadablePath.empty() && path == unreadablePath;
     std::error_code error;
@@ -479,7 +479,7 @@ bool Engine::Save(const std::string& name)
 {
     const std::string path = SavePath(name);
     const std::string stamp = Stamp();
-    if (!KeepUnreadable(path, name, stamp)) return false;
+    if (!KeepBeforeWriting(path, name, stamp)) return false;
 
     // Written whole beside the target and renamed over it: a failed save
     // leaves the previous document as it was, and makes no history copy. A

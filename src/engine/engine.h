@@ -111,7 +111,7 @@ public:
 
 private:
     void KeepUnknownParts(const jsonxx::Object& document, const char* name);
-    bool KeepUnreadable(const std::string& path, const std::string& name, const std::string& stamp);
+    bool KeepBeforeWriting(const std::string& path, const std::string& name, const std::string& stamp);
     bool InHistory(const std::string& path, const std::string& name, const File& file) const;
 };
 
