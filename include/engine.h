@@ -33,11 +33,17 @@
  *      over it, with a line naming the copy; without that copy the save is
  *      refused with a box. One whose load dropped or replaced anything (each
  *      named in a line) is kept so too, as
- *      "history/demo_partly_read_<stamp>.json". When "demo-autosave.json"
- *      beside the document is newer than it and holds other work (not only
- *      another playing position or other values from host inputs and keys),
- *      the editor says so in a line: File > History loads it (autosaves are
- *      labelled there).
+ *      "history/demo_partly_read_<stamp>.json". A file a save would write over
+ *      that is not what this run last read or wrote there (another program
+ *      rewrote demo.json, say) is kept first as
+ *      "history/demo_changed_<stamp>.json" (for the autosave
+ *      "demo_autosave_changed_<stamp>.json"), with a line; an earlier run's
+ *      autosave is written over when its history copy holds it. When
+ *      "demo-autosave.json" beside the document is newer than it and holds
+ *      other work (not only another playing position, other values from host
+ *      inputs and keys, or another view: window places, scroll, zoom,
+ *      selections, keyframe views, filters), the editor says so in a line:
+ *      File > History loads it (autosaves are labelled there).
  *   5. load runs, with the window and the document there: make textures and
  *      programs, call enTimeControl, load the music. The player then starts
  *      the music; the editor leaves it paused until Space.
@@ -225,7 +231,13 @@ EN_API bool enOpen(void);
 EN_API int enDelete(void);
 /* Destroys the current engine object and builds an empty one; false on failure. */
 EN_API bool enNew(int width, int height);
-/* Loads a project document from memory. A text that is empty or does not parse
+/* Loads a project document from memory in place of the project held before: a
+ * text that parses empties every part first (render targets, records, graphs,
+ * cameras, timeline, windows), as File > History's reload does, so nothing of
+ * an earlier document stays and a second document's render target 0 is its own.
+ * What the host gave stays: its textures (enPostProcessAddTexture), its
+ * TimeControl, the inputs it sent and the pointers of enOutput, which read the
+ * new document's values. A text that is empty or does not parse
  * leaves the project as it was (only the active flag changes). With a window it
  * makes the document's framebuffers and draws each graph once (then swaps);
  * the caller's GL state (as for enPostProcessRender) comes back as it was. */

@@ -77,13 +77,16 @@ TEST_F(BlendFilterTest, BlendFixedFactorsAndPresets)
         {{{"sFactor", {1}}, {"dFactor", {1}}}, src},
         // "GL_ONE | GL_ONE" adds them.
         {{{"preset", {4}}}, {230, 230, 230, 255}},
+        // A preset draws with its own factors, whatever the records hold.
+        {{{"preset", {4}}, {"sFactor", {1}}, {"dFactor", {1}}}, {230, 230, 230, 255}},
         // Indexes outside the tables read as their first items.
         {{{"sFactor", {99}}, {"dFactor", {-4}}}, dst},
         {{{"preset", {17}}, {"sFactor", {1}}, {"dFactor", {1}}}, src},
     };
     for (const auto& c : cases) EXPECT_TRUE(PixelsNear(First("BlendFixed", {{src, dst}, c.parameters}), c.want));
 
-    // A preset shows its factors in the parameters.
+    // A preset's factors are shown in the parameter window in place of the
+    // records', which keep what the user set: the engine writes nothing.
     ScopedEngine engine(4, 4);
     std::unique_ptr<Layer> layer(Layers().Create("BlendFixed"));
     std::vector<Pixels> inputs{Fill(16, src), Fill(16, dst)};
@@ -92,11 +95,27 @@ TEST_F(BlendFilterTest, BlendFixedFactorsAndPresets)
         textures[i].Create(4, 4, GL_NEAREST, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, inputs[i].data());
         layer->inputs[i].texture = &textures[i];
     }
-    layer->Value("preset")[0] = 1;
+    layer->Value("sFactor")[0] = 2;
+    layer->Value("dFactor")[0] = 3;
+    const Parameter& sFactor = *layer->records.at("sFactor");
+    const Parameter& dFactor = *layer->records.at("dFactor");
+    const Parameter& preset = *layer->records.at("preset");
     layer->Init();
-    layer->Render();
-    EXPECT_EQ(layer->Value("sFactor")[0], 6);
-    EXPECT_EQ(layer->Value("dFactor")[0], 7);
+    for (float chosen : {1.0f, 5.0f, 0.0f, 17.0f}) {
+        SCOPED_TRACE(chosen);
+        const bool drawn = chosen == 1 || chosen == 5;
+        layer->Value("preset")[0] = chosen;
+        layer->Render();
+        EXPECT_EQ(layer->Value("sFactor")[0], 2);
+        EXPECT_EQ(layer->Value("dFactor")[0], 3);
+        float shown[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(layer->DrawnInstead(sFactor, shown), drawn);
+        EXPECT_EQ(shown[0], chosen == 1 ? 6 : chosen == 5 ? 7 : -1);
+        shown[0] = -1;
+        EXPECT_EQ(layer->DrawnInstead(dFactor, shown), drawn);
+        EXPECT_EQ(shown[0], chosen == 1 ? 7 : chosen == 5 ? 6 : -1);
+        EXPECT_FALSE(layer->DrawnInstead(preset, shown));
+    }
     // Without its second input it publishes nothing.
     layer->inputs[1].texture = nullptr;
     layer->Render();

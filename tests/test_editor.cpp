@@ -6,7 +6,9 @@
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <engine.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -457,7 +459,7 @@ TEST_F(Editor, HistoryReadsACopyWhole)
     } cases[] = {
         {"a stray brace after it", "{\"Sync\":{\"sync\":{\"bpm\":125}}}\n}\n", false,
          "demo_20190421153000.json could not be read: not a JSON object at line 2, column 1: text after the closing "
-         "brace of the document; the project is unchanged"},
+         "brace of the document (32 bytes); the project is unchanged"},
         {"a byte-order mark", "\xEF\xBB\xBF{\"Sync\":{\"sync\":{\"bpm\":125}}}", true, nullptr},
     };
     for (const auto& c : cases) {
@@ -641,8 +643,9 @@ static std::string WorkDocument(int time, int timelineTime, double bound, double
 
 // At the start the editor names an autosave beside the document that is newer
 // than it and holds other work than it, with the History entry that loads it;
-// an older one or one of the same work is not named. The playing position and
-// the values the frame sets (from a host input, from keys) are no work.
+// an older one or one of the same work is not named. The playing position,
+// the values the frame sets (from a host input, from keys) and view state are
+// no work; a member of the same name outside view state is.
 TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
 {
     const std::string document = WorkDocument(0, 0, 0.25, 0.5);
@@ -681,9 +684,69 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
         {"newer than a document with a stray brace after it", &strayBrace, &document, 60000, true},
         {"no document", nullptr, &other, 0, true},
     };
+    // A document with view state of every kind: where windows are and
+    // whether they are open, the parameter sets' filters and keyframe views
+    // (the top set's, a camera's, a layer's), a graph's scroll, zoom and
+    // selected node, the selected graph and camera. Each row changes one
+    // member of it (from -> to) in the autosave.
+    const std::string view =
+        R"({"Cameras": {"gui": {"open": 0}, "select": "main", "map": [)"
+        R"({"name": "main", "scale": 0.5, "filter": "", "keyFramerFrom": 0, "keyFramerWidth": -1,)"
+        R"( "gui": {"open": 0}}, {"name": "top"}]},)"
+        R"("Parameters": {"filter": "", "keyFramerFrom": 0, "keyFramerWidth": -1, "gui": {"open": 0},)"
+        R"( "map": [{"name": "glow", "type": 0, "size": 1, "values": [0.5], "input": ""}]},)"
+        R"("PostProcesses": {"select": "intro", "gui": {"open": 1, "data": [10, 20, 300, 200]},)"
+        R"( "map": [{"name": "intro", "scale": 1, "scrollx": 0, "scrolly": 0, "select": -1,)"
+        R"( "gui": {"open": 0}, "connects": [], "layers": [{"type": "Dummy", "px": 10, "py": 20,)"
+        R"( "filter": "", "keyFramerFrom": 0, "keyFramerWidth": -1, "gui": {"open": 0}}]},)"
+        R"( {"name": "outro", "layers": []}]}, "guiCPU": {"open": 0}, "time": 0})";
+    const struct ViewCase {
+        const char* what;
+        const char* from;
+        const char* to;
+        bool named;
+    } viewCases[] = {
+        {"a window moved", "\"data\": [10, 20, 300, 200]", "\"data\": [50, 60, 300, 200]", false},
+        {"a window opened", "\"guiCPU\": {\"open\": 0}", "\"guiCPU\": {\"open\": 1}", false},
+        {"a window's place where there was none", "\"Cameras\": {\"gui\": {\"open\": 0}",
+         "\"Cameras\": {\"gui\": {\"open\": 1, \"data\": [1, 2, 3, 4]}", false},
+        {"a window's state left out", "\"guiCPU\": {\"open\": 0}, ", "", false},
+        {"the graph scrolled", "\"scrollx\": 0, \"scrolly\": 0", "\"scrollx\": 120, \"scrolly\": -80", false},
+        {"the graph zoomed", "\"scale\": 1,", "\"scale\": 0.5,", false},
+        {"a node selected", "\"select\": -1", "\"select\": 0", false},
+        {"another graph selected", "\"select\": \"intro\"", "\"select\": \"outro\"", false},
+        {"no graph selected", "\"select\": \"intro\", ", "", false},
+        {"another camera selected", "\"select\": \"main\"", "\"select\": \"top\"", false},
+        {"the parameters' filter", "\"Parameters\": {\"filter\": \"\"", "\"Parameters\": {\"filter\": \"gl\"", false},
+        {"the parameters' keyframe view",
+         "\"filter\": \"\", \"keyFramerFrom\": 0, \"keyFramerWidth\": -1, \"gui\": {\"open\": 0},",
+         "\"filter\": \"\", \"keyFramerFrom\": 500, \"keyFramerWidth\": 9000, \"gui\": {\"open\": 0},", false},
+        {"a camera's filter and keyframe view",
+         "\"scale\": 0.5, \"filter\": \"\", \"keyFramerFrom\": 0, \"keyFramerWidth\": -1",
+         "\"scale\": 0.5, \"filter\": \"e\", \"keyFramerFrom\": 10, \"keyFramerWidth\": 300000", false},
+        {"a layer's filter and keyframe view",
+         "\"py\": 20, \"filter\": \"\", \"keyFramerFrom\": 0, \"keyFramerWidth\": -1",
+         "\"py\": 20, \"filter\": \"a\", \"keyFramerFrom\": 10, \"keyFramerWidth\": 300000", false},
+        {"a camera's scale", "\"scale\": 0.5", "\"scale\": 2", true},
+        {"a node moved", "\"px\": 10", "\"px\": 50", true},
+        {"a layer turned off", "\"type\": \"Dummy\", ", "\"type\": \"Dummy\", \"enable\": false, ", true},
+        {"a parameter's value", "\"values\": [0.5]", "\"values\": [0.75]", true},
+        {"a part named like view state", "\"guiCPU\"", "\"filter\": {\"x\": 1}, \"guiCPU\"", true},
+    };
+    std::deque<std::string> viewDocuments;
+    std::vector<Case> rows(std::begin(cases), std::end(cases));
+    for (const ViewCase& c : viewCases) {
+        std::string changed = view;
+        const size_t at = changed.find(c.from);
+        EXPECT_NE(at, std::string::npos) << c.what;
+        EXPECT_EQ(changed.find(c.from, at + 1), std::string::npos) << c.what << ": one place";
+        if (at != std::string::npos) changed.replace(at, strlen(c.from), c.to);
+        viewDocuments.push_back(changed);
+        rows.push_back({c.what, &view, &viewDocuments.back(), 60000, c.named});
+    }
     const time_t saved = LocalTime(17);
     const std::string key = "2019.04.21 17:00:00 autosave";
-    for (const Case& c : cases) {
+    for (const Case& c : rows) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dir.File("demo.json"));
         dir.Write("demo-autosave.json", *c.autosave);
@@ -713,7 +776,8 @@ TEST_F(Editor, ANewerAutosaveOfOtherWorkIsNamedWithItsHistoryEntry)
 
 // File > Save, then an exit with no edit between: the next start names no
 // autosave, however far the music played and the host's inputs moved after
-// the save. One edit after the save, and the next start names it.
+// the save, and whatever was done to the view. One edit after the save, and
+// the next start names it.
 TEST_F(Editor, AnAutosaveIsNamedAtTheNextStartOnlyAfterAnEdit)
 {
     const struct {
@@ -722,6 +786,19 @@ TEST_F(Editor, AnAutosaveIsNamedAtTheNextStartOnlyAfterAnEdit)
         bool named;
     } cases[] = {
         {"no edit", [] {}, false},
+        {"a window opened and moved",
+         [] {
+             gEngine->parameters.window.open = true;
+             gEngine->parameters.window.rect = std::array<float, 4>{40, 50, 600, 300};
+         },
+         false},
+        {"a filter typed", [] { gEngine->parameters.filter = "gl"; }, false},
+        {"the keyframe view zoomed",
+         [] {
+             gEngine->parameters.keyFramer->viewFrom = 500;
+             gEngine->parameters.keyFramer->viewWidth = 2000;
+         },
+         false},
         {"a plain value", [] { *enOutput("glow") = 0.75f; }, true},
         {"a parameter unbound", [] { gEngine->parameters.records.at("offset")->Unbind(); }, true},
         {"a key added", [] { gEngine->parameters.records.at("fade")->ToggleKey(); }, true},

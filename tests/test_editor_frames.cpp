@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "engine/engine.h"
 #include "gl_fixture.h"
 #include "gui/gui.h"
+#include "layers/layer.h"
 #include "nodes/nodes.h"
 #include "platform/counter.h"
 #include "postprocesses/postprocess.h"
@@ -234,6 +239,127 @@ TEST_F(EditorFrames, ADoubleClickOnANodeAtFiveFramesASecondOpensItsParameters)
     EXPECT_EQ(graph->selected, node->element);
     EXPECT_EQ(log.Errors(), 0);
     glfwSetWindowSize(window, 64, 64);
+}
+
+// A fresh copy of the sample opened in the editor and closed (the exit's
+// autosave) after frames with no edit, whichever windows were opened, moved,
+// scrolled, zoomed, filtered and closed on the way: the next start names no
+// autosave. An edit of any kind a user makes, and it does.
+TEST_F(EditorFrames, TheNextStartOffersTheAutosaveOnlyAfterAnEdit)
+{
+    std::string sample;
+    {
+        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
+        char buffer[4096];
+        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) sample.append(buffer, n);
+        if (file) fclose(file);
+    }
+    ASSERT_FALSE(sample.empty());
+    const auto graph = [](const char* name) { return gEngine->postProcesses.Find(name); };
+    const auto layer = [&](const char* graphName, const char* type) -> Layer* {
+        for (Layer* candidate : graph(graphName)->layers)
+            if (candidate->type == type) return candidate;
+        return nullptr;
+    };
+    // Every kind of window the editor shows, open.
+    const auto openEveryWindow = [&](bool open) {
+        for (Data* part : gEngine->parts) part->window.open = open;
+        gEngine->measurements.cpuWindow.open = open;
+        gEngine->measurements.gpuWindow.open = open;
+        gEngine->measurements.deployTextures->window.open = open;
+        for (auto& [name, camera] : gEngine->cameras.cameras) camera->window.open = open;
+        gEngine->cameras.window.open = open;
+        for (auto& [name, each] : gEngine->postProcesses.graphs) {
+            each->window.open = open;
+            for (Layer* node : each->layers) node->window.open = open;
+        }
+        for (auto& [name, record] : gEngine->parameters.records)
+            if (record->animation) record->animation->window.open = open;
+        Shell().aboutOpen = open;
+    };
+    const struct Case {
+        const char* what;
+        std::function<void()> session;  // between frames
+        bool named;
+    } cases[] = {
+        {"opened and closed", [] {}, false},
+        {"every window opened, then closed", [&] { openEveryWindow(true); }, false},
+        {"every window opened and left open; one moved, a graph scrolled and zoomed, a keyframe view zoomed, a "
+         "filter typed, another graph and camera selected",
+         [&] {
+             openEveryWindow(true);
+             gEngine->parameters.window.rect = std::array<float, 4>{40, 50, 600, 300};
+             gEngine->parameters.window.recenter = true;
+             graph("intro")->nodes.scroll = ImVec2(120, -80);
+             graph("intro")->nodes.scale = 0.5f;
+             gEngine->parameters.keyFramer->viewFrom = 1000;
+             gEngine->parameters.keyFramer->viewWidth = 4000;
+             gEngine->parameters.filter = "ba";
+             gEngine->postProcesses.Select("filters");
+             gEngine->cameras.selected = gEngine->cameras.cameras.find("top");
+         },
+         false},
+        {"a layer's value", [&] { layer("depth", "SSAO")->Value("scale")[0] += 1; }, true},
+        {"a blend's factor under its preset", [&] { layer("intro", "BlendFixed")->Value("sFactor")[0] = 2; }, true},
+        {"a camera's setting", [] { gEngine->cameras.cameras.at("main")->scale = 0.5f; }, true},
+        {"a key added", [] { gEngine->parameters.records.at("wave")->ToggleKey(); }, true},
+        {"the tempo", [] { gEngine->sync.bpm = 133; }, true},
+        {"a render target added", [] { gEngine->renderTargets.Append(); }, true},
+        {"a node moved",
+         [&] {
+             graph("intro")->window.open = true;
+             graph("intro")->nodes.nodes[0]->centre.x += 40;
+         },
+         true},
+        {"a layer added", [&] { graph("intro")->AddNode("Inverse", 0, 0); }, true},
+    };
+    const auto frames = [](int count) {
+        for (int frame = 0; frame < count; frame++) {
+            enPreProcess(0);
+            for (const auto& [name, each] : gEngine->postProcesses.graphs) enPostProcessRender(name.c_str());
+            enPostProcess();
+        }
+    };
+    const unsigned char white[4] = {255, 255, 255, 255};
+    const GLuint title = MakeTextureRGBA(1, 1, white);
+    TempDir dir;
+    enFileClearPath();
+    enFileAddPath((dir.Path() + "/").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.File("history"));
+        std::filesystem::remove(dir.File("demo-autosave.json"));
+        dir.Write("demo.json", sample);
+        ASSERT_TRUE(enNew(256, 144));  // small: what is drawn does not matter here
+        {
+            LogCapture quiet;
+            ASSERT_TRUE(gEngine->Open(dir.File("demo.json")));
+            // The sample's host hands its title over: every graph draws.
+            enPostProcessAddTexture("title", title);
+            frames(2);
+            c.session();
+            frames(2);
+            if (std::string(c.what) == "every window opened, then closed") {
+                openEveryWindow(false);
+                frames(1);
+            }
+            enExit();
+        }
+        // The next start, later than the exit (file times are coarse), finds
+        // the document where this one did.
+        struct stat document;
+        ASSERT_EQ(stat(dir.File("demo.json").c_str(), &document), 0);
+        const struct timespec later[2] = {{document.st_mtime + 1, 0}, {document.st_mtime + 1, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.File("demo-autosave.json").c_str(), later, 0), 0);
+        LogCapture log;
+        HistoryOfferAutosave(*gEngine);
+        EXPECT_EQ(log.Contains("demo-autosave.json is newer than " + dir.File("demo.json") + " and holds other work"),
+                  c.named)
+            << (log.Lines().empty() ? "" : log.Lines().back());
+    }
+    enFileClearPath();
+    DeleteEngine();
+    glDeleteTextures(1, &title);
 }
 
 // The sample demo in the editor: its first graph on the screen, the graph's

@@ -369,7 +369,9 @@ TEST_F(Errors, EachLineSaysWhatHappened)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(enNew(64, 64));
         enFileClearPath();
+        // An earlier case's save is no file of this run's to write over.
         std::filesystem::remove_all(dir.File("history"));
+        std::filesystem::remove(dir.File("demo.json"));
         enLoad(c.document, int(strlen(c.document)), true, false);
         LogCapture log;
         BoxCapture boxes;

@@ -195,7 +195,7 @@ TEST_F(Context, WithoutAWindowEveryGLCallDoesNothingAndReturnsItsNeutralValue)
         {"enImGuiDemo", false, [] { return enImGuiDemo(), true; }},
         {"enImGuiRender", false, [] { return enImGuiRender(), true; }},
         {"enImGuiDestroy", false, [] { return enImGuiDestroy(), true; }},
-        {"enLoad", false, [] { return Load(kTwoTargets), enRenderTargetGetTextureColor(3) == 0; }},
+        {"enLoad", false, [] { return Load(kTwoTargets), enRenderTargetGetTextureColor(1) == 0; }},
         {"enNew", false, [] { return enNew(640, 480); }},
     };
     for (const auto& c : calls) {

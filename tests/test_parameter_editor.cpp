@@ -14,6 +14,8 @@
 
 #include "cameras/cameras.h"
 #include "engine/engine.h"
+#include "layers/layer.h"
+#include "layers/layers.h"
 #include "parameter_table.h"
 #include "parameters/parameters.h"
 #include "test_support.h"
@@ -161,6 +163,45 @@ TEST_F(ParameterEditor, AComboOutsideItsItemsShowsNoneAndTheWheelStaysInRange)
     Click(at);
     ASSERT_TRUE(ClickItem("##Combo", "max"));
     EXPECT_EQ(*mode, 2.0f);
+}
+
+// While a BlendFixed preset decides the factors, their rows show the
+// preset's, greyed: the wheel and a click change nothing, and the records
+// keep the user's factors. With "None" the rows edit them again.
+TEST_F(ParameterEditor, APresetsFactorsAreShownNotEditedAndTheRecordsKeepTheirs)
+{
+    std::unique_ptr<Layer> blend(Layers().Create("BlendFixed"));
+    ASSERT_NE(blend, nullptr);
+    owner = blend.get();
+    float* sFactor = blend->Value("sFactor");
+    float* dFactor = blend->Value("dFactor");
+    *sFactor = 2;
+    *dFactor = 3;
+    blend->Value("preset")[0] = 1;
+    ImGuiIO& io = ImGui::GetIO();
+    ImVec2 at[2];
+    ASSERT_TRUE(Find(kTable, "##sFactor", &at[0]));
+    EXPECT_TRUE(GImGui->HoveredIdDisabled) << "greyed";
+    ASSERT_TRUE(Find(kTable, "##dFactor", &at[1]));
+    EXPECT_TRUE(GImGui->HoveredIdDisabled) << "greyed";
+    for (const ImVec2& row : at) {
+        io.MousePos = row;
+        io.MouseWheel = -1;
+        Step();
+        Click(row);
+        Step();
+    }
+    EXPECT_FALSE(PopupShown()) << "no list opened";
+    EXPECT_EQ(*sFactor, 2);
+    EXPECT_EQ(*dFactor, 3);
+
+    blend->Value("preset")[0] = 0;
+    ASSERT_TRUE(Find(kTable, "##sFactor", &at[0]));
+    EXPECT_FALSE(GImGui->HoveredIdDisabled);
+    io.MouseWheel = -1;
+    Step();
+    EXPECT_EQ(*sFactor, 3) << "the user's own factor, edited";
+    owner = nullptr;
 }
 
 TEST_F(ParameterEditor, BoundsADocumentCarriesToTheExtremesDrawWithoutFault)

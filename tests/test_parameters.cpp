@@ -579,16 +579,17 @@ TEST_F(ParameterSets, ABindingFallsBackToTheTrackWhenItsInputGoes)
     EXPECT_EQ(a->value[0], 7.0f);
     EXPECT_EQ(Values(b->value, 2), (std::vector<float>{10, 11}));
 
-    gEngine->inputs.Clear();  // frees "sent" too
+    // What the host sent stays through a clear of the inputs.
+    gEngine->inputs.Clear();
     b->value[0] = 3;
     enPreProcess(0);
-    EXPECT_EQ(b->value[0], 3.0f);
+    EXPECT_EQ(Values(b->value, 2), (std::vector<float>{10, 11}));
 
     // Once the host sends an input, the records bound to it follow it.
     enInput1("missing", 4);
     enPreProcess(0);
     EXPECT_EQ(c->value[0], 4.0f);
-    EXPECT_EQ(b->value[0], 3.0f);
+    EXPECT_EQ(Values(b->value, 2), (std::vector<float>{10, 11}));
 
     // The bindings are the document's: every one is saved as it was read.
     Object saved;

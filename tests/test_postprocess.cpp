@@ -2951,6 +2951,123 @@ TEST_F(PostProcessTest, TheSelectionComesBackAsItWasSaved)
     }
 }
 
+// A load into an engine that holds a project replaces the project: after
+// any document, a second one leaves what that one alone leaves (every part,
+// the windows' states, the deployed names and the parts no part reads),
+// whichever parts either holds, the sample's included.
+TEST_F(PostProcessTest, ASecondLoadLeavesWhatTheSecondDocumentAloneLeaves)
+{
+    std::string sample;
+    {
+        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
+        char buffer[4096];
+        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) sample.append(buffer, n);
+        if (file) fclose(file);
+    }
+    ASSERT_FALSE(sample.empty());
+    const std::vector<std::pair<const char*, std::string>> documents = {
+        {"the sample", sample},
+        {"nothing", "{}"},
+        {"render targets", R"({"RenderTargets": {"gui": {"open": 1}, "vector": [{"width": 8, "height": 4},
+            {"width": 16, "height": 16, "depth": true}]}})"},
+        {"records, a filter and a keyframe view", R"({"Inputs": {"values": ["beat"]}, "Parameters": {
+            "gui": {"open": 1, "data": [10, 20, 300, 200]}, "filter": "gl", "keyFramerFrom": 500,
+            "keyFramerWidth": 9000, "map": [{"name": "glow", "type": 0, "size": 1, "values": [0.5], "input": "beat"},
+            {"name": "fade", "type": 0, "size": 1, "values": [0], "input": "",
+             "animation": {"keys": [{"time": 0, "value": [0]}, {"time": 1000, "value": [1]}]}}]}})"},
+        {"a graph of the sample's name", R"({"PostProcesses": {"select": "intro", "map": [{"name": "intro",
+            "layers": [{"type": "GradRot", "deployTexture": "grad"}, {"type": "Screen"}],
+            "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}]}]}, "deployTextureList": ["grad"]})"},
+        {"cameras and a timeline", R"({"Cameras": {"select": "side", "map": [{"name": "side", "scale": 3}]},
+            "Sync": {"gui": {"open": 1}, "sync": {"bpm": 140, "orderRow": false,
+            "parts": [{"name": "verse", "begin.x": 1, "end.x": 3}]}}})"},
+        {"windows and a part no part reads", R"({"guiCPU": {"open": 1, "data": [1, 2, 3, 4]},
+            "guiGPU": {"open": 1}, "Notes": {"todo": [1, 2]}})"},
+    };
+    const auto load = [](const std::string& text) { enLoad(text.data(), int(text.size()), false, false); };
+    LogCapture quiet;  // "Notes" is named at each load
+    std::vector<std::string> alone;
+    for (const auto& [what, text] : documents) {
+        ASSERT_TRUE(enNew(kSize, kSize));
+        load(text);
+        alone.push_back(gEngine->Document().json());
+    }
+    for (size_t first = 0; first < documents.size(); first++)
+        for (size_t second = 0; second < documents.size(); second++) {
+            SCOPED_TRACE(std::string(documents[first].first) + ", then " + documents[second].first);
+            ASSERT_TRUE(enNew(kSize, kSize));
+            load(documents[first].second);
+            load(documents[second].second);
+            // The first line that differs, if any.
+            std::istringstream got(gEngine->Document().json()), want(alone[second]);
+            std::string gotLine, wantLine;
+            for (int line = 1; std::getline(want, wantLine); line++) {
+                ASSERT_TRUE(std::getline(got, gotLine)) << "the document ends before line " << line;
+                ASSERT_EQ(gotLine, wantLine) << "line " << line;
+            }
+            EXPECT_FALSE(std::getline(got, gotLine)) << "the document goes on: " << gotLine;
+        }
+}
+
+// The second document's render target 0 is target 0 of its own: an R2T layer
+// naming it draws what the host drew there, not the first document's target.
+// What the host gave the engine stays: its texture, which the second
+// document's Texture layer draws, its time source, its inputs and a value
+// pointer it kept, which sees the second document's value.
+TEST_F(PostProcessTest, ASecondLoadKeepsWhatTheHostGaveAndReadsItsOwnTargets)
+{
+    const auto load = [](const std::string& text) { enLoad(text.data(), int(text.size()), false, false); };
+    const auto fill = [](unsigned index, float r, float g, float b) {
+        enRenderTargetBind(index);
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        enRenderTargetUnBind(index);
+    };
+    const auto show = [](const char* graph) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, kSize, kSize);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        enPostProcessRender(graph);
+        return ReadFramebufferRGBA(kSize / 2, kSize / 2, 1, 1);
+    };
+    static TimeControl time = {[] { return 90000; }, [] { return 1234; }, nullptr, nullptr};
+    enTimeControl(&time);
+    const unsigned char blue[4] = {0, 0, 255, 255};
+    const GLuint host = MakeTextureRGBA(1, 1, blue);
+    enPostProcessAddTexture("host", host);
+    enInput1("beat", 0.25f);
+
+    load(R"({"RenderTargets": {"vector": [{"width": 16, "height": 16}]},
+        "Parameters": {"map": [{"name": "glow", "type": 0, "size": 1, "values": [0.5], "input": ""}]},
+        "PostProcesses": {"map": [{"name": "show", "layers": [{"type": "R2T"}, {"type": "Screen"}],
+            "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}]}]}})");
+    float* glow = enOutput("glow");
+    fill(0, 1, 0, 0);
+    EXPECT_TRUE(Near(show("show"), {255, 0, 0, 255}));
+
+    load(R"({"RenderTargets": {"vector": [{"width": 32, "height": 8}]},
+        "Parameters": {"map": [{"name": "glow", "type": 0, "size": 1, "values": [0.75], "input": "beat"}]},
+        "PostProcesses": {"map": [{"name": "show", "layers": [{"type": "R2T"}, {"type": "Screen"}],
+            "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}]},
+            {"name": "host", "layers": [{"type": "Texture"}, {"type": "Screen"}],
+            "connects": [{"iL": 1, "iS": 0, "oL": 0, "oS": 0}]}]}})");
+    ASSERT_EQ(gEngine->renderTargets.Count(), 1u);
+    EXPECT_EQ(gEngine->renderTargets.Get(0)->width, 32);
+    fill(0, 0, 1, 0);
+    EXPECT_TRUE(Near(show("show"), {0, 255, 0, 255})) << "the second document's target 0";
+    EXPECT_TRUE(Near(show("host"), {0, 0, 255, 255})) << "the host's texture";
+
+    EXPECT_EQ(gEngine->sync.timeControl, &time);
+    EXPECT_EQ(gEngine->Document().get<jsonxx::Number>("time"), 1234);
+    ASSERT_NE(gEngine->inputs.Find("beat"), nullptr);
+    EXPECT_TRUE(gEngine->inputs.Find("beat")->used);
+    enPreProcess(0);
+    EXPECT_EQ(enOutput("glow"), glow) << "the pointer the host kept";
+    EXPECT_EQ(*glow, 0.25f) << "the second document binds it to the host's input";
+    glDeleteTextures(1, &host);
+}
+
 // ---------------------------------------------------------------------------
 // The sample demo's document (examples/sample/data/demo.json)
 // ---------------------------------------------------------------------------

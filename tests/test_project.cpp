@@ -8,13 +8,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <engine.h>
 #include <imgui_internal.h>
 
 #include "data/data.h"
+#include "engine/editor.h"
 #include "engine/engine.h"
 #include "file/file.h"
 #include "imgui_fixture.h"
@@ -869,6 +873,158 @@ TEST_F(Project, ADocumentThatCouldNotBeReadIsKeptOrNotSavedOver)
     fs::remove(dir.File("demo.json"));
 }
 
+// A save never writes over a file that is not what this engine last read or
+// wrote there: another program's rewrite of the document (or of the
+// autosave), or an autosave of an earlier run whose history copy is not
+// there, is kept whole in ./history first with a line, under a name that
+// says so. The same bytes written again, a file gone, our own saves and an
+// earlier autosave that its history copy holds keep nothing.
+TEST_F(Project, ASaveKeepsWhatChangedOnDiskSinceItWasReadOrWritten)
+{
+    namespace fs = std::filesystem;
+    const std::string read = R"({"Sync": {"sync": {"bpm": 125}}})";
+    const std::string theirs = R"({"Sync": {"sync": {"bpm": 126}}})";  // as long as read
+    const std::string longer = R"({"Sync": {"sync": {"bpm": 125, "saveTime": false}}})";
+    // 2019.04.21 17:00:00 UTC, the time an earlier run's autosave was written.
+    const time_t earlier = 1555866000;
+    const auto writtenAt = [](const std::string& path, time_t when) {
+        const struct timespec times[2] = {{when, 500000000}, {when, 500000000}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
+    const struct Case {
+        const char* what;
+        // What is saved: "" the document, else the autosave.
+        std::string name;
+        std::function<void(const TempDir&)> between;  // after the start, before the save
+        const std::string* kept;                      // what is kept, null for nothing
+        const char* why;
+    } cases[] = {
+        {"nothing changed", "", [](const TempDir&) {}, nullptr, ""},
+        {"rewritten by another program", "", [&](const TempDir& d) { d.Write("demo.json", longer); }, &longer,
+         "which changed on disk since it was read"},
+        {"other bytes of the same size", "", [&](const TempDir& d) { d.Write("demo.json", theirs); }, &theirs,
+         "which changed on disk since it was read"},
+        {"the same bytes written again later", "",
+         [&](const TempDir& d) {
+             d.Write("demo.json", read);
+             writtenAt(d.File("demo.json"), time(nullptr) + 3600);
+         },
+         nullptr, ""},
+        {"deleted", "", [](const TempDir& d) { fs::remove(d.File("demo.json")); }, nullptr, ""},
+        {"replaced by a link to other bytes", "",
+         [&](const TempDir& d) {
+             d.Write("theirs.json", theirs);
+             fs::remove(d.File("demo.json"));
+             fs::create_symlink("theirs.json", d.File("demo.json"));
+         },
+         &theirs, "which changed on disk since it was read"},
+        {"replaced by a link to the same bytes", "",
+         [&](const TempDir& d) {
+             d.Write("theirs.json", read);
+             fs::remove(d.File("demo.json"));
+             fs::create_symlink("theirs.json", d.File("demo.json"));
+         },
+         nullptr, ""},
+        {"saved by us, then rewritten", "",
+         [&](const TempDir& d) {
+             ASSERT_TRUE(gEngine->Save(""));
+             d.Write("demo.json", theirs);
+         },
+         &theirs, "which changed on disk since it was written"},
+        {"saved by us twice", "", [](const TempDir&) { ASSERT_TRUE(gEngine->Save("")); }, nullptr, ""},
+        {"no autosave", gAutosaveName, [](const TempDir&) {}, nullptr, ""},
+        {"an earlier run's autosave with its history copy", gAutosaveName,
+         [&](const TempDir& d) {
+             d.Write("demo-autosave.json", theirs);
+             writtenAt(d.File("demo-autosave.json"), earlier);
+             d.Write("history/demo_autosave_20190421170000.json", theirs);
+         },
+         nullptr, ""},
+        {"an earlier run's autosave, its copy named as the save began", gAutosaveName,
+         [&](const TempDir& d) {
+             d.Write("demo-autosave.json", theirs);
+             writtenAt(d.File("demo-autosave.json"), earlier);
+             d.Write("history/demo_autosave_20190421165958.json", theirs);
+         },
+         nullptr, ""},
+        {"an earlier run's autosave without its copy", gAutosaveName,
+         [&](const TempDir& d) {
+             d.Write("demo-autosave.json", theirs);
+             writtenAt(d.File("demo-autosave.json"), earlier);
+         },
+         &theirs, "which this run did not read or write"},
+        {"an earlier run's autosave whose copy holds other bytes", gAutosaveName,
+         [&](const TempDir& d) {
+             d.Write("demo-autosave.json", theirs);
+             writtenAt(d.File("demo-autosave.json"), earlier);
+             d.Write("history/demo_autosave_20190421170000.json", read);
+         },
+         &theirs, "which this run did not read or write"},
+        {"an earlier run's autosave loaded through History", gAutosaveName,
+         [&](const TempDir& d) {
+             d.Write("demo-autosave.json", theirs);
+             ASSERT_TRUE(HistoryLoad(*gEngine, "./demo-autosave.json"));
+         },
+         nullptr, ""},
+        {"our autosave, then rewritten", gAutosaveName,
+         [&](const TempDir& d) {
+             enExit();
+             d.Write("demo-autosave.json", longer);
+         },
+         &longer, "which changed on disk since it was written"},
+        {"our autosave twice", gAutosaveName, [](const TempDir&) { enExit(); }, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"history", "demo.json", "demo-autosave.json", "theirs.json"})
+            fs::remove_all(dir.File(name));
+        dir.Write("demo.json", read);
+        ASSERT_TRUE(enNew(1280, 720));
+        ASSERT_TRUE(gEngine->Open("demo.json"));
+        c.between(dir);
+        const std::string path = gEngine->SavePath(c.name);
+
+        LogCapture log;
+        gEngine->sync.bpm = 140;
+        ASSERT_TRUE(gEngine->Save(c.name));
+        EXPECT_EQ(Parse(dir.Read(path)).get<Object>("Sync").get<Object>("sync").get<Number>("bpm"), 140);
+        const std::string pattern = c.name.empty() ? "demo_changed_*.json" : "demo_autosave_changed_*.json";
+        const std::vector<std::string> kept = PlatformListFiles(dir.File("history"), pattern);
+        ASSERT_EQ(kept.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(dir.Read("history/" + kept[0]), *c.kept);
+            EXPECT_TRUE(log.Contains(path + ", " + c.why + ", is kept whole as ./history/" + kept[0]))
+                << (log.Lines().empty() ? "" : log.Lines()[0]);
+        } else {
+            EXPECT_FALSE(log.Contains("kept whole"));
+        }
+        // Kept once: the next save writes over its own file.
+        log.Clear();
+        ASSERT_TRUE(gEngine->Save(c.name));
+        EXPECT_EQ(PlatformListFiles(dir.File("history"), pattern).size(), kept.size());
+        EXPECT_FALSE(log.Contains("kept whole"));
+    }
+    for (const char* name : {"demo.json", "demo-autosave.json", "theirs.json"}) fs::remove(dir.File(name));
+}
+
+// A folder where the document was is nothing to keep: the save says it cannot
+// write there, and the folder stays as it was.
+TEST_F(Project, ASaveOverAFolderWhereTheDocumentWasKeepsNothing)
+{
+    namespace fs = std::filesystem;
+    dir.Write("demo.json", R"({"Sync": {"sync": {"bpm": 125}}})");
+    ASSERT_TRUE(gEngine->Open("demo.json"));
+    fs::remove(dir.File("demo.json"));
+    dir.Write("demo.json/inside.txt", "theirs");
+    BoxCapture boxes;
+    EXPECT_FALSE(gEngine->Save(""));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "demo.json write error! Is a directory");
+    EXPECT_EQ(dir.Read("demo.json/inside.txt"), "theirs");
+    EXPECT_TRUE(PlatformListFiles(dir.File("history"), "*.json").empty());
+    fs::remove_all(dir.File("demo.json"));
+}
+
 // What the start does with demo.json as a user may have left it: each case
 // with the line it gives, then what the first save keeps of the user's file
 // in ./history before writing over it: a document that did not parse, or whose
@@ -1004,13 +1160,16 @@ TEST_F(Project, EmptyBadAndPartialDocuments)
     EXPECT_EQ(gEngine->sync.bpm, 140);
     EXPECT_EQ(log.Errors(), 1);
 
-    // Only some parts: the rest keep their state; the top-level "time" is ignored.
+    // Only some parts: the rest start empty, but for what the host sent;
+    // the top-level "time" is ignored.
     enInput1("kept", 1);
+    gEngine->cameras.Get("before");
     const char partial[] = R"({"Sync": {"sync": {"bpm": 100}}, "time": 12345})";
     enLoad(partial, int(sizeof(partial) - 1), true, false);
     EXPECT_EQ(gEngine->sync.bpm, 100);
     EXPECT_EQ(gEngine->sync.time, 0);
     EXPECT_NE(gEngine->inputs.Find("kept"), nullptr);
+    EXPECT_TRUE(gEngine->cameras.cameras.empty());
 }
 
 // The line for a document that cannot be read says what is wrong with it.

@@ -127,14 +127,41 @@ static std::string ReadText(const std::string& path)
 }
 
 // Two documents hold the same work when they differ at most in what the
-// frame sets rather than the user: the playing position (the top level's
-// "time" and the music timeline's) and the values of parameter records bound
-// to an input or keyed. One walk over both, in step.
+// frame or the editor sets rather than the user: the playing position (the
+// top level's "time" and the music timeline's), the values of parameter
+// records bound to an input or keyed, and view state: where each window is
+// and whether it is open ("gui..." at any depth), the parameter sets' filters
+// and keyframe views (the top set's, each camera's, each layer's), each
+// graph's scroll, zoom and selected node, and which graph and camera are
+// selected. A member of view state may be in one and not the other. One walk
+// over both, in step (members are in key order).
 namespace {
-enum class Within { Document, SyncPart, Timeline, Other };
+enum class Within { Document, SyncPart, Timeline, Graphs, Graph, Cameras, Other };
 
 struct WorkComparison {
-    std::string syncPart;  // the timeline's part name at the top level
+    std::string syncPart;     // the timeline's part name at the top level
+    std::string graphsPart;   // the graphs'
+    std::string camerasPart;  // the cameras'
+
+    static bool ViewState(const std::string& key, Within within)
+    {
+        if (key.compare(0, 3, "gui") == 0) return true;
+        if (within == Within::Document) return false;
+        if (key == "filter" || key == "keyFramerFrom" || key == "keyFramerWidth") return true;
+        if (key == "select") return within == Within::Graphs || within == Within::Graph || within == Within::Cameras;
+        return within == Within::Graph && (key == "scrollx" || key == "scrolly" || key == "scale");
+    }
+
+    // Where a member's value (or each entry of it) stands.
+    Within Inside(const std::string& key, Within within) const
+    {
+        if (within == Within::Document && key == syncPart) return Within::SyncPart;
+        if (within == Within::Document && key == graphsPart) return Within::Graphs;
+        if (within == Within::Document && key == camerasPart) return Within::Cameras;
+        if (within == Within::SyncPart && key == "sync") return Within::Timeline;
+        if (within == Within::Graphs && key == "map") return Within::Graph;
+        return Within::Other;
+    }
 
     bool Same(const jsonxx::Value& a, const jsonxx::Value& b, Within within) const
     {
@@ -151,7 +178,7 @@ struct WorkComparison {
             const jsonxx::Array::container& other = b.get<jsonxx::Array>().values();
             if (one.size() != other.size()) return false;
             for (size_t i = 0; i < one.size(); i++)
-                if (!Same(one[i], other[i], Within::Other)) return false;
+                if (!Same(one[i], other[i], within)) return false;
             return true;
         }
         case jsonxx::Type::Object:
@@ -163,21 +190,23 @@ struct WorkComparison {
 
     bool Same(const jsonxx::Object& a, const jsonxx::Object& b, Within within) const
     {
-        if (a.size() != b.size()) return false;
         const bool position = within == Within::Document || within == Within::Timeline;
         // A binding or track that differs differs in its own member.
         const bool followed = Parameter::SavedValuesFollowTheFrame(a) || Parameter::SavedValuesFollowTheFrame(b);
-        auto other = b.members().begin();
-        for (const auto& [key, value] : a.members()) {
-            const auto& [otherKey, otherValue] = *other++;
-            if (key != otherKey) return false;
+        auto one = a.members().begin(), other = b.members().begin();
+        const auto skip = [within](auto& at, const jsonxx::Object& object) {
+            while (at != object.members().end() && ViewState(at->first, within)) ++at;
+        };
+        for (;; ++one, ++other) {
+            skip(one, a);
+            skip(other, b);
+            if (one == a.members().end() || other == b.members().end())
+                return one == a.members().end() && other == b.members().end();
+            const std::string& key = one->first;
+            if (key != other->first) return false;
             if ((position && key == "time") || (followed && key == "values")) continue;
-            Within next = Within::Other;
-            if (within == Within::Document && key == syncPart) next = Within::SyncPart;
-            else if (within == Within::SyncPart && key == "sync") next = Within::Timeline;
-            if (!Same(value, otherValue, next)) return false;
+            if (!Same(one->second, other->second, Inside(key, within))) return false;
         }
-        return true;
     }
 };
 }  // namespace
@@ -187,7 +216,8 @@ static bool SameWork(const Engine& engine, const std::string& one, const std::st
     if (one == other) return true;
     jsonxx::Object a, b;
     if (!a.parse_document(one) || !b.parse_document(other)) return false;
-    return WorkComparison{engine.sync.GetName()}.Same(a, b, Within::Document);
+    return WorkComparison{engine.sync.GetName(), engine.postProcesses.GetName(), engine.cameras.GetName()}.Same(
+        a, b, Within::Document);
 }
 
 static bool Later(const struct timespec& a, const struct timespec& b)
@@ -226,17 +256,10 @@ bool HistoryLoad(Engine& engine, const std::string& path)
         LOG_ERROR("%s is too large to load; the project is unchanged", path.c_str());
         return false;
     }
-
+    // The autosave loaded here is what a later autosave writes over.
+    engine.Remember(path, text.data(), text.size(), false);
     // The live project goes only once the copy is known to be whole.
-    jsonxx::Object document;
-    jsonxx::DocumentRead read;
-    if (!document.parse_document(text, read)) {
-        LOG_ERROR("%s could not be read: %s; the project is unchanged", path.c_str(),
-                  jsonxx::describe(read.error, read.place).c_str());
-        return false;
-    }
-    for (Data* part : engine.parts) part->Clear();
-    engine.Load(text.data(), int(text.size()), engine.active, path.c_str());
+    if (!engine.Replace(text.data(), int(text.size()), engine.active, path.c_str())) return false;
     if (!engine.active && engine.hideCursor && gWindow) glfwSetInputMode(gWindow, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
     return true;
 }

@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <new>
 #include <set>
+#include <string_view>
+#include <sys/stat.h>
 
 #include <engine.h>
 
@@ -216,6 +218,40 @@ bool Engine::Load(const char* text, int size, bool active, const char* name)
     return true;
 }
 
+// A window as an engine starts with it: closed, at no place.
+static void Forget(GUIWindow& window)
+{
+    window.open = false;
+    window.rect.reset();
+    window.recenter = false;
+}
+
+void Engine::Clear()
+{
+    // The graphs go before the render targets and the deployed list their
+    // layers tell as they go.
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        (*part)->Clear();
+        Forget((*part)->window);
+    }
+    Forget(measurements.cpuWindow);
+    Forget(measurements.gpuWindow);
+    if (DeployTextures* deployed = measurements.deployTextures.get()) {
+        deployed->textures.clear();
+        Forget(deployed->window);
+    }
+    unknownParts.clear();
+}
+
+bool Engine::Replace(const char* text, int size, bool active, const char* name)
+{
+    // Load says why a text that does not parse is not read, and leaves the
+    // project as it was.
+    jsonxx::Object document;
+    if (text && size > 0 && document.parse_document(std::string(text, size_t(size)))) Clear();
+    return Load(text, size, active, name);
+}
+
 // Only white space: a file with nothing in it to lose.
 static bool Blank(const char* text, uint32_t size)
 {
@@ -231,6 +267,7 @@ bool Engine::Open(const std::string& name)
     File file;
     if (file.Load(name, false)) {
         documentPath = file.foundAt;
+        Remember(documentPath, file.data, file.size, false);
         const std::string shown = documentPath.empty() ? name : documentPath;
         bool read = true;
         if (file.size > uint32_t(INT_MAX)) {
@@ -314,48 +351,117 @@ std::string Engine::HistoryFolder() const
     return documentPath.empty() ? EngineHistoryFolder() : HistoryIn(FolderOf(documentPath));
 }
 
-// The local time of a save, as history copies are named: YYYYmmddHHMMSS.
-static std::string Stamp()
+// A local time as history copies are named: YYYYmmddHHMMSS.
+static std::string Stamp(time_t when = ::time(nullptr))
 {
     char stamp[32];
-    time_t now = ::time(nullptr);
     struct tm local;
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%S", &local);
     return stamp;
 }
 
-// A document file the engine could not read in this run, or read only in
-// part, is the user's work all the same: before a save replaces it, it is
-// copied whole into the history folder under a name that says which
-// (once; a copy already there is never replaced). Without that copy the save
-// is refused.
-bool Engine::KeepUnreadable(const std::string& path, const std::string& stamp)
+// The history copy of a save of that name: demo_<stamp>.json, and for the
+// autosave demo_autosave_<stamp>.json; `kind` goes before the stamp.
+static std::string HistoryCopyName(const std::string& name, const std::string& kind, const std::string& stamp)
 {
-    if (unreadablePath.empty() || path != unreadablePath) return true;
+    return gProjectName + "_" + (name == gAutosaveName ? "autosave_" : "") + kind + stamp + ".json";
+}
+
+static size_t Hash(const char* data, uint64_t size)
+{
+    return std::hash<std::string_view>()(std::string_view(data, size_t(size)));
+}
+
+bool Engine::DiskContent::Holds(const char* data, uint64_t bytes) const
+{
+    return size == bytes && hash == Hash(data, bytes);
+}
+
+// One key for each spelling of a path ("./demo.json" and "demo.json").
+static std::string DiskKey(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+void Engine::Remember(const std::string& path, const char* data, uint64_t size, bool written)
+{
+    if (!path.empty()) onDisk[DiskKey(path)] = {size, Hash(data, size), written};
+}
+
+// How far a save's history copy may be named before its file was written:
+// the stamp is taken before the file and the copy are written.
+static constexpr int kSaveSeconds = 5;
+
+// The file at path is the one an earlier save (of another run, mostly the
+// last autosave) wrote there, and its history copy holds it.
+bool Engine::InHistory(const std::string& path, const std::string& name, const File& file) const
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    for (int back = 0; back <= kSaveSeconds; back++) {
+        File copy;
+        const std::string copyPath = HistoryFolder() + "/" + HistoryCopyName(name, "", Stamp(info.st_mtime - back));
+        if (copy.LoadFromOS(copyPath, false) && copy.size == file.size &&
+            std::memcmp(copy.data, file.data, file.size) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Nothing a user made is lost to a save: before a save replaces the file at
+// path, that file is copied whole into the history folder, under a name that
+// says why (never over a copy already there), when it is
+//   - the document this run could not read, or read only in part (once);
+//   - not what this engine last read or wrote there (another program
+//     rewrote it, or it was there before and no save of ours wrote it, as
+//     the autosave of an earlier run is unless history holds its copy).
+// A path with nothing there, or a folder, has nothing to keep. Without the
+// copy the save is refused.
+bool Engine::KeepBeforeWriting(const std::string& path, const std::string& name, const std::string& stamp)
+{
+    const bool unreadable = !unreadablePath.empty() && path == unreadablePath;
     std::error_code error;
-    if (!std::filesystem::exists(path, error) && !error) {
-        unreadablePath.clear();  // gone since: nothing to lose
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        if (unreadable) unreadablePath.clear();  // gone since: nothing to lose
         return true;
     }
-    const std::string folder = HistoryFolder();
-    const char* which = readInPart ? "which was read only in part" : "which could not be read";
-    const std::string kind = readInPart ? "_partly_read_" : "_unreadable_";
+    // The write fails on a folder and says so.
+    if (!unreadable && std::filesystem::is_directory(status)) return true;
     File file;
-    if (!file.LoadFromOS(path, true)) {
-        LOG_BOX("%s is not saved: the file there, %s, cannot be kept in %s first", path.c_str(), which, folder.c_str());
+    const bool read = file.LoadFromOS(path, true);
+    auto known = onDisk.find(DiskKey(path));
+    std::string why, kind;
+    if (unreadable) {
+        why = readInPart ? "which was read only in part, " : "which could not be read, ";
+        kind = readInPart ? "partly_read_" : "unreadable_";
+    } else {
+        if (read && known != onDisk.end() && known->second.Holds(file.data, file.size)) return true;
+        if (read && known == onDisk.end() && InHistory(path, name, file)) return true;
+        why = known == onDisk.end()
+                  ? "which this run did not read or write, "
+                  : StringFormat("which changed on disk since it was %s, ", known->second.written ? "written" : "read");
+        kind = "changed_";
+    }
+    const std::string folder = HistoryFolder();
+    if (!read) {
+        LOG_BOX("%s is not saved: the file there, %scannot be kept in %s first", path.c_str(), why.c_str(),
+                folder.c_str());
         return false;
     }
-    std::string copy = folder + "/" + gProjectName + kind + stamp + ".json";
+    std::string copy = folder + "/" + HistoryCopyName(name, kind, stamp);
     for (int n = 2; std::filesystem::exists(copy, error); n++)
-        copy = folder + "/" + gProjectName + kind + stamp + "_" + std::to_string(n) + ".json";
+        copy = folder + "/" + HistoryCopyName(name, kind, stamp + "_" + std::to_string(n));
     if (!PlatformCreateDirectory(folder) || !PlatformWriteFile(copy, std::string(file.data, file.size))) {
-        LOG_BOX("%s is not saved: the file there, %s, cannot be kept as %s first (%s)", path.c_str(), which,
+        LOG_BOX("%s is not saved: the file there, %scannot be kept as %s first (%s)", path.c_str(), why.c_str(),
                 copy.c_str(), strerror(errno));
         return false;
     }
-    LOG_INFO("%s, %s, is kept whole as %s; the save writes over it", path.c_str(), which, copy.c_str());
-    unreadablePath.clear();
+    LOG_INFO("%s, %sis kept whole as %s; the save writes over it", path.c_str(), why.c_str(), copy.c_str());
+    if (unreadable) unreadablePath.clear();
+    // Kept: a save that fails after it does not keep it again.
+    Remember(path, file.data, file.size, known != onDisk.end() && known->second.written);
     return true;
 }
 
@@ -373,7 +479,7 @@ bool Engine::Save(const std::string& name)
 {
     const std::string path = SavePath(name);
     const std::string stamp = Stamp();
-    if (!KeepUnreadable(path, stamp)) return false;
+    if (!KeepBeforeWriting(path, name, stamp)) return false;
 
     // Written whole beside the target and renamed over it: a failed save
     // leaves the previous document as it was, and makes no history copy. A
@@ -385,10 +491,10 @@ bool Engine::Save(const std::string& name)
         return false;
     }
     LOG_INFO("saved %s", path.c_str());
+    Remember(path, text.data(), text.size(), true);
 
     // The autosave's copies say what they are: demo_autosave_<stamp>.json.
-    const std::string kind = name == gAutosaveName ? "autosave_" : "";
-    const std::string historyName = gProjectName + "_" + kind + stamp + ".json";
+    const std::string historyName = HistoryCopyName(name, "", stamp);
     LOG_INFO("%s", historyName.c_str());
 
     const std::string folder = HistoryFolder();
@@ -422,7 +528,7 @@ EN_API void enLoad(const char* text, int size, bool active, bool hideCursor)
         // Loading makes the document's framebuffers and renders its graphs once.
         GLCallerState caller(true);
         caller.SetDrawingState();
-        gEngine->Load(text, size, active);
+        gEngine->Replace(text, size, active);
     }
     gEngine->hideCursor = hideCursor;
     if (!active && hideCursor && gWindow) glfwSetInputMode(gWindow, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);

@@ -1,6 +1,9 @@
 // The root object of a running project.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "parameters/sync.h"
 #include "postprocesses/postprocesses.h"
 #include "rendertargets/rendertargets.h"
+
+struct File;
 
 class Engine {
 public:
@@ -25,6 +30,14 @@ public:
     // the text does not parse. What the load dropped or replaced is named in
     // counted lines (LOG_LOAD_DROPPED), loadDropped of them.
     bool Load(const char* text, int size, bool active, const char* name = "project document");
+    // Loads a document in place of the project: a text that parses first
+    // empties every part (Clear), so nothing of the project before stays; one
+    // that does not (or an empty one) leaves the project as Load does. What
+    // the host gave the engine stays: its textures, time source and inputs.
+    bool Replace(const char* text, int size, bool active, const char* name = "project document");
+    // Empties every part, back to an engine's start but for the host's
+    // textures, time source and inputs; the records keep their addresses.
+    void Clear();
     // Reads the named document through the file loader and loads it as the
     // active project, remembering the disk file it came from (documentPath).
     // A file that does not parse, or is there but cannot be read, leaves the
@@ -33,7 +46,10 @@ public:
     // (unreadablePath). An empty one says so. False when there is no such file.
     bool Open(const std::string& name);
     // Writes the document (name "") or the file of that name beside it, and a
-    // dated history copy; false when it could not be written.
+    // dated history copy; false when it could not be written. A file there
+    // that is not what this engine last read or wrote there (onDisk) is kept
+    // in the history folder first, with a line; without that copy the save is
+    // refused.
     bool Save(const std::string& name);
     // The project document as Save writes it.
     jsonxx::Object Document();
@@ -56,6 +72,17 @@ public:
     bool readInPart = false;
     // The lines of things dropped or replaced that the last Load wrote.
     unsigned loadDropped = 0;
+    // What this engine last read or wrote at each disk path (in its normal
+    // form), by its bytes.
+    struct DiskContent {
+        uint64_t size = 0;
+        size_t hash = 0;
+        bool written = false;  // by a save, not read
+        bool Holds(const char* data, uint64_t bytes) const;
+    };
+    std::map<std::string, DiskContent> onDisk;
+    // Notes the bytes as what is at path now ("" is no path).
+    void Remember(const std::string& path, const char* data, uint64_t size, bool written);
     bool historyRequest = false;
     bool configRequest = false;
     bool justLoaded = true;
@@ -84,7 +111,8 @@ public:
 
 private:
     void KeepUnknownParts(const jsonxx::Object& document, const char* name);
-    bool KeepUnreadable(const std::string& path, const std::string& stamp);
+    bool KeepBeforeWriting(const std::string& path, const std::string& name, const std::string& stamp);
+    bool InHistory(const std::string& path, const std::string& name, const File& file) const;
 };
 
 extern Engine* gEngine;

@@ -35,14 +35,13 @@ int Item(float value, int items)
     return value >= 0 && value < float(items) ? int(value) : 0;
 }
 
-GLenum SourceFactor(float value)
+GLenum SourceFactor(int item)
 {
-    return kFactors[Item(value, kSourceItems)];
+    return kFactors[item];
 }
 
-GLenum DestinationFactor(float value)
+GLenum DestinationFactor(int item)
 {
-    int item = Item(value, kDestinationItems);
     return kFactors[item < 2 ? 1 - item : item];
 }
 
@@ -50,30 +49,50 @@ class BlendFixed : public EffectLayer {
 public:
     using EffectLayer::EffectLayer;
 
-protected:
-    // A preset shows its factors in the parameter window.
-    void SetUniforms() override
+    // A preset's factors are shown in place of the records', which keep what
+    // the user set.
+    bool DrawnInstead(const Parameter& record, float* value) const override
     {
-        int preset = Item(Value("preset")[0], 6);
-        if (preset == 0) return;
-        const int(&factors)[2] = kPresets[preset - 1];
-        Value("sFactor")[0] = float(factors[0]);
-        Value("dFactor")[0] = float(factors[1]);
+        const float* factors[2] = {Value("sFactor"), Value("dFactor")};
+        int drawn[2];
+        if (!Factors(drawn)) return false;
+        for (int i = 0; i < 2; i++) {
+            if (record.value != factors[i]) continue;
+            value[0] = float(drawn[i]);
+            return true;
+        }
+        return false;
     }
 
+protected:
     // "src" becomes the framebuffer, "dst" the incoming colour. A graph's
     // passes draw without blending; this one blends only its second quad.
     void Draw() override
     {
+        int factors[2] = {Item(Value("sFactor")[0], kSourceItems), Item(Value("dFactor")[0], kDestinationItems)};
+        Factors(factors);
         DrawQuad();
         glEnable(GL_BLEND);
-        glBlendFunc(SourceFactor(Value("sFactor")[0]), DestinationFactor(Value("dFactor")[0]));
+        glBlendFunc(SourceFactor(factors[0]), DestinationFactor(factors[1]));
         inputs[1].texture->UnBind();
         inputs[1].texture->Bind(GL_TEXTURE0);
         DrawQuad();
         glDisable(GL_BLEND);
         inputs[1].texture->UnBind();
         inputs[0].texture->Bind(GL_TEXTURE0);
+    }
+
+private:
+    // The items of a preset other than "None" into factors (sFactor,
+    // dFactor); false, and factors as they were, without one. Worked out at
+    // each use, so the engine never writes over the user's factors.
+    bool Factors(int (&factors)[2]) const
+    {
+        const int preset = Item(Value("preset")[0], 6);
+        if (preset == 0) return false;
+        factors[0] = kPresets[preset - 1][0];
+        factors[1] = kPresets[preset - 1][1];
+        return true;
     }
 };
 
@@ -109,4 +128,5 @@ const LayerDecl kLayerBlendFixed{
     {},
     "`dst` is blended over `src` as `glBlendFunc(sFactor, dFactor)` blends an incoming colour (`dst`) over a "
     "framebuffer (`src`). The defaults, `GL_ONE` and `GL_ZERO`, show `dst` alone; `preset` 1 shows `dst` over `src` "
-    "by the alpha of `dst`; any `preset` but `None` replaces both factors with its own."};
+    "by the alpha of `dst`; any `preset` but `None` draws with its own factors in place of both, shown in their "
+    "rows, and leaves the factors the document holds as they are."};

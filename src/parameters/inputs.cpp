@@ -32,7 +32,10 @@ void Inputs::Save(jsonxx::Object& object)
 
 void Inputs::Clear()
 {
-    inputs.clear();
+    for (auto it = inputs.begin(); it != inputs.end();) {
+        it->second.bound = false;
+        it = it->second.used ? std::next(it) : inputs.erase(it);
+    }
     generation++;
     changes++;
 }

@@ -21,6 +21,8 @@ public:
     std::string GetName() const override { return "Inputs"; }
     void Load(const jsonxx::Object& object) override;
     void Save(jsonxx::Object& object) override;
+    // The document's inputs go; what the host sent in this run stays,
+    // bound to nothing.
     void Clear() override;
     void GUI() override;
     // What the window shows while it is open and not collapsed.

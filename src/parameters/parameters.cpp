@@ -534,11 +534,19 @@ void Parameters::Clear()
     missing.clear();
     selected.clear();
     visible.clear();
+    filter.clear();
+    if (keyFramer) {
+        keyFramer->Release();
+        keyFramer->viewFrom = 0;
+        keyFramer->viewWidth = -1;
+    }
     ParametersEditorForget(this);
 }
 
 void Parameters::RebuildOrder()
 {
+    // Other names than the table was measured for, most often.
+    nameWidth = -1;
     order.clear();
     for (const auto& entry : records) order.push_back(entry.second);
     selected.assign(order.size(), false);

@@ -80,8 +80,9 @@ public:
     bool MoveKey(int oldTime, int newTime);
 
     // The value widget, labelled "##name": it edits the key at exactly `time`
-    // when the track has one, else the live value.
-    void GUI(const char* name, int time);
+    // when the track has one, else the live value. With `shown`, it shows
+    // those values instead, greyed, and edits nothing.
+    void GUI(const char* name, int time, const float* shown = nullptr);
 
     // What the frame loop reads comes first.
     float value[4] = {0, 0, 0, 0};
@@ -139,9 +140,10 @@ public:
     std::string GetName() const override { return "Parameters"; }
     void Load(const jsonxx::Object& o) override;
     void Save(jsonxx::Object& o) override;
-    // Empties the set. Records are kept aside, not freed: a pointer handed
-    // out earlier stays readable, and a later load of the same name brings
-    // the same record back, so the pointer sees the new values.
+    // Empties the set, its filter and its keyframe view. Records are kept
+    // aside, not freed: a pointer handed out earlier stays readable, and a
+    // later load of the same name brings the same record back, so the
+    // pointer sees the new values.
     void Clear() override;
     // The set's window: the filter, the schema button, the table and the
     // schema window.
@@ -152,6 +154,11 @@ public:
     virtual void CopyValues(const Parameters* /*other*/) {}
     virtual void LockKeys(int /*time*/) {}
     virtual void ReleaseKeys() {}
+    // The value the set draws with in place of the record's own into value,
+    // while something else decides it (a BlendFixed preset's factors): the
+    // parameter window shows it, not to be edited, and the record keeps
+    // what it holds. False when the record's own value is drawn.
+    virtual bool DrawnInstead(const Parameter& /*record*/, float* /*value*/) const { return false; }
 
     // Typed adders: the new record's value array (valid while the set lives),
     // or gParameterDummy for an empty name. A record already stored under the
@@ -185,7 +192,8 @@ public:
     void CalcAnimations();
     // Every declared record back to its declared values; the others keep theirs.
     void ResetToDefaults();
-    // `order` from `records` in name order, one cleared selection bit each.
+    // `order` from `records` in name order, one cleared selection bit each;
+    // the names' column is measured again.
     void RebuildOrder();
     // The selection bit of order[i]; a bit never set reads false.
     bool IsSelected(size_t i) const { return i < selected.size() && selected[i]; }

@@ -126,12 +126,18 @@ static bool InputInts(const char* label, int* v, int n)
     }
 }
 
-void Parameter::GUI(const char* name, int time)
+void Parameter::GUI(const char* name, int time, const float* shown)
 {
     const std::string label = std::string("##") + name;
     float* v = value;
     if (animation)
         if (AnimationKey* key = animation->FindKey(time)) v = key->value;
+    float copy[4];
+    if (shown) {
+        std::copy(shown, shown + 4, copy);
+        v = copy;
+        ImGui::BeginDisabled();
+    }
     // Bounds from a document may be anything; a slider takes only finite
     // ones, and only half the range of its type.
     const bool bounded =
@@ -212,6 +218,7 @@ void Parameter::GUI(const char* name, int time)
         break;
     }
     ImGui::PopItemWidth();
+    if (shown) ImGui::EndDisabled();
 }
 
 // ---------------------------------------------------------------------------
@@ -300,7 +307,8 @@ public:
             ImGui::SameLine();
         }
         ImGui::PushItemWidth(300);
-        record->GUI(name.c_str(), set.keyFramer->selectedTime);
+        float drawn[4] = {0, 0, 0, 0};
+        record->GUI(name.c_str(), set.keyFramer->selectedTime, set.DrawnInstead(*record, drawn) ? drawn : nullptr);
         ImGui::PopItemWidth();
         ImGui::NextColumn();
     }

@@ -211,6 +211,16 @@ void Sync::Load(const jsonxx::Object& object)
     });
 }
 
+void Sync::Clear()
+{
+    bpm = -1;
+    orderRow = true;
+    saveTime = false;
+    pendingSeek = -1;
+    parts.clear();
+    deletion = GUIConfirmation();
+}
+
 void Sync::Save(jsonxx::Object& object)
 {
     jsonxx::Array list;

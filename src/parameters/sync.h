@@ -34,7 +34,9 @@ public:
     std::string GetName() const override { return "Sync"; }
     void Load(const jsonxx::Object& object) override;
     void Save(jsonxx::Object& object) override;
-    void Clear() override {}
+    // The timeline back to none; the host's time source and end, and the
+    // playing position, stay.
+    void Clear() override;
     void GUI() override;
     // What the window shows while it is open and not collapsed.
     void Contents();
