@@ -418,7 +418,9 @@ EN_API StringList* enFileGetFiles(const char* folder, const char* pattern);
 
 /* GL enums and names are passed as unsigned int (GLenum, GLuint), filters and
  * formats as int (GLint). Every setter does nothing for a null texture or one
- * whose id is 0; those that bind leave GL_TEXTURE0 the active unit. Uploads
+ * whose id is 0; those that bind leave GL_TEXTURE0 the active unit, while
+ * enTextureLoad and enTextureCreate leave the active unit, its texture and
+ * every unit's texturing as the caller left them. Uploads
  * read the file's pixels whatever pixel unpack or pack buffer, unpack modes
  * or pixel transfer the caller left bound or set; those come back as they
  * were. */

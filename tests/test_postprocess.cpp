@@ -1836,7 +1836,8 @@ TEST_F(PostProcessTest, UploadsReadTheEnginesPixelsWhateverTheHostLeft)
     TempDir dir;
     dir.Write("nine.tga", tga);
     const std::string image = dir.File("nine.tga");
-    GLuint buffers[2] = {};
+    GLuint buffers[2] = {}, hostTexture = 0;
+    glGenTextures(1, &hostTexture);
     glGenBuffers(2, buffers);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[0]);
     glBufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_STREAM_DRAW);
@@ -1885,10 +1886,10 @@ TEST_F(PostProcessTest, UploadsReadTheEnginesPixelsWhateverTheHostLeft)
         SCOPED_TRACE(odd ? "the host's buffers and odd modes" : "a clean state");
         enNew(kSize, kSize);
         LogCapture log;
-        // The texture calls leave unit 0 active with 2D texturing on (what
-        // they bind with); the state the uploads read is the host's.
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
+        // The host's own texture bound on the unit it left active: making
+        // textures binds none of them there for good.
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, hostTexture);
         hostState(odd);
         const std::map<std::string, std::string> before = HostGLState();
         GLTexture* loaded = enTextureLoad(image.c_str());
@@ -1897,6 +1898,8 @@ TEST_F(PostProcessTest, UploadsReadTheEnginesPixelsWhateverTheHostLeft)
         EXPECT_EQ(StateChanges(before, HostGLState()), "");
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         endHostState();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
         EXPECT_EQ(log.Errors(), 0);
         ASSERT_NE(loaded, nullptr);
         ASSERT_NE(created, nullptr);
@@ -1916,7 +1919,7 @@ TEST_F(PostProcessTest, UploadsReadTheEnginesPixelsWhateverTheHostLeft)
         TextureCache().erase(image);
         delete loaded;
     }
-    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &hostTexture);
     glDeleteBuffers(2, buffers);
 }
 

@@ -24,6 +24,24 @@
 // GLTexture
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Making a texture binds it on the caller's active unit; the caller's own
+// texture is bound there again afterwards, and no unit's texturing is
+// switched on or off.
+class KeptBinding {
+public:
+    KeptBinding() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound); }
+    ~KeptBinding() { glBindTexture(GL_TEXTURE_2D, GLuint(bound)); }
+    KeptBinding(const KeptBinding&) = delete;
+    KeptBinding& operator=(const KeptBinding&) = delete;
+
+private:
+    GLint bound = 0;
+};
+
+}  // namespace
+
 GLTexture::~GLTexture()
 {
     Release();
@@ -86,6 +104,7 @@ bool GLTexture::Load(const std::string& file, bool dxt, bool report)
     int imageWidth = 0, imageHeight = 0, channels = 0;
     unsigned char* pixels = TextureDecodeFile(file, imageWidth, imageHeight, channels, report);
 
+    const KeptBinding binding;
     if (pixels) {
         // SOIL uploads tightly packed rows but leaves the unpack alignment as it
         // is; with the default of 4 an odd-width RGB image comes out skewed.
@@ -101,13 +120,12 @@ bool GLTexture::Load(const std::string& file, bool dxt, bool report)
 
     generation = GLContextGeneration();
     name = file;
-    Bind(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, id);
     GLint w = -1, h = -1;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
     width = w;
     height = h;
-    UnBind();
     LOG_INFO("load %s:%u %dx%d", name.c_str(), id, width, height);
     return true;
 }
@@ -133,6 +151,7 @@ std::string GLTexture::Create(int w, int h, GLint filter, GLint internalFormat, 
         refusal = StringFormat("size %dx%d is outside 1..%d", w, h, maximum);
     } else {
         GLErrorScope errors;
+        const KeptBinding binding;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -143,7 +162,6 @@ std::string GLTexture::Create(int w, int h, GLint filter, GLint internalFormat, 
             const GLUploadState upload;
             glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, type, pixels);
         }
-        glBindTexture(GL_TEXTURE_2D, 0);
         if (const GLenum error = errors.Take()) {
             refusal = StringFormat("the driver made no %dx%d texture of filter 0x%X, internal format 0x%X, format "
                                    "0x%X and type 0x%X (%s)",
