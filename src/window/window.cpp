@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "platform/display.h"
 #include "platform/signals.h"
 #include "window/glcontext.h"
 
@@ -127,6 +128,18 @@ void WindowDropKeyPresses()
 // Exports
 // ---------------------------------------------------------------------------
 
+// The window's connection broke (the X server ended, the window was killed):
+// the window, its context and the window system are gone, and the process
+// ends as this returns. Nothing calls GL or the window system again; the
+// autosave the host's enExit would write is written first.
+static void OnDisplayLost()
+{
+    GLContextGone();
+    gWindow = nullptr;
+    LOG_ERROR("the display connection is lost (the X server ended or the window was killed): the process ends");
+    enExit();
+}
+
 EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y, int refreshRate,
                            bool fullscreen, bool vsync, bool escapeCloses)
 {
@@ -171,6 +184,7 @@ EN_API bool enWindowCreate(const char* title, int width, int height, bool center
     glfwSetMouseButtonCallback(gWindow, WindowOnMouseButton);
     glfwSetScrollCallback(gWindow, WindowOnScroll);
     glfwSetCharCallback(gWindow, WindowOnChar);
+    PlatformDisplayWatch(gWindow, OnDisplayLost);
     PlatformCatchCloseSignals();
     return true;
 }
@@ -249,6 +263,7 @@ EN_API void enWindowTerminate(void)
     // Every window goes with the window system, and every context with it.
     GLContextGone();
     glfwTerminate();
+    PlatformDisplayUnwatch();
 }
 
 EN_API bool enWindowKeyPress(int key)
