@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "gui/gui.h"
 #include "log/log.h"
 #include "log/strings.h"
 #include "platform/display.h"
@@ -130,14 +131,17 @@ void WindowDropKeyPresses()
 
 // The window's connection broke (the X server ended, the window was killed):
 // the window, its context and the window system are gone, and the process
-// ends as this returns. Nothing calls GL or the window system again; the
-// autosave the host's enExit would write is written first.
+// ends as this returns. Nothing calls GL or the window system again. With the
+// editor's GUI up, the autosave its host's enExit would write is written
+// first; a player has no work to keep.
 static void OnDisplayLost()
 {
+    const bool editing = GUIReady();
     GLContextGone();
     gWindow = nullptr;
-    LOG_ERROR("the display connection is lost (the X server ended or the window was killed): the process ends");
-    enExit();
+    LOG_ERROR("the display connection is lost (the X server ended or the window was killed): the process ends%s",
+              editing ? ", the editor's work saved as the autosave" : "");
+    if (editing) enExit();
 }
 
 EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y, int refreshRate,
