@@ -21,10 +21,16 @@
 #include <thread>
 #include <unistd.h>
 
+#include <engine.h>
+#include <sys/socket.h>
+
 #include "platform/files.h"
 #include "test_support.h"
-// Last: its macros (None, Status) clash with names above.
-#include <X11/Xlib.h>
+#include "window/glcontext.h"
+// Last: their macros (None, Status) clash with names above.
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 
 namespace fs = std::filesystem;
 
@@ -70,7 +76,10 @@ public:
         const std::string fd = std::to_string(ready[1]);
         pid_ = fork();
         if (pid_ == 0) {
-            close(ready[0]);
+            // Nothing of the test's but the pipe: a server left behind would
+            // hold its other pipes open.
+            for (int fd = 3; fd < 1024; fd++)
+                if (fd != ready[1]) close(fd);
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
@@ -297,4 +306,79 @@ TEST(CloseRequests, EndTheRunWithItsAutosaveBoxOrNot)
             }
         }
     }
+}
+
+namespace {
+
+// A case run in a fresh process fails with a line saying what went wrong.
+[[noreturn]] void Fail(const std::string& what)
+{
+    fprintf(stderr, "%s\n", what.c_str());
+    _exit(2);
+}
+
+// A host's handler of a broken display connection, given to Xlib before the
+// window: it finds the engine's work done and the window and its context gone.
+bool gAutosaveExpected = false;
+int HostConnectionHandler(::Display*)
+{
+    if (enWindowGet() || GLContextLive()) Fail("the window or its context is still in use");
+    if (access("demo-autosave.json", F_OK) == (gAutosaveExpected ? -1 : 0))
+        Fail(gAutosaveExpected ? "no autosave" : "an autosave without the editor");
+    fprintf(stderr, "the host's handler ran\n");
+    _exit(7);
+}
+
+XIOErrorHandler CurrentConnectionHandler()
+{
+    const XIOErrorHandler current = XSetIOErrorHandler(nullptr);
+    XSetIOErrorHandler(current);
+    return current;
+}
+
+}  // namespace
+
+// The same in a host's own process, its connection's socket shut under the
+// window system: the window and its context are forgotten, with the editor's
+// GUI up the autosave is written, with a line, and then the handler the host
+// gave Xlib before the window runs, or Xlib's own, which ends with 1.
+TEST(CloseRequests, ALostDisplayKeepsTheEditorsWorkThenRunsTheCallersHandler)
+{
+    // Each case is a fork of this process, which has no window of its own.
+    Server server;
+    ASSERT_FALSE(server.Display().empty()) << "no X server (Xvfb) could be started";
+    static const struct {
+        bool editor, hostHandler;
+        int status;
+    } cases[] = {{true, true, 7}, {false, true, 7}, {true, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.editor ? "editor" : "player") + (c.hostHandler ? ", the host's handler" : ""));
+        EXPECT_EXIT(
+            {
+                setenv("DISPLAY", server.Display().c_str(), 1);
+                TempDir folder(true);
+                if (c.hostHandler) XSetIOErrorHandler(HostConnectionHandler);
+                gAutosaveExpected = c.editor;
+                enLogAddCallBack([](const char* line) { fprintf(stderr, "%s\n", line); });
+                if (!enWindowCreate("t", 320, 240, true, 0, 0, 60, false, true, false)) Fail("no window");
+                enNew(320, 240);
+                enEmpty(true);
+                if (c.editor) enImGuiInit(enWindowGet());
+                shutdown(ConnectionNumber(glfwGetX11Display()), SHUT_RDWR);
+                enWindowPollEvents();
+                Fail("the process goes on");
+            },
+            testing::ExitedWithCode(c.status),
+            std::string("the display connection is lost") + (c.editor ? ".*saved demo-autosave.json" : "") +
+                (c.hostHandler ? ".*the host's handler ran" : ""));
+    }
+
+    // The window takes the handler and gives the caller's back as it goes.
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    const XIOErrorHandler callers = XSetIOErrorHandler(HostConnectionHandler);
+    ASSERT_TRUE(enWindowCreate("t", 320, 240, true, 0, 0, 60, false, true, false));
+    EXPECT_NE(CurrentConnectionHandler(), HostConnectionHandler);
+    enWindowTerminate();
+    EXPECT_EQ(CurrentConnectionHandler(), HostConnectionHandler);
+    XSetIOErrorHandler(callers);
 }

@@ -16,9 +16,13 @@ static Atom gProtocols = 0, gDeleteWindow = 0;
 static void (*gLost)() = nullptr;
 static XIOErrorHandler gCallers = nullptr;
 static bool gBroken = false;
+// The process whose work the handler keeps: a box's child process that loses
+// its own connection has none.
+static pid_t gOwner = 0;
 
 static int OnConnectionBroken(Display* display)
 {
+    if (getpid() != gOwner) return gCallers ? gCallers(display) : 0;
     // The run's own work broke it again (an exit handler that used it): the
     // process ends at once.
     static bool inside = false;
@@ -44,6 +48,7 @@ void PlatformDisplayWatch(GLFWwindow* window, void (*lost)())
     gDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     gLost = lost;
     gBroken = false;
+    gOwner = getpid();
     gCallers = XSetIOErrorHandler(OnConnectionBroken);
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -65,6 +66,8 @@ int PlatformMessageBox(const char* caption, const char* text)
     if (child == 0) {
         setpgid(0, 0);
         close(ended[0]);
+        // A signal the engine caught here would be a request no one takes.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
         ShowBox(caption, text);
         _exit(0);
     }

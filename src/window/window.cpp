@@ -140,7 +140,7 @@ static void OnDisplayLost()
     GLContextGone();
     gWindow = nullptr;
     LOG_ERROR("the display connection is lost (the X server ended or the window was killed): the process ends%s",
-              editing ? ", the editor's work saved as the autosave" : "");
+              editing ? " after the editor's autosave" : "");
     if (editing) enExit();
 }
 
