@@ -58,14 +58,6 @@ bool WaitFor(const std::function<bool()>& done)
     return true;
 }
 
-// A process that has ended (a zombie included: no one may be left to reap it).
-bool Gone(pid_t pid)
-{
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
-}
-
 // An X server of the test's own, on a display it picks itself.
 class Server {
 public:
@@ -298,7 +290,7 @@ TEST(CloseRequests, EndTheRunWithItsAutosaveBoxOrNot)
             EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
             const pid_t box = pid_t(atoi(boxes.c_str()));
             ASSERT_GT(box, 0);
-            EXPECT_TRUE(WaitFor([&] { return Gone(box); })) << "the box's program is left running";
+            EXPECT_TRUE(WaitFor([&] { return ProcessGone(box); })) << "the box's program is left running";
             // A lost display ends the process in the first box.
             if (!lost) {
                 EXPECT_NE(lines.find("the box \"layer.cpp:"), std::string::npos) << lines;

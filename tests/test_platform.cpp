@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -230,17 +229,6 @@ private:
     struct sigaction callers_[3];
 };
 
-// An ended process, or one left a zombie.
-bool Gone(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::stringstream stat;
-    stat << in.rdbuf();
-    const std::string text = stat.str();
-    const size_t close = text.rfind(')');
-    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
-}
-
 }  // namespace
 
 // A box or a file dialog that waits for a person ends when a close signal
@@ -288,9 +276,9 @@ TEST(PlatformCloseRequests, ABoxOrDialogWaitingEndsAtACloseSignal)
             ASSERT_EQ(shown.size(), 2u);
             const pid_t program = pid_t(atoi(shown[1].c_str()));
             ASSERT_GT(program, 0);
-            for (int tries = 0; tries < 6000 && !Gone(program); tries++)
+            for (int tries = 0; tries < 6000 && !ProcessGone(program); tries++)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_TRUE(Gone(program)) << "the box's program is left running";
+            EXPECT_TRUE(ProcessGone(program)) << "the box's program is left running";
             EXPECT_TRUE(PlatformCloseRequested());
 
             // None waits after it: neither kind starts its program.
