@@ -248,10 +248,16 @@ TEST(CloseRequests, EndTheRunWithItsAutosaveBoxOrNot)
 
         const char* title = c.editor ? "editor" : "demo";
         switch (c.request) {
-        case Request::Signal: ASSERT_EQ(kill(host, c.signal), 0); break;
+        case Request::Signal:
+            ASSERT_EQ(kill(host, c.signal), 0);
+            break;
         case Request::CloseButton:
-        case Request::ClientKilled: ASSERT_TRUE(ToWindow(server.Display(), title, c.request)); break;
-        case Request::ServerEnded: server.Stop(); break;
+        case Request::ClientKilled:
+            ASSERT_TRUE(ToWindow(server.Display(), title, c.request));
+            break;
+        case Request::ServerEnded:
+            server.Stop();
+            break;
         }
         if (!WaitFor(ended)) {
             kill(host, SIGKILL);
@@ -265,8 +271,7 @@ TEST(CloseRequests, EndTheRunWithItsAutosaveBoxOrNot)
                                        << lines;
         EXPECT_EQ(WEXITSTATUS(status), lost ? 1 : 0) << lines;
         if (c.request == Request::Signal) {
-            EXPECT_NE(lines.find(std::string(strsignal(c.signal)) + ": the window closes"), std::string::npos)
-                << lines;
+            EXPECT_NE(lines.find(std::string(strsignal(c.signal)) + ": the window closes"), std::string::npos) << lines;
         }
         if (lost) {
             EXPECT_NE(lines.find("*** "), std::string::npos) << lines;
