@@ -1,7 +1,7 @@
 # Debian packages the engine links (scripts/setup.sh installs them).
 find_package(PkgConfig REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
-pkg_check_modules(ENGINE_PKG REQUIRED IMPORTED_TARGET glfw3 glew sdl2 sndfile minizip zlib stb)
+pkg_check_modules(ENGINE_PKG REQUIRED IMPORTED_TARGET glfw3 glew sdl2 sndfile minizip zlib stb x11)
 
 find_library(GLU_LIBRARY GLU REQUIRED)
 find_library(SOIL_LIBRARY SOIL REQUIRED)  # libsoil-dev ships no pkg-config file

@@ -225,7 +225,15 @@ EN_API void enPostProcess(void);
  * signal itself; a second one of any of them ends the process. As the first
  * comes, and when the window goes, each signal the engine still handles goes
  * back to the disposition the host had when the window was made; a handler
- * the host set while the window lives (in load, say) stays. */
+ * the host set while the window lives (in load, say) stays. An error box or a
+ * file dialog open when one of these signals or the window's close button
+ * comes is closed at once (as OK, as Cancel), and none waits for a person
+ * after it, so the run comes round to the close with its autosave. When the
+ * display connection is lost (the X server ends, the window is killed), no GL
+ * or window system call is made again: with the editor's GUI up the autosave
+ * is written as enExit writes it, an error line says so, and the process ends
+ * with status 1 as Xlib ends it (a handler the host gave XSetIOErrorHandler
+ * before the window runs after the autosave). */
 EN_API bool enOpen(void);
 /* Destroys the window and shuts the window system down; returns 0. */
 EN_API int enDelete(void);

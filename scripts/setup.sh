@@ -5,7 +5,7 @@ set -e
 
 PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
 libglfw3-dev libglew-dev libimgui-dev libstb-dev libsoil-dev libminizip-dev zlib1g-dev \
-libglm-dev libglu1-mesa-dev libgl-dev libsndfile1-dev libsdl2-dev \
+libglm-dev libglu1-mesa-dev libgl-dev libx11-dev libsndfile1-dev libsdl2-dev \
 googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev \
 xvfb xauth libgl1-mesa-dri mesa-utils valgrind"
 

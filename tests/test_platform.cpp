@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/counter.h"
+#include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
+#include "platform/signals.h"
 #include "test_support.h"
 
 TEST(Platform, CounterIsMonotonicAndInjectable)
@@ -167,4 +174,123 @@ TEST(Platform, MessageBoxNeverBlocksWithoutHook)
     testing::internal::CaptureStderr();
     EXPECT_EQ(PlatformMessageBox("cap", "text"), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "cap: text\n");
+}
+
+namespace {
+
+// The environment of a desktop whose box program is the test's stand-in
+// (tests/support/box/zenity): boxes and dialogs on, each noted in a log, and
+// the close signals at their defaults, all as they were afterwards.
+class DesktopBoxes {
+public:
+    explicit DesktopBoxes(const TempDir& dir) : log_(dir.File("box.log"))
+    {
+        for (const char* name : {"PATH", "DISPLAY", "ENGINE_NO_DIALOGS", "BOX_LOG", "BOX_ANSWER"}) {
+            const char* value = getenv(name);
+            saved_.push_back({name, value ? value : "", value != nullptr});
+        }
+        setenv("PATH", (std::string(ENGINE_BOX_PROGRAM_DIR) + ":" + getenv("PATH")).c_str(), 1);
+        // The stand-in needs no server; a display must only be named.
+        if (!PlatformHasDisplay()) setenv("DISPLAY", ":99", 1);
+        unsetenv("ENGINE_NO_DIALOGS");
+        setenv("BOX_LOG", log_.c_str(), 1);
+        for (int i = 0; i < 3; i++) {
+            sigaction(kSignals[i], nullptr, &callers_[i]);
+            signal(kSignals[i], SIG_DFL);
+        }
+    }
+    ~DesktopBoxes()
+    {
+        for (const auto& variable : saved_) {
+            if (variable.set) setenv(variable.name, variable.value.c_str(), 1);
+            else unsetenv(variable.name);
+        }
+        for (int i = 0; i < 3; i++) sigaction(kSignals[i], &callers_[i], nullptr);
+    }
+    // The boxes shown so far: a line each, the process number first.
+    std::vector<std::string> Shown() const
+    {
+        std::ifstream in(log_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+private:
+    struct Variable {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::string log_;
+    std::vector<Variable> saved_;
+    struct sigaction callers_[3];
+};
+
+}  // namespace
+
+// A box or a file dialog that waits for a person ends when a close signal
+// comes, whichever thread takes the signal: its program is killed, the box
+// gives OK and the dialog a cancel, each with a line, and the signal is left
+// for the window to take. After it no box or dialog waits; one answered
+// before any signal is as it was.
+TEST(PlatformCloseRequests, ABoxOrDialogWaitingEndsAtACloseSignal)
+{
+    const std::vector<std::string> filter = {"Documents", "*.json"};
+    for (bool dialog : {false, true}) {
+        for (int signal : DesktopBoxes::kSignals) {
+            SCOPED_TRACE(std::string(dialog ? "file dialog, " : "box, ") + strsignal(signal));
+            TempDir dir;
+            DesktopBoxes desktop(dir);
+            PlatformCatchCloseSignals();
+            // Answered, it returns what the person chose.
+            setenv("BOX_ANSWER", dir.File("chosen.json").c_str(), 1);
+            if (dialog) {
+                char* chosen = PlatformFileDialog("Open", filter, true);
+                EXPECT_EQ(chosen ? std::string(chosen) : "", dir.File("chosen.json"));
+                free(chosen);
+            } else {
+                EXPECT_EQ(PlatformMessageBox("caption", "answered"), 1);
+            }
+            ASSERT_EQ(desktop.Shown().size(), 1u);
+            unsetenv("BOX_ANSWER");
+
+            // Unanswered, the signal ends it; it comes from another thread.
+            std::thread sender([&] {
+                for (int tries = 0; tries < 6000 && desktop.Shown().size() < 2; tries++)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                kill(getpid(), signal);
+            });
+            LogCapture log;
+            if (dialog) {
+                EXPECT_EQ(PlatformFileDialog("Open", filter, true), nullptr);
+                EXPECT_TRUE(log.Contains("file dialog \"Open\" cancelled: the run is asked to close"));
+            } else {
+                EXPECT_EQ(PlatformMessageBox("caption", "unanswered"), 1);
+                EXPECT_TRUE(log.Contains("the box \"caption\" is closed: the run is asked to close"));
+            }
+            sender.join();
+            const std::vector<std::string> shown = desktop.Shown();
+            ASSERT_EQ(shown.size(), 2u);
+            const pid_t program = pid_t(atoi(shown[1].c_str()));
+            ASSERT_GT(program, 0);
+            for (int tries = 0; tries < 6000 && !ProcessGone(program); tries++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(ProcessGone(program)) << "the box's program is left running";
+            EXPECT_TRUE(PlatformCloseRequested());
+
+            // None waits after it: neither kind starts its program.
+            EXPECT_EQ(PlatformMessageBox("caption", "after"), 1);
+            EXPECT_EQ(PlatformFileDialog("Save", filter, false), nullptr);
+            EXPECT_EQ(desktop.Shown().size(), 2u);
+            EXPECT_EQ(PlatformTakeCloseSignal(), signal);
+            PlatformReleaseCloseSignals();
+        }
+    }
+    // The next window's signals start afresh: no request is left.
+    PlatformCatchCloseSignals();
+    EXPECT_FALSE(PlatformCloseRequested());
+    PlatformReleaseCloseSignals();
 }

@@ -14,6 +14,7 @@
 
 #include "log/log.h"
 #include "platform/messagebox.h"
+#include "platform/signals.h"
 
 extern char** environ;
 
@@ -63,8 +64,12 @@ static std::vector<std::string> ZenityArguments(const char* title, const std::ve
     return args;
 }
 
+// What RunForOutput gives for a program ended by a close request.
+constexpr int kClosed = -2;
+
 // Runs the program with the arguments and collects its standard output; the
-// exit code, or -1 (logged here) when it could not run or did not exit.
+// exit code, -1 (logged here) when it could not run or did not exit, or
+// kClosed when a close request ended it.
 static int RunForOutput(const std::string& program, const std::vector<std::string>& args, std::string* output)
 {
     int pipeEnds[2];
@@ -80,8 +85,15 @@ static int RunForOutput(const std::string& program, const std::vector<std::strin
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
+    // The leader of a process group of its own, which a close request ends.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
     pid_t child = 0;
-    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     if (spawned != 0) {
@@ -91,7 +103,12 @@ static int RunForOutput(const std::string& program, const std::vector<std::strin
     }
 
     char buffer[4096];
+    bool answered = true;
     for (;;) {
+        if (!PlatformAwaitPerson(child, pipeEnds[0])) {
+            answered = false;
+            break;
+        }
         ssize_t got = read(pipeEnds[0], buffer, sizeof(buffer));
         if (got > 0) output->append(buffer, size_t(got));
         else if (got == 0 || errno != EINTR) break;
@@ -105,6 +122,7 @@ static int RunForOutput(const std::string& program, const std::vector<std::strin
             return -1;
         }
     }
+    if (!answered) return kClosed;
     if (!WIFEXITED(status)) {
         LOG_ERROR("file dialog: %s did not exit normally", program.c_str());
         return -1;
@@ -124,6 +142,7 @@ char* PlatformFileDialog(const char* title, const std::vector<std::string>& filt
     const char* reason = nullptr;
     std::string zenity;
     if (!PlatformDialogsAllowed()) reason = "ENGINE_NO_DIALOGS is set";
+    else if (PlatformCloseRequested()) reason = "the run is asked to close";
     else if (!PlatformHasDisplay()) reason = "no display";
     else if ((zenity = FindOnPath("zenity")).empty()) reason = "zenity not found";
     if (reason) {
@@ -133,6 +152,7 @@ char* PlatformFileDialog(const char* title, const std::vector<std::string>& filt
 
     std::string output;
     int code = RunForOutput(zenity, ZenityArguments(title, filter, open), &output);
+    if (code == kClosed) LOG_INFO("file dialog \"%s\" cancelled: the run is asked to close", title);
     // 1 is the user's cancel; a higher code means no dialog was shown.
     if (code != 0) {
         if (code > 1) LOG_ERROR("file dialog \"%s\" failed: zenity ended with %d", title, code);

@@ -14,7 +14,9 @@ typedef bool (*FileDialogHook)(const char* title, const std::vector<std::string>
 // Asks for a file to open (open) or to save. Returns the chosen path, which the
 // caller releases with free(), or null for a cancel. Without a hook the dialog
 // is zenity's; when zenity is not on PATH, there is no display or
-// ENGINE_NO_DIALOGS is set, one line is logged and the answer is a cancel.
+// ENGINE_NO_DIALOGS is set, one line is logged and the answer is a cancel; so
+// it is after a close request, and when one comes while zenity waits, zenity
+// is ended (platform/signals.h).
 char* PlatformFileDialog(const char* title, const std::vector<std::string>& filter, bool open);
 
 // Installs a hook (null restores the default); returns the previous one.

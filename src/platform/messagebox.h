@@ -6,7 +6,9 @@ typedef int (*MessageBoxHook)(const char* caption, const char* text);
 
 // Shows an error box with an OK button and returns 1 (OK) when it is closed.
 // Always writes "caption: text" to stderr and to the log store. A real box is
-// shown only with a display and without ENGINE_NO_DIALOGS in the environment.
+// shown only with a display and without ENGINE_NO_DIALOGS in the environment,
+// by a child process, and not after a close request: one that comes while it
+// waits closes it (platform/signals.h).
 int PlatformMessageBox(const char* caption, const char* text);
 
 // Installs a hook (null restores the default); returns the previous one.

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "gui/gui.h"
 #include "log/log.h"
 #include "log/strings.h"
+#include "platform/display.h"
 #include "platform/signals.h"
 #include "window/glcontext.h"
 
@@ -127,6 +129,21 @@ void WindowDropKeyPresses()
 // Exports
 // ---------------------------------------------------------------------------
 
+// The window's connection broke (the X server ended, the window was killed):
+// the window, its context and the window system are gone, and the process
+// ends as this returns. Nothing calls GL or the window system again. With the
+// editor's GUI up, the autosave its host's enExit would write is written
+// first; a player has no work to keep.
+static void OnDisplayLost()
+{
+    const bool editing = GUIReady();
+    GLContextGone();
+    gWindow = nullptr;
+    LOG_ERROR("the display connection is lost (the X server ended or the window was killed): the process ends%s",
+              editing ? " after the editor's autosave" : "");
+    if (editing) enExit();
+}
+
 EN_API bool enWindowCreate(const char* title, int width, int height, bool center, int x, int y, int refreshRate,
                            bool fullscreen, bool vsync, bool escapeCloses)
 {
@@ -172,6 +189,7 @@ EN_API bool enWindowCreate(const char* title, int width, int height, bool center
     glfwSetMouseButtonCallback(gWindow, WindowOnMouseButton);
     glfwSetScrollCallback(gWindow, WindowOnScroll);
     glfwSetCharCallback(gWindow, WindowOnChar);
+    PlatformDisplayWatch(gWindow, OnDisplayLost);
     PlatformCatchCloseSignals();
     return true;
 }
@@ -257,6 +275,7 @@ EN_API void enWindowTerminate(void)
     // Every window goes with the window system, and every context with it.
     GLContextGone();
     glfwTerminate();
+    PlatformDisplayUnwatch();
 }
 
 EN_API bool enWindowKeyPress(int key)

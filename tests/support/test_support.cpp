@@ -157,3 +157,14 @@ void DeleteEngine()
     gEngine = nullptr;
     delete engine;
 }
+
+bool ProcessGone(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::stringstream read;
+    read << in.rdbuf();
+    // The state follows the name, which is in parentheses.
+    const std::string stat = read.str();
+    const size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "budget/budget.h"
@@ -80,3 +81,6 @@ public:
 // Deletes whatever Engine is current and leaves none; for tests whose code
 // under test made one.
 void DeleteEngine();
+
+// True when the process has ended (a zombie no one reaps included).
+bool ProcessGone(pid_t pid);
