@@ -58,7 +58,7 @@ uint64_t MemoryProgramBytes(size_t textBytes)
 // and the charges of the old one are forgotten with their names. The graphs'
 // sum is kept apart: it belongs to no context.
 static MemoryHeld gHeld;
-static uint64_t gGraphs = 0;
+static uint64_t gGraphs = 0, gGraphsLater = 0;
 static unsigned int gHeldGeneration = 0;
 
 static MemoryHeld& Held()
@@ -80,16 +80,19 @@ MemoryHeld MemoryHeldNow()
 {
     MemoryHeld held = Held();
     held.graphs = gGraphs;
+    held.later = gGraphsLater;
     return held;
 }
 
-void MemoryCharge::Take(MemoryUse use, uint64_t bytes)
+void MemoryCharge::Take(MemoryUse use, uint64_t bytes, uint64_t later)
 {
     Give();
     use_ = use;
     if (use == MemoryUse::GRAPHS) {
         bytes_ = bytes;
+        later_ = later;
         gGraphs += bytes_;
+        gGraphsLater += later_;
         return;
     }
     if (!GLContextLive()) return;
@@ -100,9 +103,14 @@ void MemoryCharge::Take(MemoryUse use, uint64_t bytes)
 
 void MemoryCharge::Give()
 {
-    if (use_ == MemoryUse::GRAPHS) gGraphs -= bytes_;
-    else if (GLContextOwns(generation_)) Sum(use_) -= bytes_;
+    if (use_ == MemoryUse::GRAPHS) {
+        gGraphs -= bytes_;
+        gGraphsLater -= later_;
+    } else if (GLContextOwns(generation_)) {
+        Sum(use_) -= bytes_;
+    }
     bytes_ = 0;
+    later_ = 0;
     generation_ = 0;
 }
 
@@ -124,7 +132,8 @@ MemoryOver MemoryCheck(const MemoryBudget& budget, const MemoryHeld& held, uint6
 {
     if (!Fits(held.Bytes(), budget.bytes, bytes)) return MemoryOver::BUDGET;
     const uint64_t needed = bytes > UINT64_MAX - kDriverReserveBytes ? UINT64_MAX : bytes + kDriverReserveBytes;
-    if (budget.addressSpace && !Fits(inUse, budget.addressSpace, needed)) return MemoryOver::ADDRESS_SPACE;
+    const uint64_t kept = inUse > UINT64_MAX - held.later ? UINT64_MAX : inUse + held.later;
+    if (budget.addressSpace && !Fits(kept, budget.addressSpace, needed)) return MemoryOver::ADDRESS_SPACE;
     return MemoryOver::NONE;
 }
 
@@ -146,10 +155,14 @@ std::string MemoryAmount(uint64_t bytes)
 
 std::string MemoryOverText(MemoryOver over, const MemoryBudget& budget, const MemoryHeld& held, uint64_t inUse)
 {
-    if (over == MemoryOver::ADDRESS_SPACE)
-        return StringFormat("over the address-space limit of %s less %s kept for the driver, of which %s is in use",
-                            MemoryAmount(budget.addressSpace).c_str(), MemoryAmount(kDriverReserveBytes).c_str(),
-                            MemoryAmount(inUse).c_str());
+    if (over == MemoryOver::ADDRESS_SPACE) {
+        std::string text =
+            StringFormat("over the address-space limit of %s less %s kept for the driver, of which %s is in use",
+                         MemoryAmount(budget.addressSpace).c_str(), MemoryAmount(kDriverReserveBytes).c_str(),
+                         MemoryAmount(inUse).c_str());
+        if (held.later) text += " and " + MemoryAmount(held.later) + " kept for a save";
+        return text;
+    }
     std::string text = StringFormat("over the memory budget of %s, of which render targets hold %s, layers %s",
                                     MemoryAmount(budget.bytes).c_str(), MemoryAmount(held.targets).c_str(),
                                     MemoryAmount(held.layers).c_str());

@@ -70,6 +70,9 @@ struct MemoryHeld {
     uint64_t layers = 0;
     uint64_t programs = 0;
     uint64_t graphs = 0;
+    // Of the graphs' bytes, what they take only later (for a save): not in
+    // the process's address space yet, and kept free there.
+    uint64_t later = 0;
     uint64_t Bytes() const { return targets + layers + programs + graphs; }
 };
 MemoryHeld MemoryHeldNow();
@@ -87,8 +90,8 @@ public:
     MemoryCharge& operator=(const MemoryCharge&) = delete;
 
     // In the live context; replaces what the charge held. Nothing without one
-    // (but for GRAPHS).
-    void Take(MemoryUse use, uint64_t bytes);
+    // (but for GRAPHS). Of bytes, later are taken only later (MemoryHeld).
+    void Take(MemoryUse use, uint64_t bytes, uint64_t later = 0);
     void Give();
     // What it holds in the live context (GRAPHS: in any); 0 otherwise.
     uint64_t Bytes() const;
@@ -96,13 +99,14 @@ public:
 private:
     MemoryUse use_ = MemoryUse::LAYERS;
     uint64_t bytes_ = 0;
+    uint64_t later_ = 0;
     unsigned int generation_ = 0;
 };
 
 // Why bytes more do not fit; NONE when they do.
 enum class MemoryOver { NONE, BUDGET, ADDRESS_SPACE };
 // Beside what held counts, within the budget's bytes; under an address-space
-// limit, beside inUse (the process's address space now) with
+// limit, beside inUse (the process's address space now) and held.later with
 // kDriverReserveBytes left.
 MemoryOver MemoryCheck(const MemoryBudget& budget, const MemoryHeld& held, uint64_t bytes, uint64_t inUse);
 // The same for the budget in force and this process now.
@@ -114,7 +118,7 @@ std::string MemoryAmount(uint64_t bytes);
 // render targets hold 1 MiB, layers 14.1 MiB and programs 2 MiB" (", programs
 // 2 MiB and graphs 320 KiB" while graphs hold any), or "over the
 // address-space limit of 3 GiB less 128 MiB kept for the driver, of which
-// 2.8 GiB is in use".
+// 2.8 GiB is in use" (" and 12 MiB kept for a save" while graphs keep any).
 std::string MemoryOverText(MemoryOver over, const MemoryBudget& budget, const MemoryHeld& held, uint64_t inUse);
 // The same for the budget in force and this process now.
 std::string MemoryOverTextNow(MemoryOver over);

@@ -315,6 +315,17 @@ constexpr uint64_t kGraphLayerBytes = 1536;   // a layer and its node, pins and 
 constexpr uint64_t kGraphPinBytes = 192;      // a pin of a layer and of its node
 constexpr uint64_t kGraphLinkBytes = 128;     // a link, its copy for the editor, a pin it grows
 
+// What the save of a graph takes while it writes, beside what the graph
+// holds: the save holds a tree and a text of the whole document at once,
+// measured at 0.6 to 1.2 times what the graph holds, the most for layers of
+// many records. Counted with the graph (and kept free in the address space
+// till then), so that a graph that fits leaves room for the save of all that
+// was loaded.
+static uint64_t SaveBytes(uint64_t held)
+{
+    return held / 4 * 5;
+}
+
 // A layer of a graph named by nameBytes (its name and its place name the
 // graph), with its node.
 static uint64_t LayerBytes(const Layer& layer, size_t nameBytes)
@@ -353,20 +364,32 @@ uint64_t PostProcessBytes(const jsonxx::Object& graph, const std::string& name)
         }
     }
     if (graph.has<jsonxx::Array>("connects")) bytes += graph.get<jsonxx::Array>("connects").size() * kGraphLinkBytes;
-    return bytes;
+    return bytes + SaveBytes(bytes);
 }
 
-uint64_t PostProcess::Bytes() const
+uint64_t PostProcess::Held() const
 {
     uint64_t bytes = kGraphBytes + name.size() + kept.size() + connects.size() * kGraphLinkBytes;
     for (const Layer* layer : layers) bytes += LayerBytes(*layer, name.size());
     return bytes;
 }
 
+uint64_t PostProcess::Bytes() const
+{
+    const uint64_t held = Held();
+    return held + SaveBytes(held);
+}
+
+void PostProcess::Charge()
+{
+    const uint64_t held = Held();
+    charge.Take(MemoryUse::GRAPHS, held + SaveBytes(held), SaveBytes(held));
+}
+
 PostProcess::PostProcess(const std::string& name) : name(name), id(++gPostProcessCount)
 {
     nodes.nodes_desc = &NodeMenu();
-    charge.Take(MemoryUse::GRAPHS, Bytes());
+    Charge();
 }
 
 void PostProcess::Keep(const jsonxx::Object& o, MemoryOver over)
@@ -375,8 +398,7 @@ void PostProcess::Keep(const jsonxx::Object& o, MemoryOver over)
     DestroyLayers();
     kept = o.json();
     keptOver = over;
-    undrawnUnreported = true;
-    charge.Take(MemoryUse::GRAPHS, Bytes());
+    Charge();
 }
 
 PostProcess::~PostProcess()
@@ -590,7 +612,7 @@ void PostProcess::BuildPipeLine()
 {
     Log("PostProcess::BuildPipeLine");
     // Before the layers' GL objects: they meet the budget beside it.
-    charge.Take(MemoryUse::GRAPHS, Bytes());
+    Charge();
     pipeline = PipelineOrder(layers, connects);
     // Layers new to the pipeline are evaluated before they draw.
     evaluated = AnimationState();
@@ -620,12 +642,8 @@ void PostProcess::CalcAnimations()
 void PostProcess::ReportUndrawn()
 {
     undrawnUnreported = false;
-    if (Kept()) {
-        LOG_ERROR("graph \"%s\" draws nothing: it was over the %s when the document was read: kept in the document, "
-                  "not loaded",
-                  name.c_str(), keptOver == MemoryOver::ADDRESS_SPACE ? "address-space limit" : "memory budget");
-        return;
-    }
+    // The load's line named a graph kept as read.
+    if (Kept()) return;
     if (pipeline.empty()) {
         LOG_ERROR("graph \"%s\" draws nothing: it needs a Screen or Split layer with its input linked", name.c_str());
         return;
@@ -884,9 +902,9 @@ void PostProcess::Save(jsonxx::Object& out)
         jsonxx::Object element;
         layer->Save(element);
         layer->SavePosition(element);
-        list << element;
+        list << std::move(element);
     }
-    out << "layers" << list;
+    out << "layers" << std::move(list);
     // The indices without a trace line each: a large graph's save would
     // flood the log.
     const LayerIndices indices(layers);
@@ -897,9 +915,9 @@ void PostProcess::Save(jsonxx::Object& out)
         link << "iS" << c.inSlot;
         link << "oL" << indices(c.out);
         link << "oS" << c.outSlot;
-        links << link;
+        links << std::move(link);
     }
-    out << "connects" << links;
+    out << "connects" << std::move(links);
     out << "scrollx" << LayerPosition(nodes.scroll.x, kViewLimit);
     out << "scrolly" << LayerPosition(nodes.scroll.y, kViewLimit);
     out << "scale" << nodes.scale;

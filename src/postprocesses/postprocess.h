@@ -97,15 +97,15 @@ public:
     void Load(const jsonxx::Object& o, LayerUnknownTypes* unknown = nullptr);
     void Save(jsonxx::Object& o);
     // In place of Load when the graph object does not fit the memory budget
-    // (over): the graph holds its text alone, draws nothing (with a line at
-    // its first frame), shows why in its editor instead of the canvas, and
+    // (over): the graph holds its text alone, draws nothing (the caller's
+    // line names it), shows why in its editor instead of the canvas, and
     // saves the object back as read.
     void Keep(const jsonxx::Object& o, MemoryOver over);
     bool Kept() const { return keptOver != MemoryOver::NONE; }
     // What it holds in the process's memory, as the memory budget counts it
     // (MemoryUse::GRAPHS): the graph, its layers with their records and
-    // pins, its links and the editor's nodes, or the text it keeps. Charged
-    // when it is made, rebuilt or kept.
+    // pins, its links and the editor's nodes, or the text it keeps, and what
+    // its save takes. Charged when it is made, rebuilt or kept.
     uint64_t Bytes() const;
     // The editor for one frame (the graph selected in the collection).
     void GUI(const std::string& title);
@@ -156,8 +156,10 @@ private:
     // Set by a load: its first frame (after the load's own, before which the
     // host hands its textures over) names what keeps layers from drawing.
     bool undrawnUnreported = false;
-    // What the budget counts of the graph.
+    // What the budget counts of the graph: what it holds, and its save's.
     MemoryCharge charge;
+    uint64_t Held() const;
+    void Charge();
     // Keep's text of the graph object and why it was not loaded.
     std::string kept;
     MemoryOver keptOver = MemoryOver::NONE;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <imgui.h>
 #include <set>
+#include <utility>
 
 #include <engine.h>
 
@@ -162,9 +163,10 @@ void PostProcesses::Save(jsonxx::Object& object)
         jsonxx::Object element;
         element << "name" << graph.first;
         graph.second->Save(element);
-        list << element;
+        list << std::move(element);
     }
-    object << "map" << list;
+    // Moved, not copied: a save of many graphs holds one tree of them.
+    object << "map" << std::move(list);
     if (selected) object << "select" << selected->name;
 }
 
