@@ -309,7 +309,7 @@ void Parameters::ReserveRecords(size_t count)
 
 // A record's name and its entries in the map and the order, as the heap
 // holds them beside the record itself.
-constexpr uint64_t kRecordEntryBytes = 160;
+constexpr uint64_t kRecordEntryBytes = 192;
 
 // What a record holds on the heap beside itself: its combo names, bounds and
 // binding (a block each, with its header; short strings are held inside).

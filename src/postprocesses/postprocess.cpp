@@ -310,10 +310,10 @@ static const std::vector<ImGui::ImGuiNodesNodeDesc>& NodeMenu()
 // (Parameters::RecordBytes) and its names, as glibc's heap holds it (each
 // block with its header), measured for graphs of each layer type with their
 // editor nodes made; each stays at or above every type measured.
-constexpr uint64_t kGraphBytes = 1280;        // the graph and its entry in the collection
-constexpr uint64_t kGraphLayerBytes = 1536;   // a layer and its node, pins and records aside
-constexpr uint64_t kGraphPinBytes = 192;      // a pin of a layer and of its node
-constexpr uint64_t kGraphLinkBytes = 128;     // a link, its copy for the editor, a pin it grows
+constexpr uint64_t kGraphBytes = 1280;       // the graph and its entry in the collection
+constexpr uint64_t kGraphLayerBytes = 1536;  // a layer and its node, pins and records aside
+constexpr uint64_t kGraphPinBytes = 192;     // a pin of a layer and of its node
+constexpr uint64_t kGraphLinkBytes = 128;    // a link and its copy for the editor
 
 // What the save of a graph takes while it writes, beside what the graph
 // holds: the save holds a tree and a text of the whole document at once,
@@ -331,7 +331,7 @@ static uint64_t SaveBytes(uint64_t held)
 static uint64_t LayerBytes(const Layer& layer, size_t nameBytes)
 {
     return kGraphLayerBytes + 2 * uint64_t(nameBytes) + (layer.inputs.size() + layer.outputs.size()) * kGraphPinBytes +
-           layer.RecordBytes();
+           layer.RecordBytes() + layer.KeptBytes();
 }
 
 // What a new layer of the type holds, from one made once.
@@ -358,12 +358,14 @@ uint64_t PostProcessBytes(const jsonxx::Object& graph, const std::string& name)
             // most one per entry of its list.
             const size_t declared = decl ? decl->parameters.size() : 0;
             const size_t read = element.has<jsonxx::Array>("map") ? element.get<jsonxx::Array>("map").size() : 0;
-            bytes += (decl ? DeclaredBytes(*decl) : kGraphLayerBytes) + 2 * uint64_t(name.size()) +
-                     Parameters::RecordBytesFor(declared, declared + read) -
+            bytes += (decl ? DeclaredBytes(*decl) : kGraphLayerBytes + LayerKeptBytes(element)) +
+                     2 * uint64_t(name.size()) + Parameters::RecordBytesFor(declared, declared + read) -
                      Parameters::RecordBytesFor(declared, declared);
         }
     }
-    if (graph.has<jsonxx::Array>("connects")) bytes += graph.get<jsonxx::Array>("connects").size() * kGraphLinkBytes;
+    // A link may grow a pin at either end (a layer of a type the build lacks).
+    if (graph.has<jsonxx::Array>("connects"))
+        bytes += graph.get<jsonxx::Array>("connects").size() * (kGraphLinkBytes + 2 * kGraphPinBytes);
     return bytes + SaveBytes(bytes);
 }
 
