@@ -38,12 +38,14 @@
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
 #include "rendertargets/rendertargets.h"
+#include "window/glcontext.h"
 #include "gl_fixture.h"
 #include "imgui_fixture.h"
 #include "test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's runtime count of the heap in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -1996,8 +1998,8 @@ uint64_t HeapInUse()
 #endif
 }
 
-// Without a GL context: the graphs hold no GL object, and the nodes of the
-// editor are laid out in a GUI frame of their own.
+// Graphs with their editor's nodes, laid out in a GUI frame of the test's
+// own; run alone, without a GL context, they hold no GL object.
 class GraphMemoryTest : public HeadlessGUI {
 protected:
     // A document of graphs g0, g1, ... made from element.
@@ -2023,6 +2025,10 @@ protected:
 // counts; and every graph's node menu is the one list.
 TEST_F(GraphMemoryTest, WhatGraphsHoldIsWithinWhatTheBudgetCountsOfThem)
 {
+    // ctest runs each test alone; after a test of this program that made a
+    // GL context, the layers would make GL objects, whose memory the driver
+    // takes and the budget counts in its own terms.
+    if (GLContextLive()) GTEST_SKIP() << "a GL context is live: run this test alone";
     ImGui::NewFrame();
     std::vector<std::string> types;
     for (const auto& entry : Layers().Types()) types.push_back(entry.first);
@@ -2085,14 +2091,24 @@ TEST_F(GraphMemoryTest, WhatGraphsHoldIsWithinWhatTheBudgetCountsOfThem)
 // named in one line; what they hold is counted too, and goes with them.
 TEST_F(GraphMemoryTest, GraphsPastTheBudgetAreKeptAsReadAndNamedInOneLine)
 {
-    jsonxx::Object element = ChainDocument({"Inverse", "BlurGauss", "Ripple"});
+    // Layers that make no GL object, whether a context is live or not.
+    jsonxx::Object element = ChainDocument({"Dummy", "Dummy2", "Dummy"});
     element << "scale" << 2.0;
     constexpr int kGraphs = 10;
     const jsonxx::Object document = Graphs(element, kGraphs);
+    // What the budget checks before a graph is made, and what one counts
+    // once made (less).
     jsonxx::Object named = element;
     named << "name"
           << "g0";
-    const uint64_t graphBytes = PostProcessBytes(named, "g0");
+    const uint64_t checked = PostProcessBytes(named, "g0");
+    uint64_t made = 0;
+    {
+        PostProcesses graphs;
+        graphs.Load(document);
+        made = graphs.Find("g0")->Bytes();
+    }
+    ASSERT_LE(made, checked);
     const struct {
         const char* name;
         uint64_t budget;
@@ -2100,14 +2116,14 @@ TEST_F(GraphMemoryTest, GraphsPastTheBudgetAreKeptAsReadAndNamedInOneLine)
         const char* line;
     } cases[] = {
         {"room for six graphs and less than a seventh",
-         6 * graphBytes + graphBytes / 2,
+         6 * made + checked - 1,
          {0, 1, 2, 3, 4, 5},
-         "PostProcesses: graphs 6-9 of \"map\" (\"g6\", \"g7\", \"g8\" and 1 more) are over the memory budget of "},
+         "PostProcesses: graphs 6-9 of \"map\" (\"g6\", \"g7\", \"g8\" and 1 more) are "},
         {"room for none",
-         graphBytes / 2,
+         checked - 1,
          {},
-         "PostProcesses: graphs 0-9 of \"map\" (\"g0\", \"g1\", \"g2\" and 7 more) are over the memory budget of "},
-        {"room for all", kGraphs * graphBytes * 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, nullptr},
+         "PostProcesses: graphs 0-9 of \"map\" (\"g0\", \"g1\", \"g2\" and 7 more) are "},
+        {"room for all", kGraphs * checked, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2118,10 +2134,12 @@ TEST_F(GraphMemoryTest, GraphsPastTheBudgetAreKeptAsReadAndNamedInOneLine)
         ASSERT_EQ(graphs.graphs.size(), size_t(kGraphs));
         if (c.line) {
             EXPECT_EQ(log.Errors(), 1);
-            EXPECT_TRUE(log.Contains(std::string(c.line) + MemoryAmount(c.budget) +
-                                     ", of which render targets hold 0 KiB, layers 0 KiB, programs 0 KiB and graphs " +
-                                     MemoryAmount(MemoryHeldNow().graphs) + ": kept in the document, not loaded"))
-                << (log.Lines().empty() ? "" : log.Lines().back());
+            // With what the graphs held then: the graphs kept count too.
+            const std::string line = c.line +
+                                     MemoryOverText(MemoryOver::BUDGET, MemoryBudgetNow(), MemoryHeldNow(), 0) +
+                                     ": kept in the document, not loaded";
+            EXPECT_TRUE(log.Contains(line)) << line << "\n" << (log.Lines().empty() ? "" : log.Lines().back());
+            EXPECT_NE(line.find(" and graphs "), std::string::npos);
         } else {
             EXPECT_EQ(log.Errors(), 0) << (log.Lines().empty() ? "" : log.Lines().back());
         }
@@ -2172,11 +2190,11 @@ TEST_F(GraphMemoryTest, ImportOfAGraphPastTheBudgetLeavesTheGraph)
 {
     TempDir dir;
     const std::string small = dir.File("small.json"), large = dir.File("large.json");
-    jsonxx::Object file = ChainDocument(std::vector<std::string>(40, "Ripple"));
+    jsonxx::Object file = ChainDocument(std::vector<std::string>(40, "Dummy"));
     ASSERT_TRUE(PlatformWriteFile(large, file.json()));
-    ASSERT_TRUE(PlatformWriteFile(small, ChainDocument({"Inverse"}).json()));
+    ASSERT_TRUE(PlatformWriteFile(small, ChainDocument({"Dummy"}).json()));
     PostProcess graph("g");
-    graph.Load(ChainDocument({"Inverse", "Inverse"}));
+    graph.Load(ChainDocument({"Dummy", "Dummy"}));
     const uint64_t held = graph.Bytes();
     ScopedMemoryBudget budget({kRenderTargetCountCeiling, held + held / 2});
     LogCapture log;
