@@ -369,22 +369,30 @@ uint64_t PostProcessBytes(const jsonxx::Object& graph, const std::string& name)
     return bytes + SaveBytes(bytes);
 }
 
-uint64_t PostProcess::Held() const
+uint64_t PostProcess::LayersHeld() const
 {
-    uint64_t bytes = kGraphBytes + name.size() + kept.size() + connects.size() * kGraphLinkBytes;
+    uint64_t bytes = 0;
     for (const Layer* layer : layers) bytes += LayerBytes(*layer, name.size());
     return bytes;
 }
 
+uint64_t PostProcess::Held(uint64_t layerBytes) const
+{
+    return kGraphBytes + name.size() + kept.size() + connects.size() * kGraphLinkBytes + layerBytes;
+}
+
 uint64_t PostProcess::Bytes() const
 {
-    const uint64_t held = Held();
+    const uint64_t held = Held(LayersHeld());
     return held + SaveBytes(held);
 }
 
 void PostProcess::Charge()
 {
-    const uint64_t held = Held();
+    // The layers are walked again only when some came or went: the editor's
+    // every edit counts again.
+    if (layers.size() != chargedLayers.first) chargedLayers = {layers.size(), LayersHeld()};
+    const uint64_t held = Held(chargedLayers.second);
     charge.Take(MemoryUse::GRAPHS, held + SaveBytes(held), SaveBytes(held));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "budget/budget.h"
@@ -157,8 +158,11 @@ private:
     // host hands its textures over) names what keeps layers from drawing.
     bool undrawnUnreported = false;
     // What the budget counts of the graph: what it holds, and its save's.
+    // The layers' part was last counted with so many layers.
     MemoryCharge charge;
-    uint64_t Held() const;
+    std::pair<size_t, uint64_t> chargedLayers;
+    uint64_t LayersHeld() const;
+    uint64_t Held(uint64_t layerBytes) const;
     void Charge();
     // Keep's text of the graph object and why it was not loaded.
     std::string kept;
