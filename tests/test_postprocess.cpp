@@ -1891,7 +1891,7 @@ TEST(AddressSpaceLimit, DocumentsPastItEndWithLinesAndNoCrash)
         // Many small graphs (an R2T on the screen each): each held 85 KiB of
         // node descriptions outside the budget, and an allocation for one
         // failed and was written through. Under 1.5 GiB the driver leaves
-        // none of them room here; they fit under the others.
+        // them no room here; under the others most or all of them fit.
         {"1.5 GiB, one target and 16000 graphs of two layers", 3 * GiB / 2, 1, 16000, 0, "Dummy", false},
         {"2 GiB, one target and 16000 graphs of two layers", 2 * GiB, 1, 16000, 0, "Dummy", false},
         {"2.5 GiB, one target and 16000 graphs of two layers", 5 * GiB / 2, 1, 16000, 0, "Dummy", false},
