@@ -492,7 +492,10 @@ EN_API unsigned int enProgramGetId(Program* program);
  * reports none), at most a quarter of the RAM where that memory is the RAM,
  * and at most half the process's address-space limit when one is set; under
  * such a limit, a target is also refused when it would leave the driver less
- * than 128 MiB of it. */
+ * than 128 MiB of it. The graphs count against the same budget with what they
+ * hold in the process's memory: a graph of a document that does not fit is
+ * kept as read and saved back unchanged, draws nothing, and is named in a
+ * line. */
 
 /* Draws into the target: binds its framebuffer and sets its viewport (the
  * caller's is kept for enRenderTargetUnBind); the caller's scissor test and

@@ -113,7 +113,8 @@ protected:
     void SetUp() override
     {
         HeadlessGUI::SetUp();
-        for (const auto& entry : TestTypes().Types()) nodes.nodes_desc.push_back(NodesDescFromLayer(*entry.second));
+        for (const auto& entry : TestTypes().Types()) menu.push_back(NodesDescFromLayer(*entry.second));
+        nodes.nodes_desc = &menu;
         // Two frames: the canvas child is hovered from its second frame.
         Step({ImVec2(700, 500)});
         Step({ImVec2(700, 500)});
@@ -211,10 +212,10 @@ protected:
     }
     const ImGuiNodesNodeDesc& Desc(const char* type)
     {
-        for (const ImGuiNodesNodeDesc& desc : nodes.nodes_desc)
+        for (const ImGuiNodesNodeDesc& desc : menu)
             if (std::string(desc.name) == type) return desc;
         ADD_FAILURE() << type;
-        return nodes.nodes_desc[0];
+        return menu[0];
     }
 
     ImVec2 Screen(ImVec2 canvas) const { return canvas * nodes.scale + nodes.pos + nodes.scroll; }
@@ -267,6 +268,7 @@ protected:
         ADD_FAILURE() << label << " is not in the menu " << top.x << "," << top.y << " " << extent.x << "x" << extent.y;
     }
 
+    std::vector<ImGuiNodesNodeDesc> menu;
     ImGuiNodes nodes;
     Owner owner;
     std::unique_ptr<ImRect> cover;

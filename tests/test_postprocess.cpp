@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,13 +33,21 @@
 #include "log/log.h"
 #include "log/strings.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "postprocesses/postprocess.h"
 #include "postprocesses/postprocesses.h"
 #include "rendertargets/rendertargets.h"
 #include "texture/texture.h"
+#include "window/glcontext.h"
 #include "gl_fixture.h"
+#include "imgui_fixture.h"
 #include "test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime count of the heap in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -2348,10 +2357,11 @@ TEST_F(PostProcessTest, LayersOverTheMemoryBudgetAreKeptAndRenderNothing)
     const struct {
         const char* name;
         std::vector<std::string> middle;
-        uint64_t budget;
+        uint64_t budget;         // beside what the graph itself holds
         std::vector<bool> made;  // of the middle layers
-        std::string line;
-        int compiled;        // programs built
+        std::string line;        // up to the budget
+        std::string uses;        // what each use holds, graphs aside; empty: not checked
+        int compiled;            // programs built
         int held;            // of them, programs the layers keep
         bool roomForTarget;  // a render target fits beside what the layers keep
     } cases[] = {
@@ -2362,9 +2372,8 @@ TEST_F(PostProcessTest, LayersOverTheMemoryBudgetAreKeptAndRenderNothing)
              made[62] = made[63] = false;
              return made;
          }(),
-         StringFormat("graph g: layers 64-65 are over the memory budget of %s, of which render targets hold 32 KiB, "
-                      "layers 992 KiB and programs %s: kept in the document, not rendered",
-                      MemoryAmount(targetBytes + 62 * (layerBytes + inverseBytes)).c_str(),
+         "graph g: layers 64-65 are over the memory budget of ",
+         StringFormat("of which render targets hold 32 KiB, layers 992 KiB, programs %s",
                       MemoryAmount(62 * inverseBytes).c_str()),
          62, 62, false},
         // Room for its first pass and the second's framebuffer, not for the
@@ -2375,6 +2384,7 @@ TEST_F(PostProcessTest, LayersOverTheMemoryBudgetAreKeptAndRenderNothing)
          targetBytes + 3 * layerBytes + inverseBytes + blurFirstEstimate,
          {true, false},
          "graph g: layer 3 is over the memory budget of ",
+         "",
          2,
          1,
          true},
@@ -2397,17 +2407,27 @@ TEST_F(PostProcessTest, LayersOverTheMemoryBudgetAreKeptAndRenderNothing)
         graphs.Load(document);
         ASSERT_NE(graphs.Find("g"), nullptr);
         const std::string ample = SaveText(*graphs.Find("g"));
+        // What the graph holds in the process's memory meets the budget
+        // first, as it is counted before its layers' GL objects are made.
+        const uint64_t graphBytes = graphs.Find("g")->Bytes();
+        EXPECT_EQ(MemoryHeldNow().graphs, graphBytes);
         graphs.Delete("g");
+        EXPECT_EQ(MemoryHeldNow().graphs, 0u);
 
-        ScopedMemoryBudget budget({kRenderTargetCountCeiling, c.budget});
+        ScopedMemoryBudget budget({kRenderTargetCountCeiling, c.budget + graphBytes});
         LogCapture log;
         graphs.Load(document);
         PostProcess& graph = *graphs.Find("g");
         ASSERT_EQ(graph.layers.size(), c.middle.size() + 2);
         EXPECT_EQ(graph.pipeline.size(), graph.layers.size());
         EXPECT_EQ(log.Errors(), 1);
-        EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines().back());
-        EXPECT_LE(MemoryHeldNow().Bytes(), c.budget);
+        std::string line = c.line;
+        if (!c.uses.empty())
+            line += MemoryAmount(c.budget + graphBytes) + ", " + c.uses + " and graphs " + MemoryAmount(graphBytes) +
+                    ": kept in the document, not rendered";
+        EXPECT_TRUE(log.Contains(line)) << line << "\n" << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_EQ(MemoryHeldNow().graphs, graphBytes);
+        EXPECT_LE(MemoryHeldNow().Bytes(), c.budget + graphBytes);
         EXPECT_EQ(MemoryHeldNow().targets, targetBytes);
         const std::pair<int, int> programs = ProgramsLoadedAndDeleted(log);
         EXPECT_EQ(programs.first, c.compiled) << "programs compiled";
@@ -2434,14 +2454,17 @@ TEST_F(PostProcessTest, LayersOverTheMemoryBudgetAreKeptAndRenderNothing)
         EXPECT_EQ(MemoryHeldNow().targets, (c.roomForTarget ? 2 : 1) * targetBytes);
         if (!c.roomForTarget) {
             EXPECT_TRUE(log.Contains("render target 1 (64x64, 32 KiB) is over the memory budget of "));
-            EXPECT_TRUE(log.Contains(StringFormat(
-                "of which render targets hold 32 KiB, layers %s and programs %s: kept",
-                MemoryAmount(MemoryHeldNow().layers).c_str(), MemoryAmount(MemoryHeldNow().programs).c_str())));
+            EXPECT_TRUE(log.Contains(StringFormat("of which render targets hold 32 KiB, layers %s, programs %s and "
+                                                  "graphs %s: kept",
+                                                  MemoryAmount(MemoryHeldNow().layers).c_str(),
+                                                  MemoryAmount(MemoryHeldNow().programs).c_str(),
+                                                  MemoryAmount(graphBytes).c_str())));
         }
         graphs.Delete("g");
-        // The graph's framebuffers and programs went with it.
+        // The graph's framebuffers, programs and memory went with it.
         EXPECT_EQ(MemoryHeldNow().layers, 0u);
         EXPECT_EQ(MemoryHeldNow().programs, 0u);
+        EXPECT_EQ(MemoryHeldNow().graphs, 0u);
     }
 }
 
@@ -2450,17 +2473,22 @@ TEST_F(PostProcessTest, LayersOverTheMemoryBudgetAreKeptAndRenderNothing)
 // ---------------------------------------------------------------------------
 
 // Set in the child process the test below starts: "LIMIT TARGETS GRAPHS
-// LAYERS", the limit in bytes.
+// LAYERS TYPE", the limit in bytes.
 constexpr const char* kAddressSpaceChild = "ENGINE_TEST_ADDRESS_SPACE";
 
 // The child: under the limit, render targets of 4096 x 4096 with depth and
-// graphs of BlendShader chains at 1280 x 720 (each graph's R2T reading target 0),
-// loaded, then three frames of every graph; "rendered" when it got through.
+// graphs of chains of layers of the type at 1280 x 720 (each graph's R2T
+// reading target 0; with no layers the R2T on the screen), loaded, then three
+// frames of every graph; "rendered" when it got through, then "saved" with
+// what the save of the graphs wrote: how many, how many of them loaded and
+// kept as read, and how many differ from what was read (a loaded graph in its
+// counts of layers and links, a kept one in anything).
 void LoadAndRenderUnderTheLimit(const char* plan)
 {
     unsigned long long limit = 0;
     int targets = 0, graphs = 0, layers = 0;
-    ASSERT_EQ(sscanf(plan, "%llu %d %d %d", &limit, &targets, &graphs, &layers), 4) << plan;
+    char type[32] = {};
+    ASSERT_EQ(sscanf(plan, "%llu %d %d %d %31s", &limit, &targets, &graphs, &layers, type), 5) << plan;
     rlimit space{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &space), 0);
     space.rlim_cur = rlim_t(limit);
@@ -2470,34 +2498,66 @@ void LoadAndRenderUnderTheLimit(const char* plan)
     std::string vector;
     for (int i = 0; i < targets; i++) vector += std::string(i ? ", " : "") + R"({"width": 4096, "height": 4096})";
     engine->renderTargets.Load(Parse(R"({"vector": [)" + vector + "]}"));
-    jsonxx::Array map;
-    for (int g = 0; g < graphs; g++) {
-        // Screen, R2T, then BlendShader layers each reading the one before on
-        // both inputs, the last read by the screen.
-        jsonxx::Object element = ChainDocument(std::vector<std::string>(size_t(layers), "BlendShader"));
+    // Screen, R2T, then layers each reading the one before (BlendShader on
+    // both inputs), the last read by the screen. Made anew for the check of
+    // the save: the child holds no copy of the document a host would not.
+    const bool blend = std::string(type) == "BlendShader";
+    const auto graphObject = [layers, type, blend](int g) {
+        jsonxx::Object element = ChainDocument(std::vector<std::string>(size_t(layers), type));
         jsonxx::Array connects = element.get<jsonxx::Array>("connects");
-        for (int i = 3; i < layers + 2; i++) {
+        for (int i = 3; blend && i < layers + 2; i++) {
             jsonxx::Object c;
             c << "iL" << double(i) << "iS" << 1.0 << "oL" << double(i - 1) << "oS" << 0.0;
             connects << c;
         }
-        jsonxx::Object both;
-        both << "iL" << 2.0 << "iS" << 1.0 << "oL" << 1.0 << "oS" << 0.0;
-        connects << both;
+        if (blend && layers > 0) {
+            jsonxx::Object both;
+            both << "iL" << 2.0 << "iS" << 1.0 << "oL" << 1.0 << "oS" << 0.0;
+            connects << both;
+        }
         element.set("connects", std::move(connects));
         element << "name" << StringFormat("g%d", g);
-        map << element;
+        return element;
+    };
+    {
+        jsonxx::Array map;
+        for (int g = 0; g < graphs; g++) map << graphObject(g);
+        jsonxx::Object document;
+        document << "map" << std::move(map);
+        engine->postProcesses.Load(document);
     }
-    jsonxx::Object document;
-    document << "map" << map;
-    engine->postProcesses.Load(document);
-    for (int frame = 0; frame < 3; frame++)
-        for (int g = 0; g < graphs; g++) engine->postProcesses.Find(StringFormat("g%d", g))->Render();
+    // A host draws a few graphs a frame: the driver's scene is drawn (and
+    // its memory free again) after every few.
+    for (int frame = 0; frame < 3; frame++) {
+        for (int g = 0; g < graphs; g++) {
+            engine->postProcesses.Find(StringFormat("g%d", g))->Render();
+            if (g % 16 == 15) glFinish();
+        }
+    }
     glFinish();
     const MemoryHeld held = MemoryHeldNow();
-    printf("rendered: targets %s, layers %s, programs %s, address space %s\n", MemoryAmount(held.targets).c_str(),
-           MemoryAmount(held.layers).c_str(), MemoryAmount(held.programs).c_str(),
-           MemoryAmount(PlatformAddressSpaceInUse()).c_str());
+    printf("rendered: targets %s, layers %s, programs %s, graphs %s, address space %s\n",
+           MemoryAmount(held.targets).c_str(), MemoryAmount(held.layers).c_str(), MemoryAmount(held.programs).c_str(),
+           MemoryAmount(held.graphs).c_str(), MemoryAmount(PlatformAddressSpaceInUse()).c_str());
+    fflush(stdout);
+    jsonxx::Object saved;
+    engine->postProcesses.Save(saved);
+    const jsonxx::Array& written = saved.get<jsonxx::Array>("map");
+    int loaded = 0, kept = 0, differ = 0;
+    for (size_t g = 0; g < written.size(); g++) {
+        const jsonxx::Object& graph = written.get<jsonxx::Object>(g);
+        const jsonxx::Object read = graphObject(atoi(graph.get<jsonxx::String>("name").c_str() + 1));
+        const PostProcess* made = engine->postProcesses.Find(graph.get<jsonxx::String>("name"));
+        if (made && made->Kept()) {
+            kept++;
+            if (graph.json() != read.json()) differ++;
+            continue;
+        }
+        loaded++;
+        for (const char* list : {"layers", "connects"})
+            if (graph.get<jsonxx::Array>(list).size() != read.get<jsonxx::Array>(list).size()) differ++;
+    }
+    printf("saved: %zu graphs, %d loaded, %d kept, %d differ\n", written.size(), loaded, kept, differ);
 }
 
 // Documents far past what a process under an address-space limit can hold:
@@ -2518,13 +2578,25 @@ TEST(AddressSpaceLimit, DocumentsPastItEndWithLinesAndNoCrash)
         const char* name;
         uint64_t limit;
         int targets, graphs, layers;
+        const char* type;
+        bool past;  // refused in part wherever the test runs
     } cases[] = {
-        {"3 GiB, twelve targets and four graphs of 62 layers", 3 * GiB, 12, 4, 62},
-        {"4 GiB, twelve targets and four graphs of 62 layers", 4 * GiB, 12, 4, 62},
+        {"3 GiB, twelve targets and four graphs of 62 layers", 3 * GiB, 12, 4, 62, "BlendShader", true},
+        {"4 GiB, twelve targets and four graphs of 62 layers", 4 * GiB, 12, 4, 62, "BlendShader", true},
         // Here, with eight cores, the driver's threads map 1.4 GiB before the
         // first object: the budget's half of the limit does not fit beside
         // them, and without the driver's reserve the driver crashed.
-        {"2.5 GiB, one target and four graphs of 92 layers", 2662400000, 1, 4, 92},
+        {"2.5 GiB, one target and four graphs of 92 layers", 2662400000, 1, 4, 92, "BlendShader", true},
+        // Many small graphs (an R2T on the screen each): each held 85 KiB of
+        // node descriptions outside the budget, and an allocation for one
+        // failed and was written through. Under 1.5 GiB the driver leaves
+        // them no room here; under the others most or all of them fit.
+        {"1.5 GiB, one target and 16000 graphs of two layers", 3 * GiB / 2, 1, 16000, 0, "Dummy", false},
+        {"2 GiB, one target and 16000 graphs of two layers", 2 * GiB, 1, 16000, 0, "Dummy", false},
+        {"2.5 GiB, one target and 16000 graphs of two layers", 5 * GiB / 2, 1, 16000, 0, "Dummy", false},
+        // What the graphs hold alone is past the limit: those after it are
+        // kept as read.
+        {"2 GiB, one target and 16000 graphs of 18 layers", 2 * GiB, 1, 16000, 16, "Dummy", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2532,8 +2604,9 @@ TEST(AddressSpaceLimit, DocumentsPastItEndWithLinesAndNoCrash)
         const std::string output = dir.File("child.txt");
         // Everything the child needs is made before the fork: between fork and
         // exec only calls that allocate nothing.
-        const std::string plan = StringFormat("%s=%llu %d %d %d", kAddressSpaceChild,
-                                              static_cast<unsigned long long>(c.limit), c.targets, c.graphs, c.layers);
+        const std::string plan =
+            StringFormat("%s=%llu %d %d %d %s", kAddressSpaceChild, static_cast<unsigned long long>(c.limit), c.targets,
+                         c.graphs, c.layers, c.type);
         std::vector<char*> environment;
         for (char** variable = environ; *variable; variable++) environment.push_back(*variable);
         environment.push_back(const_cast<char*>(plan.c_str()));
@@ -2564,6 +2637,7 @@ TEST(AddressSpaceLimit, DocumentsPastItEndWithLinesAndNoCrash)
         // make, no program it failed to build), and some name layers. Which
         // limit refuses first depends on what the driver maps here.
         int refusals = 0;
+        size_t graphsNamed = 0;  // by the lines of graphs kept as read
         for (const std::string& line : StringSplit(said, '\n')) {
             if (line.rfind("*** ", 0) != 0) continue;
             EXPECT_NE(line.find(": kept in the document, not "), std::string::npos) << line;
@@ -2573,11 +2647,268 @@ TEST(AddressSpaceLimit, DocumentsPastItEndWithLinesAndNoCrash)
                                 std::string::npos;
             EXPECT_TRUE(space || budget) << line;
             if (line.find("graph g") != std::string::npos) refusals++;
+            const size_t graphsAt = line.find("PostProcesses: graph");
+            if (graphsAt == std::string::npos) continue;
+            refusals++;
+            // "graphs 3-15999, 16001 of "map"": the positions it names.
+            const size_t from = line.find(' ', graphsAt + 15) + 1;
+            for (const std::string& range : StringSplit(line.substr(from, line.find(" of ", from) - from), ','))
+                if (range.find('-') == std::string::npos) graphsNamed++;
+                else graphsNamed += std::stoul(range.substr(range.find('-') + 1)) - std::stoul(range) + 1;
         }
-        EXPECT_GT(refusals, 0) << said;
+        if (c.past) {
+            EXPECT_GT(refusals, 0) << said;
+        }
         if (rendered != std::string::npos)
             printf("%s: %s\n", c.name, said.substr(rendered, said.find('\n', rendered) - rendered).c_str());
+        // Every graph is saved: those loaded whole, those over a limit as
+        // they were read.
+        int saved = 0, loaded = 0, kept = 0, differ = -1;
+        const size_t savedAt = said.find("saved: ");
+        ASSERT_NE(savedAt, std::string::npos) << said;
+        ASSERT_EQ(sscanf(said.c_str() + savedAt, "saved: %d graphs, %d loaded, %d kept, %d differ", &saved, &loaded,
+                         &kept, &differ),
+                  4);
+        EXPECT_EQ(saved, c.graphs);
+        EXPECT_EQ(loaded + kept, c.graphs);
+        EXPECT_EQ(differ, 0);
+        // A graph is kept only with a line naming it.
+        EXPECT_EQ(size_t(kept), graphsNamed);
+        if (c.past && c.graphs > 4) {
+            EXPECT_GT(kept, 0) << "the graphs alone are past the limit";
+        }
+        printf("%s: %d graphs loaded, %d kept as read\n", c.name, loaded, kept);
     }
+}
+
+// ---------------------------------------------------------------------------
+// What graphs hold in the process's memory
+// ---------------------------------------------------------------------------
+
+// The heap in use: glibc's count (each block with its header), the
+// sanitizer's own under it.
+uint64_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+// Graphs with their editor's nodes, laid out in a GUI frame of the test's
+// own; run alone, without a GL context, they hold no GL object.
+class GraphMemoryTest : public HeadlessGUI {
+protected:
+    // A document of graphs g0, g1, ... made from element.
+    static jsonxx::Object Graphs(const jsonxx::Object& element, int graphs)
+    {
+        jsonxx::Array map;
+        for (int g = 0; g < graphs; g++) {
+            jsonxx::Object graph = element;
+            graph << "name" << StringFormat("g%d", g);
+            map << std::move(graph);
+        }
+        jsonxx::Object document;
+        document << "map" << std::move(map);
+        return document;
+    }
+};
+
+// For graphs of every layer type (and of one the build lacks, kept as read),
+// with links and with records the document adds: what the graphs hold, their
+// editor's nodes included, is within what the memory budget counts of them
+// beside their save's room; the save's tree and text are within that room;
+// what the budget checks before a graph is made covers what the graph then
+// counts; and every graph's node menu is the one list.
+TEST_F(GraphMemoryTest, WhatGraphsHoldIsWithinWhatTheBudgetCountsOfThem)
+{
+    // ctest runs each test alone; after a test of this program that made a
+    // GL context, the layers would make GL objects, whose memory the driver
+    // takes and the budget counts in its own terms.
+    if (GLContextLive()) GTEST_SKIP() << "a GL context is live: run this test alone";
+    ImGui::NewFrame();
+    std::vector<std::string> types;
+    for (const auto& entry : Layers().Types()) types.push_back(entry.first);
+    types.push_back("NoSuchType");
+    constexpr int kGraphs = 40;
+    for (const std::string& type : types) {
+        for (int records : {0, 3}) {
+            SCOPED_TRACE(type + StringFormat(", %d records of the document's own a layer", records));
+            jsonxx::Object element = ChainDocument({type, type, type});
+            jsonxx::Array layers = element.get<jsonxx::Array>("layers");
+            for (size_t i = 2; i < layers.size(); i++) {
+                jsonxx::Array list;
+                for (int r = 0; r < records; r++) {
+                    jsonxx::Object record;
+                    jsonxx::Array values;
+                    values << 1.0;
+                    record << "name" << StringFormat("added%d", r) << "values" << values;
+                    list << record;
+                }
+                layers.get<jsonxx::Object>(i) << "map" << list;
+            }
+            element.set("layers", layers);
+            const jsonxx::Object document = Graphs(element, kGraphs);
+
+            const uint64_t heap = HeapInUse();
+            const MemoryHeld before = MemoryHeldNow();
+            PostProcesses graphs;
+            graphs.Load(document);
+            for (auto& entry : graphs.graphs) entry.second->ApplyPending();
+            const uint64_t held = HeapInUse() - heap;
+            const uint64_t counted = MemoryHeldNow().graphs - before.graphs;
+            const uint64_t room = MemoryHeldNow().later - before.later;
+            EXPECT_LE(held, counted - room)
+                << "per graph: " << held / kGraphs << " held, " << (counted - room) / kGraphs << " counted";
+            for (const auto& [name, graph] : graphs.graphs) {
+                ASSERT_EQ(graph->layers.size(), 5u);
+                EXPECT_EQ(graph->nodes.nodes.size(), 5);
+                EXPECT_EQ(graph->nodes.nodes_desc, graphs.graphs.begin()->second->nodes.nodes_desc);
+                jsonxx::Object named = element;
+                named << "name" << name;
+                EXPECT_LE(graph->Bytes(), PostProcessBytes(named, name));
+            }
+            const uint64_t unsaved = HeapInUse();
+            {
+                jsonxx::Object saved;
+                graphs.Save(saved);
+                const std::string text = saved.json();
+                EXPECT_LE(HeapInUse() - unsaved, room) << "per graph: " << (HeapInUse() - unsaved) / kGraphs
+                                                       << " for the save, " << room / kGraphs << " kept";
+            }
+        }
+    }
+    ImGui::EndFrame();
+    EXPECT_EQ(MemoryHeldNow().graphs, 0u);
+    EXPECT_EQ(MemoryHeldNow().later, 0u);
+}
+
+// A document's graphs meet the budget in the order of "map": those past it
+// are kept as read (no layer made, saved back unchanged, nothing to edit) and
+// named in one line; what they hold is counted too, and goes with them.
+TEST_F(GraphMemoryTest, GraphsPastTheBudgetAreKeptAsReadAndNamedInOneLine)
+{
+    // Layers that make no GL object, whether a context is live or not.
+    jsonxx::Object element = ChainDocument({"Dummy", "Dummy2", "Dummy"});
+    element << "scale" << 2.0;
+    constexpr int kGraphs = 10;
+    const jsonxx::Object document = Graphs(element, kGraphs);
+    // What the budget checks before a graph is made, and what one counts
+    // once made (less).
+    jsonxx::Object named = element;
+    named << "name"
+          << "g0";
+    const uint64_t checked = PostProcessBytes(named, "g0");
+    uint64_t made = 0;
+    {
+        PostProcesses graphs;
+        graphs.Load(document);
+        made = graphs.Find("g0")->Bytes();
+    }
+    ASSERT_LE(made, checked);
+    const struct {
+        const char* name;
+        uint64_t budget;
+        std::vector<size_t> loaded;  // by position in "map"
+        const char* line;
+    } cases[] = {
+        {"room for six graphs and less than a seventh",
+         6 * made + checked - 1,
+         {0, 1, 2, 3, 4, 5},
+         "PostProcesses: graphs 6-9 of \"map\" (\"g6\", \"g7\", \"g8\" and 1 more) are "},
+        {"room for none",
+         checked - 1,
+         {},
+         "PostProcesses: graphs 0-9 of \"map\" (\"g0\", \"g1\", \"g2\" and 7 more) are "},
+        {"room for all", kGraphs * checked, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedMemoryBudget budget({kRenderTargetCountCeiling, c.budget});
+        LogCapture log;
+        PostProcesses graphs;
+        graphs.Load(document);
+        ASSERT_EQ(graphs.graphs.size(), size_t(kGraphs));
+        if (c.line) {
+            EXPECT_EQ(log.Errors(), 1);
+            // With what the graphs held then: the graphs kept count too.
+            const std::string line = c.line +
+                                     MemoryOverText(MemoryOver::BUDGET, MemoryBudgetNow(), MemoryHeldNow(), 0) +
+                                     ": kept in the document, not loaded";
+            EXPECT_TRUE(log.Contains(line)) << line << "\n" << (log.Lines().empty() ? "" : log.Lines().back());
+            EXPECT_NE(line.find(" and graphs "), std::string::npos);
+        } else {
+            EXPECT_EQ(log.Errors(), 0) << (log.Lines().empty() ? "" : log.Lines().back());
+        }
+        jsonxx::Object saved;
+        graphs.Save(saved);
+        const jsonxx::Array& written = saved.get<jsonxx::Array>("map");
+        ASSERT_EQ(written.size(), size_t(kGraphs));
+        uint64_t held = 0;
+        for (int g = 0; g < kGraphs; g++) {
+            const std::string name = StringFormat("g%d", g);
+            PostProcess& graph = *graphs.Find(name);
+            const bool loaded = std::count(c.loaded.begin(), c.loaded.end(), size_t(g)) > 0;
+            EXPECT_EQ(graph.Kept(), !loaded) << name;
+            EXPECT_EQ(graph.layers.size(), loaded ? 5u : 0u) << name;
+            held += graph.Bytes();
+            // Saved in name order: g0, g1, ... g9.
+            const jsonxx::Object& save = written.get<jsonxx::Object>(size_t(g));
+            jsonxx::Object read = element;
+            read << "name" << name;
+            if (!loaded) EXPECT_EQ(save.json(), read.json()) << name;
+            else EXPECT_EQ(save.get<jsonxx::Array>("layers").size(), 5u) << name;
+        }
+        EXPECT_EQ(MemoryHeldNow().graphs, held);
+        // The graphs loaded stay within the budget; those kept as read hold
+        // their text, as little as the document's, which is no refusal.
+        uint64_t loadedBytes = 0;
+        for (size_t g : c.loaded) loadedBytes += graphs.Find(StringFormat("g%zu", g))->Bytes();
+        EXPECT_LE(loadedBytes, c.budget);
+        // A graph kept as read has nothing to edit: no node is made for it.
+        if (!c.loaded.empty() && c.loaded.size() < size_t(kGraphs)) {
+            PostProcess& kept = *graphs.Find("g9");
+            ImGui::NewFrame();
+            kept.window.open = true;
+            kept.GUI("g9");
+            ImGui::EndFrame();
+            EXPECT_TRUE(kept.nodes.nodes.empty());
+            EXPECT_TRUE(kept.Kept());
+        }
+        // The graphs go, and what they held with them.
+        graphs.Clear();
+        EXPECT_EQ(MemoryHeldNow().graphs, 0u);
+    }
+}
+
+// Import reads a graph file only when the graph it holds fits in place of
+// the graph it replaces: a larger one is named in a line, and the graph stays.
+TEST_F(GraphMemoryTest, ImportOfAGraphPastTheBudgetLeavesTheGraph)
+{
+    TempDir dir;
+    const std::string small = dir.File("small.json"), large = dir.File("large.json");
+    jsonxx::Object file = ChainDocument(std::vector<std::string>(40, "Dummy"));
+    ASSERT_TRUE(PlatformWriteFile(large, file.json()));
+    ASSERT_TRUE(PlatformWriteFile(small, ChainDocument({"Dummy"}).json()));
+    PostProcess graph("g");
+    graph.Load(ChainDocument({"Dummy", "Dummy"}));
+    const uint64_t held = graph.Bytes();
+    ScopedMemoryBudget budget({kRenderTargetCountCeiling, held + held / 2});
+    LogCapture log;
+    EXPECT_FALSE(graph.Import(large));
+    EXPECT_TRUE(log.Contains(StringFormat("graph g: %s holds a graph of %s, over the memory budget of ", large.c_str(),
+                                          MemoryAmount(PostProcessBytes(file, "g")).c_str())))
+        << (log.Lines().empty() ? "" : log.Lines().back());
+    EXPECT_TRUE(log.Contains(": nothing imported"));
+    EXPECT_EQ(graph.layers.size(), 4u);
+    EXPECT_EQ(graph.Bytes(), held);
+    // One that needs less than the graph held fits.
+    EXPECT_TRUE(graph.Import(small));
+    EXPECT_EQ(graph.layers.size(), 3u);
+    EXPECT_LT(graph.Bytes(), held);
+    EXPECT_EQ(log.Errors(), 1);
 }
 
 // ---------------------------------------------------------------------------

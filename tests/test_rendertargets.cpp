@@ -201,6 +201,21 @@ TEST(MemoryBudget, MoreFitsWithinTheBytesAndTheDriversRoomUnderALimit)
         "over the memory budget of 16 MiB, of which render targets hold 1 MiB, layers 14.1 MiB and programs 2 MiB");
     EXPECT_EQ(MemoryOverText(MemoryOver::ADDRESS_SPACE, {64, GiB, 3 * GiB}, half, 2900 * MiB),
               "over the address-space limit of 3 GiB less 128 MiB kept for the driver, of which 2.8 GiB is in use");
+
+    // The graphs count beside the GL objects, and the room their save takes
+    // later is kept free under an address-space limit beside what is in use.
+    const MemoryHeld graphs = {256 * MiB, 200 * MiB, 56 * MiB, 64 * MiB, 40 * MiB};  // 576 MiB, 40 MiB of it later
+    EXPECT_EQ(MemoryCheck({64, GiB, 0}, graphs, 448 * MiB, 0), MemoryOver::NONE);
+    EXPECT_EQ(MemoryCheck({64, GiB, 0}, graphs, 448 * MiB + 1, 0), MemoryOver::BUDGET);
+    const uint64_t inUse = 4 * GiB - kDriverReserveBytes - 40 * MiB - MiB;
+    EXPECT_EQ(MemoryCheck({64, 8 * GiB, 4 * GiB}, graphs, MiB, inUse), MemoryOver::NONE);
+    EXPECT_EQ(MemoryCheck({64, 8 * GiB, 4 * GiB}, graphs, MiB, inUse + 1), MemoryOver::ADDRESS_SPACE);
+    EXPECT_EQ(MemoryOverText(MemoryOver::BUDGET, {64, GiB, 0}, graphs, 0),
+              "over the memory budget of 1 GiB, of which render targets hold 256 MiB, layers 200 MiB, programs 56 MiB "
+              "and graphs 64 MiB");
+    EXPECT_EQ(MemoryOverText(MemoryOver::ADDRESS_SPACE, {64, GiB, 3 * GiB}, graphs, 2900 * MiB),
+              "over the address-space limit of 3 GiB less 128 MiB kept for the driver, of which 2.8 GiB is in use "
+              "and 40 MiB kept for a save");
 }
 
 // What the budget holds: each render target's and layer's framebuffer and

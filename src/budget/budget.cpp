@@ -55,8 +55,10 @@ uint64_t MemoryProgramBytes(size_t textBytes)
 // ---------------------------------------------------------------------------
 
 // The sums of the charges taken in one context; a new context starts at 0,
-// and the charges of the old one are forgotten with their names.
+// and the charges of the old one are forgotten with their names. The graphs'
+// sum is kept apart: it belongs to no context.
 static MemoryHeld gHeld;
+static uint64_t gGraphs = 0, gGraphsLater = 0;
 static unsigned int gHeldGeneration = 0;
 
 static MemoryHeld& Held()
@@ -76,14 +78,24 @@ static uint64_t& Sum(MemoryUse use)
 
 MemoryHeld MemoryHeldNow()
 {
-    return Held();
+    MemoryHeld held = Held();
+    held.graphs = gGraphs;
+    held.later = gGraphsLater;
+    return held;
 }
 
-void MemoryCharge::Take(MemoryUse use, uint64_t bytes)
+void MemoryCharge::Take(MemoryUse use, uint64_t bytes, uint64_t later)
 {
     Give();
-    if (!GLContextLive()) return;
     use_ = use;
+    if (use == MemoryUse::GRAPHS) {
+        bytes_ = bytes;
+        later_ = later;
+        gGraphs += bytes_;
+        gGraphsLater += later_;
+        return;
+    }
+    if (!GLContextLive()) return;
     bytes_ = bytes;
     generation_ = GLContextGeneration();
     Sum(use_) += bytes_;
@@ -91,14 +103,20 @@ void MemoryCharge::Take(MemoryUse use, uint64_t bytes)
 
 void MemoryCharge::Give()
 {
-    if (GLContextOwns(generation_)) Sum(use_) -= bytes_;
+    if (use_ == MemoryUse::GRAPHS) {
+        gGraphs -= bytes_;
+        gGraphsLater -= later_;
+    } else if (GLContextOwns(generation_)) {
+        Sum(use_) -= bytes_;
+    }
     bytes_ = 0;
+    later_ = 0;
     generation_ = 0;
 }
 
 uint64_t MemoryCharge::Bytes() const
 {
-    return GLContextOwns(generation_) ? bytes_ : 0;
+    return use_ == MemoryUse::GRAPHS || GLContextOwns(generation_) ? bytes_ : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -114,14 +132,15 @@ MemoryOver MemoryCheck(const MemoryBudget& budget, const MemoryHeld& held, uint6
 {
     if (!Fits(held.Bytes(), budget.bytes, bytes)) return MemoryOver::BUDGET;
     const uint64_t needed = bytes > UINT64_MAX - kDriverReserveBytes ? UINT64_MAX : bytes + kDriverReserveBytes;
-    if (budget.addressSpace && !Fits(inUse, budget.addressSpace, needed)) return MemoryOver::ADDRESS_SPACE;
+    const uint64_t kept = inUse > UINT64_MAX - held.later ? UINT64_MAX : inUse + held.later;
+    if (budget.addressSpace && !Fits(kept, budget.addressSpace, needed)) return MemoryOver::ADDRESS_SPACE;
     return MemoryOver::NONE;
 }
 
 MemoryOver MemoryCheckNow(uint64_t bytes)
 {
     const MemoryBudget budget = MemoryBudgetNow();
-    return MemoryCheck(budget, Held(), bytes, budget.addressSpace ? PlatformAddressSpaceInUse() : 0);
+    return MemoryCheck(budget, MemoryHeldNow(), bytes, budget.addressSpace ? PlatformAddressSpaceInUse() : 0);
 }
 
 std::string MemoryAmount(uint64_t bytes)
@@ -136,11 +155,24 @@ std::string MemoryAmount(uint64_t bytes)
 
 std::string MemoryOverText(MemoryOver over, const MemoryBudget& budget, const MemoryHeld& held, uint64_t inUse)
 {
-    if (over == MemoryOver::ADDRESS_SPACE)
-        return StringFormat("over the address-space limit of %s less %s kept for the driver, of which %s is in use",
-                            MemoryAmount(budget.addressSpace).c_str(), MemoryAmount(kDriverReserveBytes).c_str(),
-                            MemoryAmount(inUse).c_str());
-    return StringFormat("over the memory budget of %s, of which render targets hold %s, layers %s and programs %s",
-                        MemoryAmount(budget.bytes).c_str(), MemoryAmount(held.targets).c_str(),
-                        MemoryAmount(held.layers).c_str(), MemoryAmount(held.programs).c_str());
+    if (over == MemoryOver::ADDRESS_SPACE) {
+        std::string text =
+            StringFormat("over the address-space limit of %s less %s kept for the driver, of which %s is in use",
+                         MemoryAmount(budget.addressSpace).c_str(), MemoryAmount(kDriverReserveBytes).c_str(),
+                         MemoryAmount(inUse).c_str());
+        if (held.later) text += " and " + MemoryAmount(held.later) + " kept for a save";
+        return text;
+    }
+    std::string text = StringFormat("over the memory budget of %s, of which render targets hold %s, layers %s",
+                                    MemoryAmount(budget.bytes).c_str(), MemoryAmount(held.targets).c_str(),
+                                    MemoryAmount(held.layers).c_str());
+    if (!held.graphs) return text + " and programs " + MemoryAmount(held.programs);
+    return text + StringFormat(", programs %s and graphs %s", MemoryAmount(held.programs).c_str(),
+                               MemoryAmount(held.graphs).c_str());
+}
+
+std::string MemoryOverTextNow(MemoryOver over)
+{
+    const MemoryBudget budget = MemoryBudgetNow();
+    return MemoryOverText(over, budget, MemoryHeldNow(), budget.addressSpace ? PlatformAddressSpaceInUse() : 0);
 }

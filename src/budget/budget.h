@@ -1,7 +1,8 @@
 // The memory budget: what the render targets' and the layers' framebuffers
-// and the programs of the live GL context may take together, so that a small
-// document cannot ask for all memory, and, under an address-space limit, the
-// room the driver keeps for its own work.
+// and the programs of the live GL context, and the graphs in the process's
+// own memory, may take together, so that a small document cannot ask for all
+// memory, and, under an address-space limit, the room the driver keeps for
+// its own work.
 #pragma once
 
 #include <cstddef>
@@ -59,20 +60,28 @@ uint64_t MemoryProgramBytes(size_t textBytes);
 // an allocation with none; 128 MiB leaves room for an arena and a large draw.
 constexpr uint64_t kDriverReserveBytes = uint64_t(128) << 20;
 
-// What the budget counts, of the live context.
-enum class MemoryUse { TARGETS, LAYERS, PROGRAMS };
+// What the budget counts: the GL objects of the live context by use, and the
+// graphs: what they hold in the process's memory (their layers, records,
+// links and editor nodes), whatever the context. On the machines the engine
+// runs on that is mostly the memory the driver draws from too.
+enum class MemoryUse { TARGETS, LAYERS, PROGRAMS, GRAPHS };
 struct MemoryHeld {
     uint64_t targets = 0;
     uint64_t layers = 0;
     uint64_t programs = 0;
-    uint64_t Bytes() const { return targets + layers + programs; }
+    uint64_t graphs = 0;
+    // Of the graphs' bytes, what they take only later (for a save): not in
+    // the process's address space yet, and kept free there.
+    uint64_t later = 0;
+    uint64_t Bytes() const { return targets + layers + programs + graphs; }
 };
 MemoryHeld MemoryHeldNow();
 
 // What one GL object holds against the budget, in the context it was made
 // in: taken when the object is made, given back when it is released (only
 // forgotten when its context is gone). Owned by the object: an object shared
-// by several owners counts once.
+// by several owners counts once. A charge of GRAPHS belongs to no context:
+// it is taken with or without one and held until given back.
 class MemoryCharge {
 public:
     MemoryCharge() = default;
@@ -80,22 +89,24 @@ public:
     MemoryCharge(const MemoryCharge&) = delete;
     MemoryCharge& operator=(const MemoryCharge&) = delete;
 
-    // In the live context; replaces what the charge held. Nothing without one.
-    void Take(MemoryUse use, uint64_t bytes);
+    // In the live context; replaces what the charge held. Nothing without one
+    // (but for GRAPHS). Of bytes, later are taken only later (MemoryHeld).
+    void Take(MemoryUse use, uint64_t bytes, uint64_t later = 0);
     void Give();
-    // What it holds in the live context; 0 otherwise.
+    // What it holds in the live context (GRAPHS: in any); 0 otherwise.
     uint64_t Bytes() const;
 
 private:
     MemoryUse use_ = MemoryUse::LAYERS;
     uint64_t bytes_ = 0;
+    uint64_t later_ = 0;
     unsigned int generation_ = 0;
 };
 
 // Why bytes more do not fit; NONE when they do.
 enum class MemoryOver { NONE, BUDGET, ADDRESS_SPACE };
 // Beside what held counts, within the budget's bytes; under an address-space
-// limit, beside inUse (the process's address space now) with
+// limit, beside inUse (the process's address space now) and held.later with
 // kDriverReserveBytes left.
 MemoryOver MemoryCheck(const MemoryBudget& budget, const MemoryHeld& held, uint64_t bytes, uint64_t inUse);
 // The same for the budget in force and this process now.
@@ -104,7 +115,10 @@ MemoryOver MemoryCheckNow(uint64_t bytes);
 // "512 KiB", "7 MiB", "10.5 MiB", "2.9 GiB".
 std::string MemoryAmount(uint64_t bytes);
 // Why bytes more did not fit: "over the memory budget of 16 MiB, of which
-// render targets hold 1 MiB, layers 14.1 MiB and programs 2 MiB", or "over
-// the address-space limit of 3 GiB less 128 MiB kept for the driver, of
-// which 2.8 GiB is in use".
+// render targets hold 1 MiB, layers 14.1 MiB and programs 2 MiB" (", programs
+// 2 MiB and graphs 320 KiB" while graphs hold any), or "over the
+// address-space limit of 3 GiB less 128 MiB kept for the driver, of which
+// 2.8 GiB is in use" (" and 12 MiB kept for a save" while graphs keep any).
 std::string MemoryOverText(MemoryOver over, const MemoryBudget& budget, const MemoryHeld& held, uint64_t inUse);
+// The same for the budget in force and this process now.
+std::string MemoryOverTextNow(MemoryOver over);

@@ -15,7 +15,6 @@
 #include "measurements/measurements.h"
 #include "log/log.h"
 #include "log/strings.h"
-#include "platform/memory.h"
 #include "window/glcontext.h"
 
 // ---------------------------------------------------------------------------
@@ -54,6 +53,7 @@ Layer::Layer(const LayerDecl& decl) : Parameters(decl.type), decl(decl), type(de
     // Named apart from every other layer of its type: the name labels its
     // parameter window and its GPU timer.
     name = type + " " + StringPointer(this);
+    ReserveRecords(decl.parameters.size());
     for (const LayerParameter& row : decl.parameters) values.push_back(DeclareParameter(*this, row));
     for (const std::string& pin : decl.inputs) inputs.push_back({pin, nullptr});
     for (const std::string& pin : decl.outputs) outputs.push_back({pin, nullptr});
@@ -178,12 +178,10 @@ void LayersReportRefused(const std::string& graph, const std::vector<Layer*>& la
         layers[i]->refusalReported = true;
         refused[layers[i]->refusedBy == MemoryOver::ADDRESS_SPACE].push_back(i);
     }
-    const MemoryBudget budget = MemoryBudgetNow();
     for (MemoryOver over : {MemoryOver::BUDGET, MemoryOver::ADDRESS_SPACE}) {
         const std::vector<size_t>& named = refused[over == MemoryOver::ADDRESS_SPACE];
         if (named.empty()) continue;
-        const std::string why =
-            MemoryOverText(over, budget, MemoryHeldNow(), budget.addressSpace ? PlatformAddressSpaceInUse() : 0);
+        const std::string why = MemoryOverTextNow(over);
         LOG_ERROR("graph %s: %s %s %s %s: kept in the document, not rendered", graph.c_str(),
                   named.size() > 1 ? "layers" : "layer", StringIndexRanges(named).c_str(),
                   named.size() > 1 ? "are" : "is", why.c_str());

@@ -152,6 +152,8 @@ Layer* LayerCreate(const LayerDecl& decl);
 // saves it back unchanged, has pins for the links that name it, makes no GL
 // object and renders nothing.
 Layer* LayerKeepUnknown(const std::string& type);
+// What such a layer keeps in memory of the element it reads.
+uint64_t LayerKeptBytes(const jsonxx::Object& element);
 // The error box for a type the registry lacks: "%s layer creator not found!",
 // followed by the places of its layers when they are known.
 void LayerReportUnknown(const std::string& type, const std::vector<std::string>& places = {});
@@ -201,6 +203,8 @@ public:
     virtual void SavePosition(jsonxx::Object& o) const;
     // Of a type the registry lacks (LayerKeepUnknown).
     virtual bool Unknown() const { return false; }
+    // What it keeps of its element as read, in memory (LayerKeptBytes).
+    virtual uint64_t KeptBytes() const { return 0; }
     // A document's link names pin slot of this layer (an input or an
     // output): a layer of an unknown type grows its pins to show the link;
     // the others have theirs declared.

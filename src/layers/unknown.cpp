@@ -26,6 +26,7 @@ public:
     void Load(const jsonxx::Object& o) override
     {
         kept = o;
+        keptBytes = LayerKeptBytes(o);
         readX = x;
         readY = y;
         readable = Readable(o, "px") && Readable(o, "py");
@@ -43,6 +44,7 @@ public:
     }
 
     bool Unknown() const override { return true; }
+    uint64_t KeptBytes() const override { return keptBytes; }
 
     void PinLinked(bool input, int slot) override
     {
@@ -71,6 +73,7 @@ private:
     }
 
     jsonxx::Object kept;
+    uint64_t keptBytes = 0;
     float readX = 0;
     float readY = 0;
     bool readable = true;
@@ -81,4 +84,11 @@ private:
 Layer* LayerKeepUnknown(const std::string& type)
 {
     return new UnknownLayer(type);
+}
+
+uint64_t LayerKeptBytes(const jsonxx::Object& element)
+{
+    // A tree holds about three and a half times the text it writes (with
+    // its indentation), measured for layers of every type.
+    return element.json().size() * 4;
 }

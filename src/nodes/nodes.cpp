@@ -592,10 +592,16 @@ void ImGuiNodes::AddNodeFromMenu(const ImGuiNodesNodeDesc& desc, ImVec2 position
     nodes.push_back(node);
 }
 
+const std::vector<ImGuiNodesNodeDesc>& ImGuiNodes::Menu() const
+{
+    static const std::vector<ImGuiNodesNodeDesc> none;
+    return nodes_desc ? *nodes_desc : none;
+}
+
 void ImGuiNodes::ShowCategoryMenu(const std::string& category, ImVec2 position, CallBack* callback)
 {
     if (!BeginMenu(category.c_str())) return;
-    for (const ImGuiNodesNodeDesc& desc : nodes_desc) {
+    for (const ImGuiNodesNodeDesc& desc : Menu()) {
         if (FieldText(desc.category) != category) continue;
         if (MenuItem(FieldText(desc.name).c_str())) AddNodeFromMenu(desc, position, callback);
     }
@@ -634,7 +640,7 @@ void ImGuiNodes::ProcessContextMenu(CallBack* callback)
 
     if (BeginPopup("NodesContextMenu")) {
         if (categories.empty())
-            for (const ImGuiNodesNodeDesc& desc : nodes_desc) categories.insert(FieldText(desc.category));
+            for (const ImGuiNodesNodeDesc& desc : Menu()) categories.insert(FieldText(desc.category));
         if (BeginMenu("Nodes")) {
             for (const char* first : {"input", "output"})
                 if (categories.count(first)) ShowCategoryMenu(first, menu_position, callback);
@@ -643,7 +649,7 @@ void ImGuiNodes::ProcessContextMenu(CallBack* callback)
                 if (!category.empty() && category != "input" && category != "output")
                     ShowCategoryMenu(category, menu_position, callback);
             if (categories.count("")) {
-                for (const ImGuiNodesNodeDesc& desc : nodes_desc) {
+                for (const ImGuiNodesNodeDesc& desc : Menu()) {
                     if (!FieldText(desc.category).empty()) continue;
                     if (MenuItem(FieldText(desc.name).c_str())) AddNodeFromMenu(desc, menu_position, callback);
                 }
@@ -752,7 +758,6 @@ void ImGuiNodes::ClearNodes()
 ImGuiNodes::~ImGuiNodes()
 {
     ClearNodes();
-    nodes_desc.clear();
 }
 
 }  // namespace ImGui

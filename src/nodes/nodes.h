@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -170,7 +171,9 @@ public:
     ImGuiNodesInput* element_input = nullptr;
     ImGuiNodesOutput* element_output = nullptr;
     ImVector<ImGuiNodesNode*> nodes;
-    ImVector<ImGuiNodesNodeDesc> nodes_desc;
+    // The node menu's entries: the owner's list, one for all its canvases
+    // (the same for every graph), which outlives them; null: an empty menu.
+    const std::vector<ImGuiNodesNodeDesc>* nodes_desc = nullptr;
     // The owner's debug switch: the overlay of state and pointers.
     bool debug = false;
 
@@ -182,6 +185,7 @@ private:
     // Drops every pointer into node, its pins and its element.
     void Forget(ImGuiNodesNode* node);
     void AddNodeFromMenu(const ImGuiNodesNodeDesc& desc, ImVec2 position, CallBack* callback);
+    const std::vector<ImGuiNodesNodeDesc>& Menu() const;
     ImGuiNodesNode* NodeOfInput(const ImGuiNodesInput* input) const;
     ImGuiNodesNode* NodeOfOutput(const ImGuiNodesOutput* output) const;
 

@@ -290,10 +290,62 @@ Parameters::~Parameters()
     ParametersEditorForget(this);
 }
 
-// Blocks of records: 8, 16, ... 1024 records, then 1024 each.
-static size_t RecordBlockSize(size_t block)
+// Blocks of records: 8 (or first, when given), 16, ... 1024 records, then
+// 1024 each.
+static size_t RecordBlockSize(size_t first, size_t block)
 {
+    if (block == 0 && first) return first;
     return block >= 7 ? 1024 : size_t(8) << block;
+}
+
+size_t Parameters::BlockSize(size_t block) const
+{
+    return RecordBlockSize(firstBlock, block);
+}
+
+void Parameters::ReserveRecords(size_t count)
+{
+    if (blocks.empty()) firstBlock = count;
+}
+
+// A record's name and its entries in the map and the order, as the heap
+// holds them beside the record itself.
+constexpr uint64_t kRecordEntryBytes = 192;
+
+// What a record holds on the heap beside itself: its combo names, bounds and
+// binding (a block each, with its header; short strings are held inside).
+static uint64_t RecordHeapBytes(const Parameter& record)
+{
+    constexpr uint64_t header = 16;
+    constexpr size_t inside = 15;
+    uint64_t bytes = 0;
+    if (record.items.capacity()) bytes += header + record.items.capacity() * sizeof(std::string);
+    for (const std::string& item : record.items)
+        if (item.capacity() > inside) bytes += header + item.capacity() + 1;
+    for (const std::optional<std::vector<float>>* bounds : {&record.min, &record.max})
+        if (*bounds && (*bounds)->capacity()) bytes += header + (*bounds)->capacity() * sizeof(float);
+    if (record.inputName.capacity() > inside) bytes += header + record.inputName.capacity() + 1;
+    return bytes;
+}
+
+uint64_t Parameters::RecordBytes() const
+{
+    uint64_t bytes = (records.size() + retired.size()) * kRecordEntryBytes;
+    for (size_t b = 0; b < blocks.size(); b++) {
+        bytes += BlockSize(b) * sizeof(Parameter);
+        const size_t used = b + 1 == blocks.size() ? lastBlockUsed : BlockSize(b);
+        for (size_t i = 0; i < used; i++) bytes += RecordHeapBytes(blocks[b][i]);
+    }
+    return bytes;
+}
+
+uint64_t Parameters::RecordBytesFor(size_t declared, size_t count)
+{
+    uint64_t capacity = 0;
+    for (size_t b = 0; b < 7 && capacity < count; b++) capacity += RecordBlockSize(declared, b);
+    // The blocks of 1024 after the growing ones.
+    if (capacity < count) capacity += (count - capacity + 1023) / 1024 * 1024;
+    return capacity * sizeof(Parameter) + count * kRecordEntryBytes;
 }
 
 Parameter* Parameters::NewRecord(const std::string& recordName)
@@ -305,8 +357,8 @@ Parameter* Parameters::NewRecord(const std::string& recordName)
         record->Reset();
         return record;
     }
-    if (blocks.empty() || lastBlockUsed == RecordBlockSize(blocks.size() - 1)) {
-        blocks.push_back(std::make_unique<Parameter[]>(RecordBlockSize(blocks.size())));
+    if (blocks.empty() || lastBlockUsed == BlockSize(blocks.size() - 1)) {
+        blocks.push_back(std::make_unique<Parameter[]>(BlockSize(blocks.size())));
         lastBlockUsed = 0;
     }
     return &blocks.back()[lastBlockUsed++];
@@ -520,7 +572,7 @@ void Parameters::Clear()
     // Records replaced by an adder or taken out of the map are reset too, so
     // no track of theirs stays in the list of live tracks.
     for (size_t b = 0; b < blocks.size(); b++) {
-        const size_t used = b + 1 == blocks.size() ? lastBlockUsed : RecordBlockSize(b);
+        const size_t used = b + 1 == blocks.size() ? lastBlockUsed : BlockSize(b);
         for (size_t i = 0; i < used; i++) blocks[b][i].Reset();
     }
     // The map's nodes move over as they are: no allocation per record, and

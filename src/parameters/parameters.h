@@ -173,6 +173,16 @@ public:
     float* AddColor3(const std::string& name, float r, float g, float b);
     float* AddColor4(const std::string& name, float r, float g, float b, float a);
     float* AddCombo(const std::string& name, const std::string& items, float index);
+    // The first block of records holds count: a set that knows how many it
+    // declares (a layer) takes no more memory than they need. Before the
+    // first record only.
+    void ReserveRecords(size_t count);
+    // What the records take in memory: their blocks, each one's name and
+    // entries, combo names and bounds. RecordBytesFor is the blocks, names
+    // and entries of a set that declares `declared` (ReserveRecords) and
+    // holds `count`, before it is made.
+    uint64_t RecordBytes() const;
+    static uint64_t RecordBytesFor(size_t declared, size_t count);
     // What the adders share, for kinds without an adder (a camera's normal):
     // a record of that type and size (1..4) with `size` values; null for an
     // empty name.
@@ -250,5 +260,7 @@ private:
     // that order), whatever the heap looked like before, and never move.
     std::vector<std::unique_ptr<Parameter[]>> blocks;
     size_t lastBlockUsed = 0;  // how many records of blocks.back() are handed out
+    size_t firstBlock = 0;     // ReserveRecords' size of blocks[0]; 0: the usual
+    size_t BlockSize(size_t block) const;
     std::map<std::string, Parameter*, std::less<>> retired;
 };

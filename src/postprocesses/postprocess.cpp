@@ -293,9 +293,122 @@ std::vector<Layer*> PipelineOrder(const std::vector<Layer*>& layers, const std::
 // Graph
 // ---------------------------------------------------------------------------
 
+// The node menu: one entry per registered layer type, made once for every
+// graph (the registry is fixed at its first use).
+static const std::vector<ImGui::ImGuiNodesNodeDesc>& NodeMenu()
+{
+    static const std::vector<ImGui::ImGuiNodesNodeDesc> menu = [] {
+        std::vector<ImGui::ImGuiNodesNodeDesc> entries;
+        entries.reserve(Layers().Types().size());
+        for (const auto& entry : Layers().Types()) entries.push_back(ImGui::NodesDescFromLayer(*entry.second));
+        return entries;
+    }();
+    return menu;
+}
+
+// What a graph holds in the process's memory beside its layers' records
+// (Parameters::RecordBytes) and its names, as glibc's heap holds it (each
+// block with its header), measured for graphs of each layer type with their
+// editor nodes made; each stays at or above every type measured.
+constexpr uint64_t kGraphBytes = 1280;       // the graph and its entry in the collection
+constexpr uint64_t kGraphLayerBytes = 1536;  // a layer and its node, pins and records aside
+constexpr uint64_t kGraphPinBytes = 192;     // a pin of a layer and of its node
+constexpr uint64_t kGraphLinkBytes = 128;    // a link and its copy for the editor
+
+// What the save of a graph takes while it writes, beside what the graph
+// holds: the save holds a tree and a text of the whole document at once,
+// measured at 0.6 to 1.2 times what the graph holds, the most for layers of
+// many records. Counted with the graph (and kept free in the address space
+// till then), so that a graph that fits leaves room for the save of all that
+// was loaded.
+static uint64_t SaveBytes(uint64_t held)
+{
+    return held / 4 * 5;
+}
+
+// A layer of a graph named by nameBytes (its name and its place name the
+// graph), with its node.
+static uint64_t LayerBytes(const Layer& layer, size_t nameBytes)
+{
+    return kGraphLayerBytes + 2 * uint64_t(nameBytes) + (layer.inputs.size() + layer.outputs.size()) * kGraphPinBytes +
+           layer.RecordBytes() + layer.KeptBytes();
+}
+
+// What a new layer of the type holds, from one made once.
+static uint64_t DeclaredBytes(const LayerDecl& decl)
+{
+    static std::unordered_map<const LayerDecl*, uint64_t> bytes;
+    auto known = bytes.find(&decl);
+    if (known != bytes.end()) return known->second;
+    const std::unique_ptr<Layer> sample(LayerCreate(decl));
+    return bytes[&decl] = LayerBytes(*sample, 0);
+}
+
+uint64_t PostProcessBytes(const jsonxx::Object& graph, const std::string& name)
+{
+    uint64_t bytes = kGraphBytes + name.size();
+    if (graph.has<jsonxx::Array>("layers")) {
+        const jsonxx::Array& list = graph.get<jsonxx::Array>("layers");
+        for (size_t i = 0; i < list.size(); i++) {
+            if (!list.has<jsonxx::Object>(i)) continue;
+            const jsonxx::Object& element = list.get<jsonxx::Object>(i);
+            const LayerDecl* decl =
+                element.has<jsonxx::String>("type") ? Layers().Find(element.get<jsonxx::String>("type")) : nullptr;
+            // The records the document names besides the declared ones, at
+            // most one per entry of its list.
+            const size_t declared = decl ? decl->parameters.size() : 0;
+            const size_t read = element.has<jsonxx::Array>("map") ? element.get<jsonxx::Array>("map").size() : 0;
+            bytes += (decl ? DeclaredBytes(*decl) : kGraphLayerBytes + LayerKeptBytes(element)) +
+                     2 * uint64_t(name.size()) + Parameters::RecordBytesFor(declared, declared + read) -
+                     Parameters::RecordBytesFor(declared, declared);
+        }
+    }
+    // A link may grow a pin at either end (a layer of a type the build lacks).
+    if (graph.has<jsonxx::Array>("connects"))
+        bytes += graph.get<jsonxx::Array>("connects").size() * (kGraphLinkBytes + 2 * kGraphPinBytes);
+    return bytes + SaveBytes(bytes);
+}
+
+uint64_t PostProcess::LayersHeld() const
+{
+    uint64_t bytes = 0;
+    for (const Layer* layer : layers) bytes += LayerBytes(*layer, name.size());
+    return bytes;
+}
+
+uint64_t PostProcess::Held(uint64_t layerBytes) const
+{
+    return kGraphBytes + name.size() + kept.size() + connects.size() * kGraphLinkBytes + layerBytes;
+}
+
+uint64_t PostProcess::Bytes() const
+{
+    const uint64_t held = Held(LayersHeld());
+    return held + SaveBytes(held);
+}
+
+void PostProcess::Charge()
+{
+    // The layers are walked again only when some came or went: the editor's
+    // every edit counts again.
+    if (layers.size() != chargedLayers.first) chargedLayers = {layers.size(), LayersHeld()};
+    const uint64_t held = Held(chargedLayers.second);
+    charge.Take(MemoryUse::GRAPHS, held + SaveBytes(held), SaveBytes(held));
+}
+
 PostProcess::PostProcess(const std::string& name) : name(name), id(++gPostProcessCount)
 {
-    for (const auto& entry : Layers().Types()) nodes.nodes_desc.push_back(ImGui::NodesDescFromLayer(*entry.second));
+    nodes.nodes_desc = &NodeMenu();
+    Charge();
+}
+
+void PostProcess::Keep(const jsonxx::Object& o, MemoryOver over)
+{
+    nodes.ClearNodes();
+    DestroyLayers();
+    kept = o.json();
+    keptOver = over;
+    Charge();
 }
 
 PostProcess::~PostProcess()
@@ -508,6 +621,8 @@ void PostProcess::Reset()
 void PostProcess::BuildPipeLine()
 {
     Log("PostProcess::BuildPipeLine");
+    // Before the layers' GL objects: they meet the budget beside it.
+    Charge();
     pipeline = PipelineOrder(layers, connects);
     // Layers new to the pipeline are evaluated before they draw.
     evaluated = AnimationState();
@@ -537,6 +652,8 @@ void PostProcess::CalcAnimations()
 void PostProcess::ReportUndrawn()
 {
     undrawnUnreported = false;
+    // The load's line named a graph kept as read.
+    if (Kept()) return;
     if (pipeline.empty()) {
         LOG_ERROR("graph \"%s\" draws nothing: it needs a Screen or Split layer with its input linked", name.c_str());
         return;
@@ -782,15 +899,22 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
 void PostProcess::Save(jsonxx::Object& out)
 {
     Log("PostProcess::Save");
+    if (Kept()) {
+        jsonxx::Object read;
+        read.parse(kept);
+        for (const auto& member : read.members())
+            if (member.first != "name") out.set(member.first, member.second);
+        return;
+    }
     window.Save(out, "");
     jsonxx::Array list;
     for (Layer* layer : layers) {
         jsonxx::Object element;
         layer->Save(element);
         layer->SavePosition(element);
-        list << element;
+        list << std::move(element);
     }
-    out << "layers" << list;
+    out << "layers" << std::move(list);
     // The indices without a trace line each: a large graph's save would
     // flood the log.
     const LayerIndices indices(layers);
@@ -801,9 +925,9 @@ void PostProcess::Save(jsonxx::Object& out)
         link << "iS" << c.inSlot;
         link << "oL" << indices(c.out);
         link << "oS" << c.outSlot;
-        links << link;
+        links << std::move(link);
     }
-    out << "connects" << links;
+    out << "connects" << std::move(links);
     out << "scrollx" << LayerPosition(nodes.scroll.x, kViewLimit);
     out << "scrolly" << LayerPosition(nodes.scroll.y, kViewLimit);
     out << "scale" << nodes.scale;
@@ -826,6 +950,15 @@ bool PostProcess::ReadGraphFile(const std::string& path, jsonxx::Object& graph) 
         why = read.has<jsonxx::Object>("PostProcesses") ? "a project document, not a graph: no \"layers\" array"
                                                         : "no \"layers\" array";
     if (why.empty()) {
+        // The graph goes when the file's comes: only what it needs beyond it
+        // must fit.
+        const uint64_t needed = PostProcessBytes(read, name), held = Bytes();
+        const MemoryOver over = MemoryCheckNow(needed > held ? needed - held : 0);
+        if (over != MemoryOver::NONE) {
+            LOG_ERROR("graph %s: %s holds a graph of %s, %s: nothing imported", name.c_str(), path.c_str(),
+                      MemoryAmount(needed).c_str(), MemoryOverTextNow(over).c_str());
+            return false;
+        }
         DataReportDuplicates(document, "graph " + name + " (" + path + ")");
         graph = std::move(read);
         return true;
@@ -1063,6 +1196,15 @@ void PostProcess::GUI(const std::string& title)
     ApplyPending();
     nodes.debug = gPostProcessDebug;
     if (!window.open) return;
+    if (Kept()) {
+        // Nothing to edit: an edit would be lost with the save of the text.
+        if (window.Begin(("PostProcess - " + title).c_str(), 0))
+            ImGui::TextWrapped("Not loaded: the graph was over the %s when the document was read. It is kept as read "
+                               "and saved back unchanged; load the document again with more memory to edit it.",
+                               keptOver == MemoryOver::ADDRESS_SPACE ? "address-space limit" : "memory budget");
+        window.End();
+        return;
+    }
     if (window.Begin(("PostProcess - " + title).c_str(), ImGuiWindowFlags_MenuBar)) {
         if (ImGui::BeginMenuBar()) {
             if (ImGui::BeginMenu("File")) {

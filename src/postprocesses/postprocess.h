@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "budget/budget.h"
 #include "data/data.h"
 #include "jsonxx.h"
 #include "nodes/nodes.h"
@@ -44,6 +46,11 @@ struct PendingNode {
 // level of the walk costs its links, and it walks as many levels as the
 // graph has layers unless they repeat sooner.
 std::vector<Layer*> PipelineOrder(const std::vector<Layer*>& layers, const std::vector<Connect>& connects);
+
+// What the graph object of a document would hold in the process's memory
+// once loaded under name, as the memory budget counts a graph
+// (PostProcess::Bytes): counted from its lists, in time linear in them.
+uint64_t PostProcessBytes(const jsonxx::Object& graph, const std::string& name);
 
 class PostProcess : public ImGui::ImGuiNodes::CallBack {
 public:
@@ -90,6 +97,17 @@ public:
     // boxes of a whole document), else Load shows them.
     void Load(const jsonxx::Object& o, LayerUnknownTypes* unknown = nullptr);
     void Save(jsonxx::Object& o);
+    // In place of Load when the graph object does not fit the memory budget
+    // (over): the graph holds its text alone, draws nothing (the caller's
+    // line names it), shows why in its editor instead of the canvas, and
+    // saves the object back as read.
+    void Keep(const jsonxx::Object& o, MemoryOver over);
+    bool Kept() const { return keptOver != MemoryOver::NONE; }
+    // What it holds in the process's memory, as the memory budget counts it
+    // (MemoryUse::GRAPHS): the graph, its layers with their records and
+    // pins, its links and the editor's nodes, or the text it keeps, and what
+    // its save takes. Charged when it is made, rebuilt or kept.
+    uint64_t Bytes() const;
     // The editor for one frame (the graph selected in the collection).
     void GUI(const std::string& title);
 
@@ -100,7 +118,8 @@ public:
     bool Export(const std::string& path);
     void ClearConnections();
     // Import's reading and checking, which changes nothing: false, with a
-    // line naming the file and why, when it holds no graph.
+    // line naming the file and why, when it holds no graph or one that does
+    // not fit the memory budget in place of this one.
     bool ReadGraphFile(const std::string& path, jsonxx::Object& graph) const;
     // The menus' Import, Reset, Clear and Clear connections ask here first
     // when the graph has anything they would take.
@@ -138,6 +157,16 @@ private:
     // Set by a load: its first frame (after the load's own, before which the
     // host hands its textures over) names what keeps layers from drawing.
     bool undrawnUnreported = false;
+    // What the budget counts of the graph: what it holds, and its save's.
+    // The layers' part was last counted with so many layers.
+    MemoryCharge charge;
+    std::pair<size_t, uint64_t> chargedLayers;
+    uint64_t LayersHeld() const;
+    uint64_t Held(uint64_t layerBytes) const;
+    void Charge();
+    // Keep's text of the graph object and why it was not loaded.
+    std::string kept;
+    MemoryOver keptOver = MemoryOver::NONE;
 
     // A line for a graph without a render order (no sink, or a sink with no
     // link into it); else one for each layer of the order that draws nothing,

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <imgui.h>
 #include <set>
+#include <utility>
 
 #include <engine.h>
 
 #include "data/widgets.h"
 #include "engine/context.h"
+#include "budget/budget.h"
 #include "layers/layer.h"
 #include "log/log.h"
 #include "log/strings.h"
@@ -102,7 +104,11 @@ void PostProcesses::Load(const jsonxx::Object& object)
     std::set<std::string> read;
     // One box per unknown layer type for the whole document.
     LayerUnknownTypes unknown;
-    DataForEachObject(object, "map", part, [this, &read, &unknown](size_t i, const jsonxx::Object& element) {
+    // The graphs over the budget's bytes, then over the address space: their
+    // positions in "map" and names.
+    std::vector<size_t> refused[2];
+    std::vector<std::string> refusedNames[2];
+    DataForEachObject(object, "map", part, [&](size_t i, const jsonxx::Object& element) {
         // A graph the document leaves unnamed is kept under "".
         std::string name;
         DataRead(element, "name", DataPlace(nullptr, "PostProcesses: graph", i), name);
@@ -112,14 +118,36 @@ void PostProcesses::Load(const jsonxx::Object& object)
         if (!read.insert(name).second)
             LOG_LOAD_DROPPED("%s: graph %zu is named \"%s\" as an earlier one is, and replaces it", GetName().c_str(),
                              i, name.c_str());
+        // A graph that does not fit is kept as read, before it takes any of
+        // the memory it would hold.
+        const MemoryOver over = MemoryCheckNow(PostProcessBytes(element, name));
         auto graph = std::make_unique<PostProcess>(name);
-        graph->Load(element, &unknown);
+        if (over == MemoryOver::NONE) {
+            graph->Load(element, &unknown);
+        } else {
+            graph->Keep(element, over);
+            refused[over == MemoryOver::ADDRESS_SPACE].push_back(i);
+            refusedNames[over == MemoryOver::ADDRESS_SPACE].push_back(name);
+        }
         std::unique_ptr<PostProcess>& slot = graphs[name];
         // A new name's slot is empty: null is no selection to carry over.
         if (selected && selected == slot.get()) selected = graph.get();
         slot = std::move(graph);
     });
     unknown.Report();
+    for (MemoryOver over : {MemoryOver::BUDGET, MemoryOver::ADDRESS_SPACE}) {
+        const std::vector<size_t>& named = refused[over == MemoryOver::ADDRESS_SPACE];
+        if (named.empty()) continue;
+        const std::vector<std::string>& names = refusedNames[over == MemoryOver::ADDRESS_SPACE];
+        // A line stays readable: the first few names, then how many more.
+        constexpr size_t kNamed = 3;
+        std::string listed;
+        for (size_t k = 0; k < names.size() && k < kNamed; k++) StringAppendListed(listed, "\"" + names[k] + "\"");
+        if (names.size() > kNamed) listed += StringFormat(" and %zu more", names.size() - kNamed);
+        LOG_ERROR("%s: %s %s of \"map\" (%s) %s %s: kept in the document, not loaded", part.c_str(),
+                  named.size() > 1 ? "graphs" : "graph", StringIndexRanges(named).c_str(), listed.c_str(),
+                  named.size() > 1 ? "are" : "is", MemoryOverTextNow(over).c_str());
+    }
     std::string select;
     if (!DataRead(object, "select", place, select)) return;
     Select(select);
@@ -135,9 +163,10 @@ void PostProcesses::Save(jsonxx::Object& object)
         jsonxx::Object element;
         element << "name" << graph.first;
         graph.second->Save(element);
-        list << element;
+        list << std::move(element);
     }
-    object << "map" << list;
+    // Moved, not copied: a save of many graphs holds one tree of them.
+    object << "map" << std::move(list);
     if (selected) object << "select" << selected->name;
 }
 
