@@ -1074,3 +1074,35 @@ TEST_F(Project, TimeControlAndTheFirstFrameAfterALoad)
     enPreProcess(0);
     EXPECT_TRUE(calls.empty());
 }
+
+TEST_F(Project, ScratchSample)
+{
+    for (std::string file : {std::string(ENGINE_SAMPLE_DATA "/demo.json"), std::string(ENGINE_FUZZ_CORPUS "/project/sample.json"), std::string(ENGINE_FUZZ_CORPUS "/project/inputs.json"), std::string(ENGINE_FUZZ_CORPUS "/project/rendertargets.json"), std::string(ENGINE_FUZZ_CORPUS "/project/types.json"), std::string(ENGINE_FUZZ_CORPUS "/project/parts.json"), std::string(ENGINE_FUZZ_CORPUS "/project/selection.json"), std::string(ENGINE_FUZZ_CORPUS "/project/manytargets.json"), std::string(ENGINE_FUZZ_CORPUS "/graph/sample-main.json")}) {
+        File f; ASSERT_TRUE(f.LoadFromOS(file, true));
+        ASSERT_TRUE(enNew(1280, 720));
+        LogCapture log;
+        gEngine->Load(f.data, int(f.size), true, file.c_str());
+        printf("== %s: %u\n", file.c_str(), gEngine->loadDropped);
+        for (auto& l : log.Lines()) if (l.find("*** ") != std::string::npos) printf("%s\n", l.c_str());
+    }
+}
+
+TEST_F(Project, ScratchIssue)
+{
+    for (std::string doc : {
+        std::string(R"({"Parameters": {"map": [{"name": "glow", "values": [1], "valeus": [2]}], "notes": "x"}, "PostProcesses": {"map": [{"name": "g", "comment": "c", "layers": [{"type": "Noise", "enabled": false}]}]}})"),
+        std::string(R"({"Parameters": {"maps": [{"name": "glow", "values": [1]}]}})"),
+        std::string(R"({"Parameters": {"filter": "glo"}})"),
+        std::string("{\"Sync\": {\"sync\": {\"bpm\": 120}} // hi\n, \"Parameters\": {\"map\": [{\"name\": \"a\\uZZZZb\", \"values\": [1]}, {\"name\": \"\\ud800\", \"values\": [1]}]}}\n// end\n"),
+        std::string(R"({"Inputs": {"values": ["beat"]}})"),
+        std::string(R"({"Sync": {"gui": {"open": 2}}})"),
+        std::string(R"({"Cameras": {"map": [{"name": "c", "map": [{"name": "fovy", "values": [200]}]}]}})"),
+        std::string(R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "Unknown", "px": "left", "map": 3}]}]}})"),
+    }) {
+        ASSERT_TRUE(enNew(1280, 720));
+        LogCapture log;
+        gEngine->Load(doc.data(), int(doc.size()), true, "demo.json");
+        printf("== %s: %u\n", doc.c_str(), gEngine->loadDropped);
+        for (auto& l : log.Lines()) if (l.find("*** ") != std::string::npos) printf("%s\n", l.c_str());
+    }
+}

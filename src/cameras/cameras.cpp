@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <imgui.h>
-#include <set>
+#include <map>
 #include <type_traits>
 
 #define GLM_ENABLE_EXPERIMENTAL
@@ -404,16 +404,21 @@ void Cameras::Load(const jsonxx::Object& o)
     const DataPlace place(part);
     window.Load(o, "", &place);
     if (!DataArray(o, "map", place, "no camera read")) return;
-    std::set<std::string> read;
+    std::map<std::string, const jsonxx::Object*> read;
     DataForEachObject(o, "map", part, [this, &read](size_t i, const jsonxx::Object& element) {
         if (!element.has<jsonxx::String>("name")) {
+            DataNoteNamed(element, true);
             LOG_LOAD_DROPPED("Cameras: entry %zu of \"map\" has no name, skipped", i);
             return;
         }
         const std::string& cameraName = element.get<jsonxx::String>("name");
-        if (!read.insert(cameraName).second)
+        const jsonxx::Object*& earlier = read[cameraName];
+        if (earlier) {
+            DataNoteNamed(*earlier, true);
             LOG_LOAD_DROPPED("Cameras: camera %zu is named \"%s\" as an earlier one is, and replaces it", i,
                              cameraName.c_str());
+        }
+        earlier = &element;
         auto camera = std::make_unique<Camera>(cameraName);
         camera->Load(element);
         auto slot = cameras.find(cameraName);
@@ -432,8 +437,9 @@ void Cameras::Load(const jsonxx::Object& o)
     std::string select;
     if (!DataRead(o, "select", place, select)) return;
     selected = cameras.find(select);
-    if (selected == cameras.end())
-        LOG_LOAD_DROPPED("Cameras: \"select\" names \"%s\", which is no camera of the project; none selected",
+    if (selected != cameras.end()) return;
+    DataNoteNamed(*DataMember(o, "select"));
+    LOG_LOAD_DROPPED("Cameras: \"select\" names \"%s\", which is no camera of the project; none selected",
                          select.c_str());
 }
 

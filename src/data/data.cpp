@@ -7,6 +7,7 @@
 #include <cmath>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <string_view>
 
 #include "data/widgets.h"
 #include "log/log.h"
@@ -163,9 +164,11 @@ void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root, con
     for (Data* data : list) {
         const std::string name = data->GetName();
         if (!root.has<jsonxx::Object>(name)) {
-            if (root.members().count(name))
+            if (const jsonxx::Value* part = DataMember(root, name.c_str())) {
+                DataNoteNamed(*part);
                 LOG_LOAD_DROPPED("%s: the part \"%s\" is not an object, left out: the part keeps what it holds",
                                  place.c_str(), name.c_str());
+            }
             continue;
         }
         const jsonxx::Object& object = root.get<jsonxx::Object>(name);
@@ -257,6 +260,7 @@ std::string DataKind(const jsonxx::Value& value)
 void DataMistyped(const DataPlace& place, const char* key, const jsonxx::Value& value, const char* wanted,
                   const std::string& taken)
 {
+    DataNoteNamed(value);
     LOG_LOAD_DROPPED("%s: \"%s\" is %s, not %s; %s", place.Text().c_str(), key, DataKind(value).c_str(), wanted,
                      taken.c_str());
 }
@@ -269,22 +273,28 @@ const jsonxx::Value* DataMember(const jsonxx::Object& o, const char* key)
 
 // The whole number a document's number stands for, or a line and the
 // nearest one.
-static int32_t WholeNumber(double number, const DataPlace& place, const char* key)
+static int32_t WholeNumber(const jsonxx::Value& member, const DataPlace& place, const char* key)
 {
+    const double number = member.get<jsonxx::Number>();
     const int32_t whole = jsonxx::ToInt(number);
-    if (double(whole) != number)
+    if (double(whole) != number) {
+        DataNoteNamed(member);
         LOG_LOAD_DROPPED("%s: \"%s\" is %.15g, %s; used %d", place.Text().c_str(), key, number,
                          std::trunc(number) == double(whole) ? "not a whole number" : "beyond a whole number's range",
                          whole);
+    }
     return whole;
 }
 
-static float FloatNumber(double number, const DataPlace& place, const char* key)
+static float FloatNumber(const jsonxx::Value& member, const DataPlace& place, const char* key)
 {
+    const double number = member.get<jsonxx::Number>();
     const float nearest = jsonxx::ToFloat(number);
-    if (std::fabs(number) > double(FLT_MAX))
+    if (std::fabs(number) > double(FLT_MAX)) {
+        DataNoteNamed(member);
         LOG_LOAD_DROPPED("%s: \"%s\" is %g, beyond a float; used %g", place.Text().c_str(), key, number,
                          double(nearest));
+    }
     return nearest;
 }
 
@@ -305,7 +315,7 @@ bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, 
 {
     const jsonxx::Value* member =
         TypedMember<jsonxx::Number>(o, key, place, "a number", [&] { return StringFormat("kept %d", value); });
-    if (member) value = WholeNumber(member->get<jsonxx::Number>(), place, key);
+    if (member) value = WholeNumber(*member, place, key);
     return member;
 }
 
@@ -321,7 +331,7 @@ bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, 
 {
     const jsonxx::Value* member =
         TypedMember<jsonxx::Number>(o, key, place, "a number", [&] { return StringFormat("kept %g", double(value)); });
-    if (member) value = FloatNumber(member->get<jsonxx::Number>(), place, key);
+    if (member) value = FloatNumber(*member, place, key);
     return member;
 }
 
@@ -371,6 +381,7 @@ void DataReadFloats(const jsonxx::Array& list, size_t count, const char* key, co
     std::string kinds, held;
     for (size_t i : odd) {
         const jsonxx::Value& entry = values[i];
+        DataNoteNamed(entry);
         if (entry.is<jsonxx::Number>()) out[i] = jsonxx::ToFloat(entry.get<jsonxx::Number>());
         StringAppendListed(kinds, DataKind(entry));
         StringAppendListed(held, StringFormat("%g", double(out[i])));
@@ -393,6 +404,7 @@ void DataForEachString(const jsonxx::Array& list, const char* key, const DataPla
             continue;
         }
         skipped.push_back(i);
+        DataNoteNamed(entry, true);
         StringAppendListed(kinds, DataKind(entry));
     }
     if (skipped.empty()) return;
@@ -412,7 +424,337 @@ void DataForEachObject(const jsonxx::Object& o, const std::string& key, const st
     }
     const jsonxx::Array& list = member->get<jsonxx::Array>();
     for (size_t i = 0; i < list.size(); i++) {
-        if (list.has<jsonxx::Object>(i)) each(i, list.get<jsonxx::Object>(i));
-        else LOG_LOAD_DROPPED("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());
+        const jsonxx::Value& entry = list.values()[i];
+        if (entry.is<jsonxx::Object>()) {
+            each(i, entry.get<jsonxx::Object>());
+            continue;
+        }
+        DataNoteNamed(entry, true);
+        LOG_LOAD_DROPPED("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());
     }
+}
+
+// ---------------------------------------------------------------------------
+// What a save would not write back
+// ---------------------------------------------------------------------------
+
+static DataNamedScope* gNamedScope = nullptr;
+
+DataNamedScope::DataNamedScope() : previous(gNamedScope)
+{
+    gNamedScope = this;
+}
+
+DataNamedScope::~DataNamedScope()
+{
+    gNamedScope = previous;
+}
+
+static void NoteNamed(const void* member, bool dropped)
+{
+    if (!gNamedScope) return;
+    bool& noted = gNamedScope->named[member];
+    noted = noted || dropped;
+}
+
+void DataNoteNamed(const jsonxx::Value& member, bool dropped)
+{
+    NoteNamed(&member, dropped);
+}
+
+void DataNoteNamed(const jsonxx::Object& member, bool dropped)
+{
+    NoteNamed(&member, dropped);
+}
+
+void DataNoteNamed(const jsonxx::Array& member, bool dropped)
+{
+    NoteNamed(&member, dropped);
+}
+
+// "line 3, column 5", with " in <in>" when that is not the top.
+static std::string TextPlace(const jsonxx::ParsePlace& at, const std::string& in)
+{
+    std::string text = StringFormat("line %d, column %d", at.line, at.column);
+    return in.empty() ? text : text + " in " + in;
+}
+
+// The first few items of a long list and its last, so that its line stays a line.
+static std::string Listed(const std::vector<std::string>& items)
+{
+    constexpr size_t kShown = 3;
+    std::string text;
+    for (size_t i = 0; i < items.size(); i++) {
+        if (i >= kShown && i + 1 < items.size()) continue;
+        if (i) text += i + 1 < items.size() ? "; " : i > kShown ? "; ... and " : " and ";
+        text += items[i];
+    }
+    return text;
+}
+
+void DataReportTextAside(const jsonxx::DocumentRead& read, const std::string& place)
+{
+    if (!read.comments.empty()) {
+        std::vector<std::string> places;
+        for (const jsonxx::TextAside& comment : read.comments) places.push_back(TextPlace(comment.place, comment.in));
+        const size_t count = places.size();
+        if (count == 1)
+            LOG_LOAD_DROPPED("%s: a comment (at %s) is text no save writes back", place.c_str(), places[0].c_str());
+        else
+            LOG_LOAD_DROPPED("%s: %zu comments (at %s) are text no save writes back", place.c_str(), count,
+                             Listed(places).c_str());
+    }
+    if (!read.escapes.empty()) {
+        std::vector<std::string> escapes;
+        for (const jsonxx::TextAside& escape : read.escapes) {
+            const std::string in = escape.key ? (escape.in.empty() ? "a key" : "a key of " + escape.in) : escape.in;
+            escapes.push_back("\"" + escape.text + "\" at " + TextPlace(escape.place, in));
+        }
+        const size_t count = escapes.size();
+        if (count == 1)
+            LOG_LOAD_DROPPED("%s: the escape %s is no code point: a save writes what was read in its place",
+                             place.c_str(), escapes[0].c_str());
+        else
+            LOG_LOAD_DROPPED("%s: %zu escapes (%s) are no code point: a save writes what was read in their place",
+                             place.c_str(), count, Listed(escapes).c_str());
+    }
+}
+
+namespace {
+
+// How the entries of a list are matched with the saved ones.
+enum class Matched {
+    InOrder,  // by position; an entry a line dropped takes none
+    ByName,   // objects by their "name" ("" without one): the engine keeps them by name
+    ByTime,   // keys by their "time" as the track reads it: the engine keeps them in time order
+    AsSet,    // names: the engine keeps each once, in order
+};
+
+// One walk of the document as read beside the one a save writes.
+class Unsaved {
+public:
+    Unsaved(const DataNamedScope& named, const std::string& place) : named(named.named), place(place) {}
+
+    void Object(const jsonxx::Object& read, const jsonxx::Object& saved)
+    {
+        auto at = saved.members().begin();
+        const auto end = saved.members().end();
+        for (const auto& [key, value] : read.members()) {
+            if (Named(value)) continue;
+            // Both lists are in key order.
+            while (at != end && at->first < key) ++at;
+            steps.push_back({&key, 0});
+            if (!SetAside()) {
+                if (at != end && at->first == key) Value(value, at->second);
+                else LeftOut(value);
+            }
+            steps.pop_back();
+        }
+    }
+
+    // The last line, for what the first lines left out.
+    void Finish()
+    {
+        if (count <= kShown) return;
+        LOG_LOAD_DROPPED("%s: and %zu more members a save would not write back as read, the last %s", place.c_str(),
+                         count - kShown, last.c_str());
+    }
+
+private:
+    static constexpr size_t kShown = 20;
+
+    struct Step {
+        const std::string* key;  // null in a list
+        size_t index;
+    };
+
+    const std::unordered_map<const void*, bool>& named;
+    const std::string& place;
+    std::vector<Step> steps;
+    size_t count = 0;
+    std::string last;
+
+    // A line of the load named it already; `dropped`, when its list dropped it.
+    bool Named(const jsonxx::Value& value, bool* dropped = nullptr) const
+    {
+        if (named.empty()) return false;
+        auto found = named.find(&value);
+        if (found == named.end() && value.is<jsonxx::Object>()) found = named.find(&value.get<jsonxx::Object>());
+        if (found == named.end() && value.is<jsonxx::Array>()) found = named.find(&value.get<jsonxx::Array>());
+        if (found == named.end()) return false;
+        if (dropped) *dropped = found->second;
+        return true;
+    }
+
+    bool At(size_t depth, const char* key) const
+    {
+        return steps.size() > depth && steps[depth].key && *steps[depth].key == key;
+    }
+
+    // A member every save writes anew: the time of the save.
+    bool SetAside() const
+    {
+        return (steps.size() == 1 && At(0, "time")) ||
+               (steps.size() == 3 && At(0, "Sync") && At(1, "sync") && At(2, "time"));
+    }
+
+    Matched ListOf() const
+    {
+        const std::string& key = steps.back().key ? *steps.back().key : std::string();
+        if (key == "map" || key == "parts") return Matched::ByName;
+        if (key == "keys") return Matched::ByTime;
+        if ((steps.size() == 1 && key == "deployTextureList") || (steps.size() == 2 && At(0, "Inputs") && key == "values"))
+            return Matched::AsSet;
+        return Matched::InOrder;
+    }
+
+    std::string Path() const
+    {
+        std::string text;
+        for (const Step& step : steps) {
+            if (step.key) {
+                if (!text.empty()) text += '.';
+                text += *step.key;
+            } else {
+                text += StringFormat("[%zu]", step.index);
+            }
+        }
+        return text;
+    }
+
+    // A member left out (no `saved`) or written as another value.
+    void Report(const jsonxx::Value& read, const jsonxx::Value* saved)
+    {
+        const std::string path = Path();
+        if (++count > kShown) {
+            last = path;
+            return;
+        }
+        if (saved)
+            LOG_LOAD_DROPPED("%s: %s is %s; a save would write %s", place.c_str(), path.c_str(),
+                             DataKind(read).c_str(), DataKind(*saved).c_str());
+        else
+            LOG_LOAD_DROPPED("%s: %s (%s) is not read; a save would leave it out", place.c_str(), path.c_str(),
+                             DataKind(read).c_str());
+    }
+    void LeftOut(const jsonxx::Value& read) { Report(read, nullptr); }
+    void Changed(const jsonxx::Value& read, const jsonxx::Value& saved) { Report(read, &saved); }
+
+    static bool SameNumber(double a, double b)
+    {
+        // Numbers are kept as floats: what a float holds the same is the same.
+        const double limit = FLT_MAX;
+        return a == b || (std::fabs(a) <= limit && std::fabs(b) <= limit && float(a) == float(b));
+    }
+
+    void Value(const jsonxx::Value& read, const jsonxx::Value& saved)
+    {
+        if (read.type() != saved.type()) {
+            Changed(read, saved);
+            return;
+        }
+        switch (read.type()) {
+        case jsonxx::Type::Number:
+            if (!SameNumber(read.get<jsonxx::Number>(), saved.get<jsonxx::Number>())) Changed(read, saved);
+            return;
+        case jsonxx::Type::String:
+            if (read.get<jsonxx::String>() != saved.get<jsonxx::String>()) Changed(read, saved);
+            return;
+        case jsonxx::Type::Boolean:
+            if (read.get<jsonxx::Boolean>() != saved.get<jsonxx::Boolean>()) Changed(read, saved);
+            return;
+        case jsonxx::Type::Object:
+            Object(read.get<jsonxx::Object>(), saved.get<jsonxx::Object>());
+            return;
+        case jsonxx::Type::Array:
+            List(read.get<jsonxx::Array>(), saved.get<jsonxx::Array>());
+            return;
+        default:
+            return;
+        }
+    }
+
+    // What an entry is matched by: its name, its time as a track reads it.
+    static std::string_view NameOf(const jsonxx::Value& entry)
+    {
+        if (!entry.is<jsonxx::Object>()) return {};
+        const jsonxx::Value* name = DataMember(entry.get<jsonxx::Object>(), "name");
+        return name && name->is<jsonxx::String>() ? std::string_view(name->get<jsonxx::String>()) : std::string_view();
+    }
+    static int32_t TimeOf(const jsonxx::Value& entry)
+    {
+        if (!entry.is<jsonxx::Object>()) return 0;
+        const jsonxx::Value* time = DataMember(entry.get<jsonxx::Object>(), "time");
+        return time && time->is<jsonxx::Number>() ? jsonxx::ToInt(time->get<jsonxx::Number>()) : 0;
+    }
+
+    void List(const jsonxx::Array& read, const jsonxx::Array& saved)
+    {
+        const Matched matched = ListOf();
+        const jsonxx::Array::container& entries = saved.values();
+        // The saved entry each read entry is compared with: the next one in
+        // order when it matches, else one found by what matches them. An
+        // entry of the save is matched once.
+        std::vector<bool> taken;
+        const auto match = [&](const jsonxx::Value& entry, size_t next) -> const jsonxx::Value* {
+            const auto same = [&](const jsonxx::Value& other) {
+                switch (matched) {
+                case Matched::ByName:
+                    return entry.is<jsonxx::Object>() == other.is<jsonxx::Object>() && NameOf(entry) == NameOf(other);
+                case Matched::ByTime:
+                    return entry.is<jsonxx::Object>() == other.is<jsonxx::Object>() && TimeOf(entry) == TimeOf(other);
+                case Matched::AsSet:
+                    return entry.is<jsonxx::String>() && other.is<jsonxx::String>() &&
+                           entry.get<jsonxx::String>() == other.get<jsonxx::String>();
+                case Matched::InOrder:
+                    break;
+                }
+                return true;
+            };
+            if (next < entries.size() && (taken.empty() || !taken[next]) && same(entries[next])) {
+                if (!taken.empty()) taken[next] = true;
+                return &entries[next];
+            }
+            if (matched == Matched::InOrder) return nullptr;
+            // Out of order: the first of the save's entries that matches and
+            // is not taken. A set's names may stand once for many.
+            if (taken.empty()) {
+                taken.assign(entries.size(), false);
+                for (size_t i = 0; i < next && i < entries.size(); i++) taken[i] = true;
+            }
+            for (size_t i = 0; i < entries.size(); i++) {
+                if ((taken[i] && matched != Matched::AsSet) || !same(entries[i])) continue;
+                taken[i] = true;
+                return &entries[i];
+            }
+            return nullptr;
+        };
+        size_t next = 0;
+        for (size_t i = 0; i < read.size(); i++) {
+            const jsonxx::Value& entry = read.values()[i];
+            bool dropped = false;
+            if (Named(entry, &dropped)) {
+                if (!dropped) next++;
+                continue;
+            }
+            steps.push_back({nullptr, i});
+            if (const jsonxx::Value* with = match(entry, next)) {
+                Value(entry, *with);
+                next = size_t(with - entries.data()) + 1;
+            } else {
+                LeftOut(entry);
+            }
+            steps.pop_back();
+        }
+    }
+};
+
+}  // namespace
+
+void DataReportUnsaved(const jsonxx::Object& read, const jsonxx::Object& saved, const DataNamedScope& named,
+                       const std::string& place)
+{
+    Unsaved walk(named, place);
+    walk.Object(read, saved);
+    walk.Finish();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "jsonxx.h"
@@ -169,6 +170,46 @@ void DataNoteLoadDropped();
 // The lines LOG_LOAD_DROPPED has written since the process started.
 unsigned DataLoadDroppedCount();
 #define LOG_LOAD_DROPPED(...) (DataNoteLoadDropped(), LOG_ERROR(__VA_ARGS__))
+
+// While one lives, a load notes each member of the document that one of its
+// lines names (DataNoteNamed): the helpers below note theirs, a part's own
+// checks theirs. DataReportUnsaved then leaves those to the line that named
+// them. The document must outlive the scope; scopes nest.
+class DataNamedScope {
+public:
+    DataNamedScope();
+    ~DataNamedScope();
+    DataNamedScope(const DataNamedScope&) = delete;
+    DataNamedScope& operator=(const DataNamedScope&) = delete;
+
+    // Each member noted, true for an entry its list drops (the save's list
+    // lacks it, and the entries after it move up by one).
+    std::unordered_map<const void*, bool> named;
+
+private:
+    DataNamedScope* previous;
+};
+void DataNoteNamed(const jsonxx::Value& member, bool dropped = false);
+void DataNoteNamed(const jsonxx::Object& member, bool dropped = false);
+void DataNoteNamed(const jsonxx::Array& member, bool dropped = false);
+
+// Names every member of the document as read that a save of the project just
+// loaded (`saved`) would not give back as it was read: one it leaves out, or
+// one it writes with another value, each in a counted line (LOG_LOAD_DROPPED)
+// with its way down from the top ("Parameters.map[2].valeus"), naming the
+// document (`place`). Set aside are the differences the format allows (see
+// docs/format.md): the order of keys, the form of numbers (a number the same
+// at a float's precision is the same), the "time" a save writes, the entries
+// of the lists of names (`map`, `parts`: matched by name; `keys`: by time;
+// the declared inputs and deployed names: as sets), and what a save adds.
+// What a line of the load named already (`named`) is not named again; the
+// first lines name one member each, one more names how many follow.
+void DataReportUnsaved(const jsonxx::Object& read, const jsonxx::Object& saved, const DataNamedScope& named,
+                       const std::string& place);
+// One counted line for the comments of a document read
+// (jsonxx::Object::parse_document) and one for the escapes it replaced,
+// with their places: no save writes them back.
+void DataReportTextAside(const jsonxx::DocumentRead& read, const std::string& place);
 
 // The member o[key], or null when the document leaves it out.
 const jsonxx::Value* DataMember(const jsonxx::Object& o, const char* key);

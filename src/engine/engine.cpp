@@ -196,10 +196,23 @@ bool Engine::Load(const char* text, int size, bool active, const char* name)
     }
     const unsigned droppedBefore = DataLoadDroppedCount();
     DataReportDuplicates(read, name);
+    DataReportTextAside(read, name);
     KeepUnknownParts(document, name);
     LoadingScope scope(this);
-    DataLoadAll(parts, document, name);
-    measurements.Load(document);
+    {
+        // Whatever the next save would not write back as read is named, as
+        // what the parts dropped is, before anything (a frame, an edit)
+        // changes what the project holds.
+        DataNamedScope named;
+        DataLoadAll(parts, document, name);
+        measurements.Load(document);
+        // The times a save writes are set aside: the host's clock is not asked.
+        TimeControl* clock = sync.timeControl;
+        sync.timeControl = nullptr;
+        const jsonxx::Object saved = Document();
+        sync.timeControl = clock;
+        DataReportUnsaved(document, saved, named, name);
+    }
     loadDropped = DataLoadDroppedCount() - droppedBefore;
     // The layers deploy their textures again, under the names just loaded.
     if (measurements.deployTextures) measurements.deployTextures->Redeploy();

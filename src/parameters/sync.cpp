@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <imgui.h>
-#include <set>
+#include <map>
 
 #include "engine/context.h"
 #include "log/log.h"
@@ -183,16 +183,21 @@ void Sync::Load(const jsonxx::Object& object)
     // the form refuses such a name, and so does the loader. A name twice
     // keeps the later part; the earlier one is lost with the next save, and
     // that is said.
-    std::set<std::string> names;
+    std::map<std::string, const jsonxx::Object*> names;
     DataForEachObject(sync, "parts", name, [this, &names](size_t i, const jsonxx::Object& entry) {
         if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
+            DataNoteNamed(entry, true);
             LOG_LOAD_DROPPED("Sync: entry %zu of \"parts\" has no name, skipped", i);
             return;
         }
         const std::string& partName = entry.get<jsonxx::String>("name");
-        if (!names.insert(partName).second)
+        const jsonxx::Object*& earlier = names[partName];
+        if (earlier) {
+            DataNoteNamed(*earlier, true);
             LOG_LOAD_DROPPED("Sync: part %zu is named \"%s\" as an earlier one is, and replaces it", i,
                              partName.c_str());
+        }
+        earlier = &entry;
         const DataPlace place("Sync part ", partName);
         SyncPart part;
         DataRead(entry, "begin.x", place, part.beginOrder);

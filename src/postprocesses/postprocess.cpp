@@ -643,8 +643,10 @@ static float Coordinate(const jsonxx::Object& o, const char* key, const DataPlac
         return 0;
     }
     const double v = member->get<jsonxx::Number>();
-    if (std::fabs(v) > double(limit))
+    if (std::fabs(v) > double(limit)) {
+        DataNoteNamed(*member);
         LOG_LOAD_DROPPED("%s: \"%s\" is %g, beyond %g either way; used 0", place.Text().c_str(), key, v, double(limit));
+    }
     return LayerPosition(v, limit);
 }
 
@@ -678,6 +680,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
         for (size_t i = 0; i < list->size(); i++) {
             made.push_back(nullptr);
             if (!list->has<jsonxx::Object>(i)) {
+                DataNoteNamed(list->values()[i], true);
                 LOG_LOAD_DROPPED("graph %s: layer %zu is not an object, skipped", name.c_str(), i);
                 continue;
             }
@@ -704,9 +707,11 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     };
 
     std::vector<Connect> read;
+    std::vector<const jsonxx::Object*> readFrom;  // the element of each
     if (const jsonxx::Array* list = DataArray(in, "connects", place, "the graph has no links")) {
         for (size_t i = 0; i < list->size(); i++) {
             if (!list->has<jsonxx::Object>(i)) {
+                DataNoteNamed(list->values()[i], true);
                 LOG_LOAD_DROPPED("graph %s: link %zu is not an object, skipped", name.c_str(), i);
                 continue;
             }
@@ -714,6 +719,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             Layer* inLayer = madeAt(WholeIndex(element, "iL"));
             Layer* outLayer = madeAt(WholeIndex(element, "oL"));
             if (!inLayer || !outLayer) {
+                DataNoteNamed(element, true);
                 LOG_LOAD_DROPPED("graph %s: link %zu dropped, its \"%s\" is no position in \"layers\" (0..%d)",
                                  name.c_str(), i, outLayer ? "iL" : "oL", int(made.size()) - 1);
                 continue;
@@ -731,13 +737,17 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             const bool noInput = !inLayer->Unknown() && !IntoInput(link);
             const bool noOutput = !outLayer->Unknown() && (outSlot < 0 || size_t(outSlot) >= outLayer->outputs.size());
             const bool noIndex = NoIndex(element, "iS") || NoIndex(element, "oS");
-            if (noIndex) DataNoteLoadDropped();
+            if (noIndex) {
+                DataNoteLoadDropped();
+                DataNoteNamed(element);
+            }
             if (noInput || noOutput || noIndex)
                 LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] names a pin its layer type does not have, kept "
                           "unwired",
                           name.c_str(), outLayer->type.c_str(), WholeIndex(element, "oL"), outSlot,
                           inLayer->type.c_str(), WholeIndex(element, "iL"), inSlot);
             read.push_back(link);
+            readFrom.push_back(&element);
         }
     }
     // A file may list two links into one input (an editor that replaced a
@@ -751,6 +761,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     for (size_t i = 0; i < read.size(); i++) {
         if (superseded[i]) {
             DataNoteLoadDropped();
+            DataNoteNamed(*readFrom[i], true);
             LogDropped(read[i], "a later link feeds the same input", indices);
             continue;
         }
@@ -763,6 +774,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     // One beyond a float is no zoom either.
     double scale = 1;
     if (DataRead(in, "scale", place, scale) && !(scale >= 0.3 && scale <= 3)) {
+        DataNoteNamed(*DataMember(in, "scale"));
         const double used = scale > 0 && scale <= double(FLT_MAX) ? std::clamp(scale, 0.3, 3.0) : 1.0;
         LOG_LOAD_DROPPED("graph %s: \"scale\" is %g, outside 0.3..3; used %g", name.c_str(), scale, used);
         scale = used;
@@ -770,10 +782,14 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     nodes.scale = float(scale);
 
     const int chosen = WholeIndex(in, "select");
-    if (Layer* layer = madeAt(chosen)) selected = layer;
-    else if (DataMember(in, "select") && chosen != -1)
+    const jsonxx::Value* select = DataMember(in, "select");
+    if (Layer* layer = madeAt(chosen)) {
+        selected = layer;
+    } else if (select && chosen != -1) {
+        DataNoteNamed(*select);
         LOG_LOAD_DROPPED("graph %s: \"select\" is %s, no position in \"layers\" (0..%d); none selected", name.c_str(),
-                         DataKind(*DataMember(in, "select")).c_str(), int(made.size()) - 1);
+                         DataKind(*select).c_str(), int(made.size()) - 1);
+    }
     BuildPipeLine();
     ownUnknown.Report();
     undrawnUnreported = true;
@@ -781,7 +797,8 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
 
 void PostProcess::Save(jsonxx::Object& out)
 {
-    Log("PostProcess::Save");
+    // A load compares the document with what a save would write: no save.
+    if (!EngineLoading()) Log("PostProcess::Save");
     window.Save(out, "");
     jsonxx::Array list;
     for (Layer* layer : layers) {
