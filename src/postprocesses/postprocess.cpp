@@ -707,7 +707,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     };
 
     std::vector<Connect> read;
-    std::vector<const jsonxx::Object*> readFrom;  // the element of each
+    std::vector<size_t> readFrom;  // the position of each in "connects"
     if (const jsonxx::Array* list = DataArray(in, "connects", place, "the graph has no links")) {
         for (size_t i = 0; i < list->size(); i++) {
             if (!list->has<jsonxx::Object>(i)) {
@@ -743,11 +743,11 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             }
             if (noInput || noOutput || noIndex)
                 LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] names a pin its layer type does not have, kept "
-                          "unwired",
+                          "unwired (link %zu of \"connects\")",
                           name.c_str(), outLayer->type.c_str(), WholeIndex(element, "oL"), outSlot,
-                          inLayer->type.c_str(), WholeIndex(element, "iL"), inSlot);
+                          inLayer->type.c_str(), WholeIndex(element, "iL"), inSlot, i);
             read.push_back(link);
-            readFrom.push_back(&element);
+            readFrom.push_back(i);
         }
     }
     // A file may list two links into one input (an editor that replaced a
@@ -761,8 +761,10 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     for (size_t i = 0; i < read.size(); i++) {
         if (superseded[i]) {
             DataNoteLoadDropped();
-            DataNoteNamed(*readFrom[i], true);
-            LogDropped(read[i], "a later link feeds the same input", indices);
+            DataNoteNamed(in.get<jsonxx::Array>("connects").values()[readFrom[i]], true);
+            LogDropped(read[i],
+                       StringFormat("a later link feeds the same input (link %zu of \"connects\")", readFrom[i]).c_str(),
+                       indices);
             continue;
         }
         connects.push_back(read[i]);
