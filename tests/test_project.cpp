@@ -494,7 +494,7 @@ TEST_F(HostInputs, LoadedNamesAreUnusedUntilTheHostSetsThem)
     const Input* c = inputs().Find("c");
     EXPECT_EQ(std::vector<float>(c->values, c->values + 4), (std::vector<float>{1, 2, 0, 0}));
     enInput3(nullptr, 1, 2, 3);  // ignored
-    EXPECT_EQ(inputs().inputs.size(), 3u);
+    EXPECT_EQ(inputs().inputs.size(), 4u);
 }
 
 TEST_F(HostInputs, ReloadResetsListedEntriesOnly)
@@ -884,206 +884,6 @@ TEST_F(Project, ADocumentThatCouldNotBeReadIsKeptOrNotSavedOver)
 // load dropped or replaced anything, is kept whole under a name that says
 // which, once; a second save makes no second copy. A document read whole, or
 // an empty one, is not kept. A new way for a load to drop something is a new row.
-TEST_F(Project, WhatAStartDoesWithADocumentAndWhatTheFirstSaveKeeps)
-{
-    namespace fs = std::filesystem;
-    enum class Kept { Nothing, PartlyRead, Unreadable };
-    const std::string stray = "{\n\t\"Cameras\": {\"gui\": {\"open\": 0}}},\n\t\"map\": []\n}\n}\n";
-    const struct Case {
-        const char* what;
-        std::string document;
-        std::string line;  // "" when the start says nothing about it
-        Kept kept;
-    } cases[] = {
-        {"read whole", R"({"Sync": {"sync": {"bpm": 125}}})", "", Kept::Nothing},
-        {"a byte-order mark at the start", "\xEF\xBB\xBF{\"Sync\": {\"sync\": {\"bpm\": 125}}}", "", Kept::Nothing},
-        {"white space and comments after the document", "{\"Sync\": {}}\n// the end\n\n", "", Kept::Nothing},
-        {"empty", "", "demo.json is empty (0 bytes): the project starts empty", Kept::Nothing},
-        {"only white space", " \n\t\r\n", "demo.json is empty (5 bytes of white space): the project starts empty",
-         Kept::Nothing},
-        {"a part given twice", "{\"Sync\": {\"sync\": {\"bpm\": 90}},\n \"Sync\": {\"sync\": {\"bpm\": 125}}}",
-         "demo.json: \"Sync\" is given twice (at line 1, column 2 and line 2, column 2), the last one is read",
-         Kept::PartlyRead},
-        {"a member given three times in a part", R"({"Sync": {"sync": {"bpm": 1, "bpm": 2, "bpm": 125}}})",
-         "demo.json: \"bpm\" is given 3 times in Sync.sync (at line 1, column 20, line 1, column 30 and line 1, "
-         "column 40), the last one is read",
-         Kept::PartlyRead},
-        {"a member given many times in a part",
-         R"({"Sync": {"sync": {"bpm": 1, "bpm": 2, "bpm": 3, "bpm": 4, "bpm": 125}}})",
-         "demo.json: \"bpm\" is given 5 times in Sync.sync (at line 1, column 20, line 1, column 30, line 1, column "
-         "40, ... and line 1, column 60), the last one is read",
-         Kept::PartlyRead},
-        {"a key given twice in an entry of a list", R"({"RenderTargets": {"vector": [{"width": 8, "width": 9}]}})",
-         "demo.json: \"width\" is given twice in RenderTargets.vector[0] (at line 1, column 32 and line 1, column "
-         "44), the last one is read",
-         Kept::PartlyRead},
-        {"a part of the wrong type", R"({"PostProcesses": "main", "Sync": {"sync": {"bpm": 125}}})",
-         "demo.json: the part \"PostProcesses\" is not an object, left out: the part keeps what it holds",
-         Kept::PartlyRead},
-        {"a part that is a list", R"({"Sync": [{"sync": {"bpm": 125}}]})",
-         "demo.json: the part \"Sync\" is not an object, left out: the part keeps what it holds", Kept::PartlyRead},
-        {"an entry that is not an object", R"({"Cameras": {"map": [7]}})",
-         "Cameras: entry 0 of \"map\" is not an object, skipped", Kept::PartlyRead},
-        {"a member of the wrong type", R"({"RenderTargets": {"vector": [{"width": "640", "height": 8}]}})",
-         "render target 0: \"width\" is a string (\"640\"), not a number; used 0 (the window's width)",
-         Kept::PartlyRead},
-        {"values of the wrong type", R"({"Parameters": {"map": [{"name": "glow", "size": 1, "values": [true]}]}})",
-         "parameter glow: entry 0 of \"values\" (a boolean (true)) is not a number within a float's range; it holds 0",
-         Kept::PartlyRead},
-        {"two records of one name",
-         R"({"Parameters": {"map": [{"name": "glow", "values": [1]}, {"name": "glow", "values": [2]}]}})",
-         "Parameters: entry 1 of \"map\" is named \"glow\" as an earlier one is; its members go over that one's, and "
-         "the two are saved as one",
-         Kept::PartlyRead},
-        {"keys given as an object",
-         R"({"Parameters": {"map": [{"name": "fade", "values": [0], "animation": {"keys": {"time": 0}}}]}})",
-         "parameter fade: \"keys\" is an object, not an array; the track has no keys", Kept::PartlyRead},
-        {"members left out take their defaults", R"({"Sync": {"sync": {"orderRow": true}}})", "", Kept::Nothing},
-        {"a stray brace after the document", R"({"Sync": {"sync": {"bpm": 125}}}})",
-         "demo.json could not be read: not a JSON object at line 1, column 33: text after the closing brace of the "
-         "document",
-         Kept::Unreadable},
-        {"a stray brace halfway", stray,
-         "demo.json could not be read: not a JSON object at line 2, column 34: text after the closing brace of the "
-         "document",
-         Kept::Unreadable},
-        {"text after the document", "{\"Sync\": {}}\n>>>>>>> theirs\n",
-         "demo.json could not be read: not a JSON object at line 2, column 1: text after the closing brace of the "
-         "document",
-         Kept::Unreadable},
-    };
-    const auto copies = [this](Kept kind) {
-        const char* pattern = kind == Kept::PartlyRead ? "demo_partly_read_*.json" : "demo_unreadable_*.json";
-        return PlatformListFiles(dir.File("history"), pattern);
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(dir.File("history"));
-        dir.Write("demo.json", c.document);
-        ASSERT_TRUE(enNew(1280, 720));
-        LogCapture log;
-        ASSERT_TRUE(gEngine->Open("demo.json"));
-        EXPECT_TRUE(gEngine->active);
-        if (!c.line.empty()) {
-            EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines()[0]);
-        }
-        EXPECT_EQ(log.Errors(), c.line.empty() ? 0 : 1);
-        EXPECT_EQ(log.Contains("demo.json was read in part: it will be kept whole in ./history before a save writes "
-                               "over it"),
-                  c.kept == Kept::PartlyRead);
-        EXPECT_EQ(gEngine->unreadablePath, c.kept == Kept::Nothing ? "" : "demo.json");
-        if (c.kept == Kept::Nothing && c.line.empty()) {
-            EXPECT_EQ(gEngine->sync.bpm == 125, c.document.find("125") != std::string::npos);
-        }
-
-        // The session's work, saved twice.
-        gEngine->sync.bpm = 140;
-        log.Clear();
-        ASSERT_TRUE(gEngine->Save(""));
-        EXPECT_EQ(Parse(dir.Read("demo.json")).get<Object>("Sync").get<Object>("sync").get<Number>("bpm"), 140);
-        EXPECT_TRUE(copies(Kept::PartlyRead).size() + copies(Kept::Unreadable).size() == (c.kept != Kept::Nothing));
-        if (c.kept != Kept::Nothing) {
-            const std::vector<std::string> kept = copies(c.kept);
-            ASSERT_EQ(kept.size(), 1u);
-            EXPECT_EQ(dir.Read("history/" + kept[0]), c.document);
-            const char* which = c.kept == Kept::PartlyRead ? "which was read only in part" : "which could not be read";
-            EXPECT_TRUE(log.Contains(std::string("demo.json, ") + which + ", is kept whole as ./history/" + kept[0]));
-            ASSERT_TRUE(gEngine->Save(""));
-            EXPECT_EQ(copies(c.kept), kept);
-            EXPECT_EQ(dir.Read("history/" + kept[0]), c.document);
-        }
-        EXPECT_TRUE(gEngine->unreadablePath.empty());
-    }
-    fs::remove(dir.File("demo.json"));
-}
-
-TEST_F(Project, EmptyBadAndPartialDocuments)
-{
-    gEngine->sync.bpm = 140;
-    LogCapture log;
-    enLoad("", 0, true, false);
-    EXPECT_TRUE(gEngine->active);
-    enLoad(nullptr, 10, false, false);
-    EXPECT_FALSE(gEngine->active);
-    enLoad("{\"Sync\": {\"sync\": {\"bpm\": 1", -3, true, false);
-    EXPECT_EQ(log.Errors(), 0);
-
-    const char bad[] = "{\"Sync\": {\"sync\": {\"bpm\": 1";
-    enLoad(bad, int(sizeof(bad) - 1), true, false);
-    EXPECT_EQ(gEngine->sync.bpm, 140);
-    EXPECT_EQ(log.Errors(), 1);
-
-    // Only some parts: the rest keep their state; the top-level "time" is ignored.
-    enInput1("kept", 1);
-    const char partial[] = R"({"Sync": {"sync": {"bpm": 100}}, "time": 12345})";
-    enLoad(partial, int(sizeof(partial) - 1), true, false);
-    EXPECT_EQ(gEngine->sync.bpm, 100);
-    EXPECT_EQ(gEngine->sync.time, 0);
-    EXPECT_NE(gEngine->inputs.Find("kept"), nullptr);
-}
-
-// The line for a document that cannot be read says what is wrong with it.
-TEST_F(Project, UnreadableDocumentLineNamesTheProblem)
-{
-    std::string deep = "{\"Sync\": ";
-    for (int i = 0; i < 600; i++) deep += "{\"a\": ";
-    deep += "1" + std::string(601, '}');
-    const struct {
-        std::string text;
-        std::string problem;
-    } cases[] = {
-        {"{\"Sync\": {\"sync\": {\"bpm\": 1", "not a JSON object at line 1, column 28: expected ',' or '}'"},
-        {"{\"Sync\": {\"sync\": {\"bpm\": 1\n  \"orders\": 2}}}",
-         "not a JSON object at line 2, column 3: expected ',' or '}'"},
-        {"[1, 2]", "not a JSON object at line 1, column 1: expected '{'"},
-        // The 512th object inside the document's, each 6 bytes after the one before.
-        {deep, "nested deeper than 512 levels at line 1, column " + std::to_string(10 + 6 * 511)},
-        {"{\"Sync\": [[[" + std::string(600, '[') + "]]]]}", "nested deeper than 512 levels at line 1, column 521"},
-        {"{\"Sync\": {\"sync\": {\"bpm\": 1e999}}}", "a number out of range at line 1, column 27"},
-        {"{\"a\": [1, -2e400]}", "a number out of range at line 1, column 11"},
-    };
-    gEngine->sync.bpm = 140;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.substr(0, 40));
-        LogCapture log;
-        enLoad(c.text.data(), int(c.text.size()), true, false);
-        ASSERT_EQ(log.Lines().size(), 1u);
-        EXPECT_NE(log.Lines()[0].find("project document could not be read: " + c.problem + " (" +
-                                      std::to_string(c.text.size()) + " bytes); the project is unchanged"),
-                  std::string::npos)
-            << log.Lines()[0];
-        EXPECT_EQ(gEngine->sync.bpm, 140);
-    }
-}
-
-TEST_F(Project, TimeControlAndTheFirstFrameAfterALoad)
-{
-    static std::vector<std::string> calls;
-    calls.clear();
-    TimeControl control = {
-        [] { return calls.push_back("GetEnd"), 90000; },
-        [] { return calls.push_back("GetTime"), 0; },
-        [](int ms) { calls.push_back("SetTime " + std::to_string(ms)); },
-        [] { calls.push_back("OnLoad"); },
-    };
-    enTimeControl(nullptr);
-    EXPECT_EQ(gEngine->sync.timeControl, nullptr);
-    enTimeControl(&control);
-    EXPECT_EQ(gEngine->sync.length, 90000);
-    enTimeControl(nullptr);  // keeps the table
-    EXPECT_EQ(gEngine->sync.timeControl, &control);
-
-    calls.clear();
-    const char doc[] = R"({"Sync": {"sync": {"bpm": 120, "saveTime": true, "time": 5000}}})";
-    enLoad(doc, int(sizeof(doc) - 1), true, false);
-    enPreProcess(0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"OnLoad", "SetTime 5000", "GetEnd"}));
-    EXPECT_EQ(gEngine->sync.pendingSeek, -1);
-    calls.clear();
-    enPreProcess(0);
-    EXPECT_TRUE(calls.empty());
-}
-
 // ---------------------------------------------------------------------------
 // What a save would not write back
 // ---------------------------------------------------------------------------
@@ -1496,6 +1296,248 @@ std::vector<std::pair<std::string, std::string>> SampleChanged(const std::string
 }
 
 }  // namespace
+
+TEST_F(Project, WhatAStartDoesWithADocumentAndWhatTheFirstSaveKeeps)
+{
+    namespace fs = std::filesystem;
+    enum class Kept { Nothing, PartlyRead, Unreadable };
+    const std::string stray = "{\n\t\"Cameras\": {\"gui\": {\"open\": 0}}},\n\t\"map\": []\n}\n}\n";
+    const struct Case {
+        const char* what;
+        std::string document;
+        std::string line;  // "" when the start says nothing about it
+        Kept kept;
+    } cases[] = {
+        {"read whole", R"({"Sync": {"sync": {"bpm": 125}}})", "", Kept::Nothing},
+        {"a byte-order mark at the start", "\xEF\xBB\xBF{\"Sync\": {\"sync\": {\"bpm\": 125}}}", "", Kept::Nothing},
+        {"white space after the document", "{\"Sync\": {}}\n \n\t\n", "", Kept::Nothing},
+        {"a comment after the document", "{\"Sync\": {}}\n// the end\n\n",
+         "demo.json: a comment (at line 2, column 1) is text no save writes back", Kept::PartlyRead},
+        {"comments in the document", "{\"Sync\": {\"sync\": {\"bpm\": 125} // fast\n}, // timeline\n}",
+         "demo.json: 2 comments (at line 1, column 32 in Sync and line 2, column 4) are text no save writes back",
+         Kept::PartlyRead},
+        {"an escape the reader replaces", R"({"Parameters": {"map": [{"name": "a\uZZZZb", "values": [1]}]}})",
+         "demo.json: the escape \"\\uZZZZ\" at line 1, column 36 in Parameters.map[0].name is no code point: a save "
+         "writes what was read in its place",
+         Kept::PartlyRead},
+        {"a lone surrogate", R"({"Parameters": {"map": [{"name": "glow\ud83d", "values": [1]}]}})",
+         "demo.json: the escape \"\\ud83d\" at line 1, column 39 in Parameters.map[0].name is no code point: a save "
+         "writes what was read in its place",
+         Kept::PartlyRead},
+        {"escapes a save writes back", R"({"Parameters": {"map": [{"name": "\u00e9\ud83d\ude00\n", "values": [1]}]}})",
+         "", Kept::Nothing},
+        {"a member of a record the engine does not know",
+         R"({"Parameters": {"map": [{"name": "glow", "values": [1], "valeus": [2]}]}})",
+         "demo.json: Parameters.map[0].valeus (an array) is not read; a save would leave it out", Kept::PartlyRead},
+        {"a member of a graph the engine does not know",
+         R"({"PostProcesses": {"map": [{"name": "g", "comment": "keep", "layers": []}]}})",
+         "demo.json: PostProcesses.map[0].comment (a string (\"keep\")) is not read; a save would leave it out",
+         Kept::PartlyRead},
+        {"a member of a part the engine does not know", R"({"Parameters": {"map": [], "notes": "mine"}})",
+         "demo.json: Parameters.notes (a string (\"mine\")) is not read; a save would leave it out", Kept::PartlyRead},
+        {"a layer's member misspelt",
+         R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "Noise", "enabled": false}]}]}})",
+         "demo.json: PostProcesses.map[0].layers[0].enabled (a boolean (false)) is not read; a save would leave it out",
+         Kept::PartlyRead},
+        {"a part's list under a key not read", R"({"Parameters": {"maps": [{"name": "glow", "values": [1]}]}})",
+         "demo.json: Parameters.maps (an array) is not read; a save would leave it out", Kept::PartlyRead},
+        {"a part's filter without its list", R"({"Parameters": {"filter": "glo"}})", "", Kept::Nothing},
+        {"a window's flag a save writes otherwise", R"({"Sync": {"gui": {"open": 2}}})",
+         "demo.json: Sync.gui.open is a number (2); a save would write a number (1)", Kept::PartlyRead},
+        {"declared inputs neither sent nor bound", R"({"Inputs": {"values": ["beat", "pointer"]}})", "",
+         Kept::Nothing},
+        {"empty", "", "demo.json is empty (0 bytes): the project starts empty", Kept::Nothing},
+        {"only white space", " \n\t\r\n", "demo.json is empty (5 bytes of white space): the project starts empty",
+         Kept::Nothing},
+        {"a part given twice", "{\"Sync\": {\"sync\": {\"bpm\": 90}},\n \"Sync\": {\"sync\": {\"bpm\": 125}}}",
+         "demo.json: \"Sync\" is given twice (at line 1, column 2 and line 2, column 2), the last one is read",
+         Kept::PartlyRead},
+        {"a member given three times in a part", R"({"Sync": {"sync": {"bpm": 1, "bpm": 2, "bpm": 125}}})",
+         "demo.json: \"bpm\" is given 3 times in Sync.sync (at line 1, column 20, line 1, column 30 and line 1, "
+         "column 40), the last one is read",
+         Kept::PartlyRead},
+        {"a member given many times in a part",
+         R"({"Sync": {"sync": {"bpm": 1, "bpm": 2, "bpm": 3, "bpm": 4, "bpm": 125}}})",
+         "demo.json: \"bpm\" is given 5 times in Sync.sync (at line 1, column 20, line 1, column 30, line 1, column "
+         "40, ... and line 1, column 60), the last one is read",
+         Kept::PartlyRead},
+        {"a key given twice in an entry of a list", R"({"RenderTargets": {"vector": [{"width": 8, "width": 9}]}})",
+         "demo.json: \"width\" is given twice in RenderTargets.vector[0] (at line 1, column 32 and line 1, column "
+         "44), the last one is read",
+         Kept::PartlyRead},
+        {"a part of the wrong type", R"({"PostProcesses": "main", "Sync": {"sync": {"bpm": 125}}})",
+         "demo.json: the part \"PostProcesses\" is not an object, left out: the part keeps what it holds",
+         Kept::PartlyRead},
+        {"a part that is a list", R"({"Sync": [{"sync": {"bpm": 125}}]})",
+         "demo.json: the part \"Sync\" is not an object, left out: the part keeps what it holds", Kept::PartlyRead},
+        {"an entry that is not an object", R"({"Cameras": {"map": [7]}})",
+         "Cameras: entry 0 of \"map\" is not an object, skipped", Kept::PartlyRead},
+        {"a member of the wrong type", R"({"RenderTargets": {"vector": [{"width": "640", "height": 8}]}})",
+         "render target 0: \"width\" is a string (\"640\"), not a number; used 0 (the window's width)",
+         Kept::PartlyRead},
+        {"values of the wrong type", R"({"Parameters": {"map": [{"name": "glow", "size": 1, "values": [true]}]}})",
+         "parameter glow: entry 0 of \"values\" (a boolean (true)) is not a number within a float's range; it holds 0",
+         Kept::PartlyRead},
+        {"two records of one name",
+         R"({"Parameters": {"map": [{"name": "glow", "values": [1]}, {"name": "glow", "values": [2]}]}})",
+         "Parameters: entry 1 of \"map\" is named \"glow\" as an earlier one is; its members go over that one's, and "
+         "the two are saved as one",
+         Kept::PartlyRead},
+        {"keys given as an object",
+         R"({"Parameters": {"map": [{"name": "fade", "values": [0], "animation": {"keys": {"time": 0}}}]}})",
+         "parameter fade: \"keys\" is an object, not an array; the track has no keys", Kept::PartlyRead},
+        {"members left out take their defaults", R"({"Sync": {"sync": {"orderRow": true}}})", "", Kept::Nothing},
+        {"a stray brace after the document", R"({"Sync": {"sync": {"bpm": 125}}}})",
+         "demo.json could not be read: not a JSON object at line 1, column 33: text after the closing brace of the "
+         "document",
+         Kept::Unreadable},
+        {"a stray brace halfway", stray,
+         "demo.json could not be read: not a JSON object at line 2, column 34: text after the closing brace of the "
+         "document",
+         Kept::Unreadable},
+        {"text after the document", "{\"Sync\": {}}\n>>>>>>> theirs\n",
+         "demo.json could not be read: not a JSON object at line 2, column 1: text after the closing brace of the "
+         "document",
+         Kept::Unreadable},
+    };
+    const auto copies = [this](Kept kind) {
+        const char* pattern = kind == Kept::PartlyRead ? "demo_partly_read_*.json" : "demo_unreadable_*.json";
+        return PlatformListFiles(dir.File("history"), pattern);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.File("history"));
+        dir.Write("demo.json", c.document);
+        ASSERT_TRUE(enNew(1280, 720));
+        LogCapture log;
+        ASSERT_TRUE(gEngine->Open("demo.json"));
+        EXPECT_TRUE(gEngine->active);
+        if (!c.line.empty()) {
+            EXPECT_TRUE(log.Contains(c.line)) << (log.Lines().empty() ? "" : log.Lines()[0]);
+        }
+        EXPECT_EQ(log.Errors(), c.line.empty() ? 0 : 1);
+        EXPECT_EQ(log.Contains("demo.json was read in part: it will be kept whole in ./history before a save writes "
+                               "over it"),
+                  c.kept == Kept::PartlyRead);
+        EXPECT_EQ(gEngine->unreadablePath, c.kept == Kept::Nothing ? "" : "demo.json");
+        if (c.kept == Kept::Nothing && c.line.empty()) {
+            EXPECT_EQ(gEngine->sync.bpm == 125, c.document.find("125") != std::string::npos);
+        }
+        Object read;
+        if (c.kept == Kept::Nothing && read.parse_document(c.document)) {
+            // Read whole: a save gives back every member.
+            Differences differences;
+            differences.Members(read, Parse(gEngine->Document().json()), "");
+            for (const Difference& difference : differences.found) ADD_FAILURE() << difference.path;
+        }
+
+        // The session's work, saved twice.
+        gEngine->sync.bpm = 140;
+        log.Clear();
+        ASSERT_TRUE(gEngine->Save(""));
+        EXPECT_EQ(Parse(dir.Read("demo.json")).get<Object>("Sync").get<Object>("sync").get<Number>("bpm"), 140);
+        EXPECT_TRUE(copies(Kept::PartlyRead).size() + copies(Kept::Unreadable).size() == (c.kept != Kept::Nothing));
+        if (c.kept != Kept::Nothing) {
+            const std::vector<std::string> kept = copies(c.kept);
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(dir.Read("history/" + kept[0]), c.document);
+            const char* which = c.kept == Kept::PartlyRead ? "which was read only in part" : "which could not be read";
+            EXPECT_TRUE(log.Contains(std::string("demo.json, ") + which + ", is kept whole as ./history/" + kept[0]));
+            ASSERT_TRUE(gEngine->Save(""));
+            EXPECT_EQ(copies(c.kept), kept);
+            EXPECT_EQ(dir.Read("history/" + kept[0]), c.document);
+        }
+        EXPECT_TRUE(gEngine->unreadablePath.empty());
+    }
+    fs::remove(dir.File("demo.json"));
+}
+
+TEST_F(Project, EmptyBadAndPartialDocuments)
+{
+    gEngine->sync.bpm = 140;
+    LogCapture log;
+    enLoad("", 0, true, false);
+    EXPECT_TRUE(gEngine->active);
+    enLoad(nullptr, 10, false, false);
+    EXPECT_FALSE(gEngine->active);
+    enLoad("{\"Sync\": {\"sync\": {\"bpm\": 1", -3, true, false);
+    EXPECT_EQ(log.Errors(), 0);
+
+    const char bad[] = "{\"Sync\": {\"sync\": {\"bpm\": 1";
+    enLoad(bad, int(sizeof(bad) - 1), true, false);
+    EXPECT_EQ(gEngine->sync.bpm, 140);
+    EXPECT_EQ(log.Errors(), 1);
+
+    // Only some parts: the rest keep their state; the top-level "time" is ignored.
+    enInput1("kept", 1);
+    const char partial[] = R"({"Sync": {"sync": {"bpm": 100}}, "time": 12345})";
+    enLoad(partial, int(sizeof(partial) - 1), true, false);
+    EXPECT_EQ(gEngine->sync.bpm, 100);
+    EXPECT_EQ(gEngine->sync.time, 0);
+    EXPECT_NE(gEngine->inputs.Find("kept"), nullptr);
+}
+
+// The line for a document that cannot be read says what is wrong with it.
+TEST_F(Project, UnreadableDocumentLineNamesTheProblem)
+{
+    std::string deep = "{\"Sync\": ";
+    for (int i = 0; i < 600; i++) deep += "{\"a\": ";
+    deep += "1" + std::string(601, '}');
+    const struct {
+        std::string text;
+        std::string problem;
+    } cases[] = {
+        {"{\"Sync\": {\"sync\": {\"bpm\": 1", "not a JSON object at line 1, column 28: expected ',' or '}'"},
+        {"{\"Sync\": {\"sync\": {\"bpm\": 1\n  \"orders\": 2}}}",
+         "not a JSON object at line 2, column 3: expected ',' or '}'"},
+        {"[1, 2]", "not a JSON object at line 1, column 1: expected '{'"},
+        // The 512th object inside the document's, each 6 bytes after the one before.
+        {deep, "nested deeper than 512 levels at line 1, column " + std::to_string(10 + 6 * 511)},
+        {"{\"Sync\": [[[" + std::string(600, '[') + "]]]]}", "nested deeper than 512 levels at line 1, column 521"},
+        {"{\"Sync\": {\"sync\": {\"bpm\": 1e999}}}", "a number out of range at line 1, column 27"},
+        {"{\"a\": [1, -2e400]}", "a number out of range at line 1, column 11"},
+    };
+    gEngine->sync.bpm = 140;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        LogCapture log;
+        enLoad(c.text.data(), int(c.text.size()), true, false);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find("project document could not be read: " + c.problem + " (" +
+                                      std::to_string(c.text.size()) + " bytes); the project is unchanged"),
+                  std::string::npos)
+            << log.Lines()[0];
+        EXPECT_EQ(gEngine->sync.bpm, 140);
+    }
+}
+
+TEST_F(Project, TimeControlAndTheFirstFrameAfterALoad)
+{
+    static std::vector<std::string> calls;
+    calls.clear();
+    TimeControl control = {
+        [] { return calls.push_back("GetEnd"), 90000; },
+        [] { return calls.push_back("GetTime"), 0; },
+        [](int ms) { calls.push_back("SetTime " + std::to_string(ms)); },
+        [] { calls.push_back("OnLoad"); },
+    };
+    enTimeControl(nullptr);
+    EXPECT_EQ(gEngine->sync.timeControl, nullptr);
+    enTimeControl(&control);
+    EXPECT_EQ(gEngine->sync.length, 90000);
+    enTimeControl(nullptr);  // keeps the table
+    EXPECT_EQ(gEngine->sync.timeControl, &control);
+
+    calls.clear();
+    const char doc[] = R"({"Sync": {"sync": {"bpm": 120, "saveTime": true, "time": 5000}}})";
+    enLoad(doc, int(sizeof(doc) - 1), true, false);
+    enPreProcess(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"OnLoad", "SetTime 5000", "GetEnd"}));
+    EXPECT_EQ(gEngine->sync.pendingSeek, -1);
+    calls.clear();
+    enPreProcess(0);
+    EXPECT_TRUE(calls.empty());
+}
 
 // For every document of a set (the sample's own, the sample's with one
 // change each, the project fuzzer's seeds) either a save writes back every
