@@ -687,7 +687,7 @@ TEST_F(Errors, WhatALoadDropsOrReplacesIsNamedAndCounted)
          }},
         {"a window flag a save writes as 1",
          R"({"Sync": {"gui": {"open": 2}}})",
-         {"project document: Sync.gui.open is a number (2); a save would write a number (1)"},
+         {"Sync: \"open\" of \"gui\" is 2, not 0 or 1; kept open, which a save writes as 1"},
          [] { EXPECT_TRUE(gEngine->sync.window.open); }},
         {"a comment and an escape the reader replaces",
          "{\"Sync\": {\"sync\": {\"bpm\": 120}}, // x\n \"Parameters\": {\"map\": [{\"name\": \"a\\uZZZZ\", \"values\": [1]}]}}",

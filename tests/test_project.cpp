@@ -1343,7 +1343,7 @@ TEST_F(Project, WhatAStartDoesWithADocumentAndWhatTheFirstSaveKeeps)
          "demo.json: Parameters.maps (an array) is not read; a save would leave it out", Kept::PartlyRead},
         {"a part's filter without its list", R"({"Parameters": {"filter": "glo"}})", "", Kept::Nothing},
         {"a window's flag a save writes otherwise", R"({"Sync": {"gui": {"open": 2}}})",
-         "demo.json: Sync.gui.open is a number (2); a save would write a number (1)", Kept::PartlyRead},
+         "Sync: \"open\" of \"gui\" is 2, not 0 or 1; kept open, which a save writes as 1", Kept::PartlyRead},
         {"declared inputs neither sent nor bound", R"({"Inputs": {"values": ["beat", "pointer"]}})", "",
          Kept::Nothing},
         {"empty", "", "demo.json is empty (0 bytes): the project starts empty", Kept::Nothing},

@@ -751,6 +751,7 @@ struct Reader {
     std::vector<Aside> comments;
     std::vector<Aside> escapes;
     bool readingKey = false;
+    std::size_t values = 0;  // members and entries read
 
     void note_comment()
     {
@@ -1067,6 +1068,7 @@ struct Reader {
             if (found) step(nullptr, elements.size() - mark);
             if (!read_value(value)) break;
             elements.push_back(std::move(value));
+            ++values;
             if (!read_token(',')) break;
         }
         const auto first = elements.begin() + static_cast<std::ptrdiff_t>(mark);
@@ -1133,6 +1135,7 @@ struct Reader {
             // this is an append; any other order is sorted once at the end.
             if (members.size() > mark && !(members.back().first < key)) ordered = false;
             members.emplace_back(std::move(key), std::move(value));
+            ++values;
             if (found) keyAt.push_back(keyStart);
             if (!read_token(',')) break;
         }
@@ -1225,6 +1228,7 @@ bool ReadDocument(Object& object, const String& text, DocumentRead& read, bool f
     aside(reader.comments, read.comments);
     aside(reader.escapes, read.escapes);
     reader.locate(spots);
+    read.values = reader.values;
     return true;
 }
 

@@ -112,6 +112,8 @@ struct DocumentRead {
     // surrogate pair counts as one), which the reader replaced: by what
     // digits it could take, by U+FFFD or by nothing. In text order.
     std::vector<TextAside> escapes;
+    // How many values the object holds, at every depth: members and entries.
+    std::size_t values = 0;
 };
 
 namespace detail {
@@ -244,6 +246,12 @@ public:
 
     void swap(Value& other) noexcept;
 
+    // A mark a reader of a document may set on a value it took, so that a
+    // walk afterwards finds what nothing took. A copy or a set value is not
+    // marked.
+    void take() const { taken_ = true; }
+    bool taken() const { return taken_; }
+
 private:
     friend struct Reader;
     template <typename T>
@@ -257,6 +265,7 @@ private:
         Object* object;
     };
     Type type_;
+    mutable bool taken_ = false;
     Payload payload_;
 };
 

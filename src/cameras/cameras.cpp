@@ -406,12 +406,13 @@ void Cameras::Load(const jsonxx::Object& o)
     if (!DataArray(o, "map", place, "no camera read")) return;
     std::map<std::string, const jsonxx::Object*> read;
     DataForEachObject(o, "map", part, [this, &read](size_t i, const jsonxx::Object& element) {
-        if (!element.has<jsonxx::String>("name")) {
+        const std::string* given = DataString(element, "name");
+        if (!given) {
             DataNoteNamed(element, true);
             LOG_LOAD_DROPPED("Cameras: entry %zu of \"map\" has no name, skipped", i);
             return;
         }
-        const std::string& cameraName = element.get<jsonxx::String>("name");
+        const std::string& cameraName = *given;
         const jsonxx::Object*& earlier = read[cameraName];
         if (earlier) {
             DataNoteNamed(*earlier, true);

@@ -58,8 +58,15 @@ void GUIWindow::Load(const jsonxx::Object& owner, const std::string& suffix, con
     }
     const jsonxx::Object& state = member->get<jsonxx::Object>();
     if (const jsonxx::Value* shown = DataMember(state, "open")) {
-        if (shown->is<jsonxx::Number>()) open = shown->get<jsonxx::Number>() != 0;
-        else if (place)
+        if (shown->is<jsonxx::Number>()) {
+            const double flag = shown->get<jsonxx::Number>();
+            open = flag != 0;
+            if (place && open && flag != 1) {
+                DataNoteNamed(*shown);
+                LOG_LOAD_DROPPED("%s: \"open\" of \"%s\" is %g, not 0 or 1; kept open, which a save writes as 1",
+                                 place->Text().c_str(), key.c_str(), flag);
+            }
+        } else if (place)
             DataMistyped(*place, ("open\" of \"" + key).c_str(), *shown, "0 or 1", open ? "kept open" : "kept closed");
     }
     const jsonxx::Value* data = DataMember(state, "data");
@@ -76,6 +83,7 @@ void GUIWindow::Load(const jsonxx::Object& owner, const std::string& suffix, con
         return;
     }
     const jsonxx::Array& list = data->get<jsonxx::Array>();
+    for (const jsonxx::Value& entry : list.values()) DataTake(entry);
     std::array<float, 4> loaded = {};
     if (place) DataReadFloats(list, 4, name.c_str(), *place, loaded.data());
     else
@@ -163,15 +171,15 @@ void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root, con
 {
     for (Data* data : list) {
         const std::string name = data->GetName();
-        if (!root.has<jsonxx::Object>(name)) {
-            if (const jsonxx::Value* part = DataMember(root, name.c_str())) {
-                DataNoteNamed(*part);
-                LOG_LOAD_DROPPED("%s: the part \"%s\" is not an object, left out: the part keeps what it holds",
-                                 place.c_str(), name.c_str());
-            }
+        const jsonxx::Value* part = DataMember(root, name.c_str());
+        if (!part) continue;
+        if (!part->is<jsonxx::Object>()) {
+            DataNoteNamed(*part);
+            LOG_LOAD_DROPPED("%s: the part \"%s\" is not an object, left out: the part keeps what it holds",
+                             place.c_str(), name.c_str());
             continue;
         }
-        const jsonxx::Object& object = root.get<jsonxx::Object>(name);
+        const jsonxx::Object& object = part->get<jsonxx::Object>();
         data->window.Load(object, "");
         data->Load(object);
     }
@@ -268,7 +276,15 @@ void DataMistyped(const DataPlace& place, const char* key, const jsonxx::Value& 
 const jsonxx::Value* DataMember(const jsonxx::Object& o, const char* key)
 {
     auto it = o.members().find(key);
-    return it == o.members().end() ? nullptr : &it->second;
+    if (it == o.members().end()) return nullptr;
+    DataTake(it->second);
+    return &it->second;
+}
+
+const std::string* DataString(const jsonxx::Object& o, const char* key)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    return member && member->is<jsonxx::String>() ? &member->get<jsonxx::String>() : nullptr;
 }
 
 // The whole number a document's number stands for, or a line and the
@@ -372,6 +388,7 @@ void DataReadFloats(const jsonxx::Array& list, size_t count, const char* key, co
     const jsonxx::Array::container& values = list.values();
     for (size_t i = 0; i < n; i++) {
         const jsonxx::Value& entry = values[i];
+        DataTake(entry);
         if (entry.is<jsonxx::Number>() && std::fabs(entry.get<jsonxx::Number>()) <= double(FLT_MAX))
             out[i] = float(entry.get<jsonxx::Number>());
         else odd.push_back(i);
@@ -400,6 +417,7 @@ void DataForEachString(const jsonxx::Array& list, const char* key, const DataPla
     for (size_t i = 0; i < list.size(); i++) {
         const jsonxx::Value& entry = list.values()[i];
         if (entry.is<jsonxx::String>()) {
+            DataTake(entry);
             each(entry.get<jsonxx::String>());
             continue;
         }
@@ -426,6 +444,7 @@ void DataForEachObject(const jsonxx::Object& o, const std::string& key, const st
     for (size_t i = 0; i < list.size(); i++) {
         const jsonxx::Value& entry = list.values()[i];
         if (entry.is<jsonxx::Object>()) {
+            DataTake(entry);
             each(i, entry.get<jsonxx::Object>());
             continue;
         }
@@ -522,32 +541,40 @@ void DataReportTextAside(const jsonxx::DocumentRead& read, const std::string& pl
 
 namespace {
 
-// How the entries of a list are matched with the saved ones.
-enum class Matched {
-    InOrder,  // by position; an entry a line dropped takes none
-    ByName,   // objects by their "name" ("" without one): the engine keeps them by name
-    ByTime,   // keys by their "time" as the track reads it: the engine keeps them in time order
-    AsSet,    // names: the engine keeps each once, in order
-};
-
-// One walk of the document as read beside the one a save writes.
-class Unsaved {
+// One walk of the document for what the load did not take.
+class Unread {
 public:
-    Unsaved(const DataNamedScope& named, const std::string& place) : named(named.named), place(place) {}
+    Unread(const DataNamedScope& named, const std::string& place) : named(named.named), place(place) {}
 
-    void Object(const jsonxx::Object& read, const jsonxx::Object& saved)
+    void Value(const jsonxx::Value& value)
     {
-        auto at = saved.members().begin();
-        const auto end = saved.members().end();
-        for (const auto& [key, value] : read.members()) {
-            if (Named(value)) continue;
-            // Both lists are in key order.
-            while (at != end && at->first < key) ++at;
-            steps.push_back({&key, 0});
-            if (!SetAside()) {
-                if (at != end && at->first == key) Value(value, at->second);
-                else LeftOut(value);
+        if (!named.empty()) {
+            auto found = named.find(&value);
+            if (found == named.end() && value.is<jsonxx::Object>()) found = named.find(&value.get<jsonxx::Object>());
+            if (found == named.end() && value.is<jsonxx::Array>()) found = named.find(&value.get<jsonxx::Array>());
+            if (found != named.end()) return;
+        }
+        if (!value.taken()) {
+            Report(value);
+            return;
+        }
+        if (value.is<jsonxx::Object>()) {
+            Members(value.get<jsonxx::Object>());
+        } else if (value.is<jsonxx::Array>()) {
+            const jsonxx::Array::container& entries = value.get<jsonxx::Array>().values();
+            for (size_t i = 0; i < entries.size(); i++) {
+                steps.push_back({nullptr, i});
+                Value(entries[i]);
+                steps.pop_back();
             }
+        }
+    }
+
+    void Members(const jsonxx::Object& object)
+    {
+        for (const auto& [key, member] : object.members()) {
+            steps.push_back({&key, 0});
+            Value(member);
             steps.pop_back();
         }
     }
@@ -556,8 +583,8 @@ public:
     void Finish()
     {
         if (count <= kShown) return;
-        LOG_LOAD_DROPPED("%s: and %zu more members a save would not write back as read, the last %s", place.c_str(),
-                         count - kShown, last.c_str());
+        LOG_LOAD_DROPPED("%s: and %zu more members no part reads, which a save would leave out, the last %s",
+                         place.c_str(), count - kShown, last.c_str());
     }
 
 private:
@@ -574,40 +601,6 @@ private:
     size_t count = 0;
     std::string last;
 
-    // A line of the load named it already; `dropped`, when its list dropped it.
-    bool Named(const jsonxx::Value& value, bool* dropped = nullptr) const
-    {
-        if (named.empty()) return false;
-        auto found = named.find(&value);
-        if (found == named.end() && value.is<jsonxx::Object>()) found = named.find(&value.get<jsonxx::Object>());
-        if (found == named.end() && value.is<jsonxx::Array>()) found = named.find(&value.get<jsonxx::Array>());
-        if (found == named.end()) return false;
-        if (dropped) *dropped = found->second;
-        return true;
-    }
-
-    bool At(size_t depth, const char* key) const
-    {
-        return steps.size() > depth && steps[depth].key && *steps[depth].key == key;
-    }
-
-    // A member every save writes anew: the time of the save.
-    bool SetAside() const
-    {
-        return (steps.size() == 1 && At(0, "time")) ||
-               (steps.size() == 3 && At(0, "Sync") && At(1, "sync") && At(2, "time"));
-    }
-
-    Matched ListOf() const
-    {
-        const std::string& key = steps.back().key ? *steps.back().key : std::string();
-        if (key == "map" || key == "parts") return Matched::ByName;
-        if (key == "keys") return Matched::ByTime;
-        if ((steps.size() == 1 && key == "deployTextureList") || (steps.size() == 2 && At(0, "Inputs") && key == "values"))
-            return Matched::AsSet;
-        return Matched::InOrder;
-    }
-
     std::string Path() const
     {
         std::string text;
@@ -622,139 +615,43 @@ private:
         return text;
     }
 
-    // A member left out (no `saved`) or written as another value.
-    void Report(const jsonxx::Value& read, const jsonxx::Value* saved)
+    void Report(const jsonxx::Value& value)
     {
         const std::string path = Path();
         if (++count > kShown) {
             last = path;
             return;
         }
-        if (saved)
-            LOG_LOAD_DROPPED("%s: %s is %s; a save would write %s", place.c_str(), path.c_str(),
-                             DataKind(read).c_str(), DataKind(*saved).c_str());
-        else
-            LOG_LOAD_DROPPED("%s: %s (%s) is not read; a save would leave it out", place.c_str(), path.c_str(),
-                             DataKind(read).c_str());
-    }
-    void LeftOut(const jsonxx::Value& read) { Report(read, nullptr); }
-    void Changed(const jsonxx::Value& read, const jsonxx::Value& saved) { Report(read, &saved); }
-
-    static bool SameNumber(double a, double b)
-    {
-        // Numbers are kept as floats: what a float holds the same is the same.
-        const double limit = FLT_MAX;
-        return a == b || (std::fabs(a) <= limit && std::fabs(b) <= limit && float(a) == float(b));
-    }
-
-    void Value(const jsonxx::Value& read, const jsonxx::Value& saved)
-    {
-        if (read.type() != saved.type()) {
-            Changed(read, saved);
-            return;
-        }
-        switch (read.type()) {
-        case jsonxx::Type::Number:
-            if (!SameNumber(read.get<jsonxx::Number>(), saved.get<jsonxx::Number>())) Changed(read, saved);
-            return;
-        case jsonxx::Type::String:
-            if (read.get<jsonxx::String>() != saved.get<jsonxx::String>()) Changed(read, saved);
-            return;
-        case jsonxx::Type::Boolean:
-            if (read.get<jsonxx::Boolean>() != saved.get<jsonxx::Boolean>()) Changed(read, saved);
-            return;
-        case jsonxx::Type::Object:
-            Object(read.get<jsonxx::Object>(), saved.get<jsonxx::Object>());
-            return;
-        case jsonxx::Type::Array:
-            List(read.get<jsonxx::Array>(), saved.get<jsonxx::Array>());
-            return;
-        default:
-            return;
-        }
-    }
-
-    // What an entry is matched by: its name, its time as a track reads it.
-    static std::string_view NameOf(const jsonxx::Value& entry)
-    {
-        if (!entry.is<jsonxx::Object>()) return {};
-        const jsonxx::Value* name = DataMember(entry.get<jsonxx::Object>(), "name");
-        return name && name->is<jsonxx::String>() ? std::string_view(name->get<jsonxx::String>()) : std::string_view();
-    }
-    static int32_t TimeOf(const jsonxx::Value& entry)
-    {
-        if (!entry.is<jsonxx::Object>()) return 0;
-        const jsonxx::Value* time = DataMember(entry.get<jsonxx::Object>(), "time");
-        return time && time->is<jsonxx::Number>() ? jsonxx::ToInt(time->get<jsonxx::Number>()) : 0;
-    }
-
-    void List(const jsonxx::Array& read, const jsonxx::Array& saved)
-    {
-        const Matched matched = ListOf();
-        const jsonxx::Array::container& entries = saved.values();
-        // The saved entry each read entry is compared with: the next one in
-        // order when it matches, else one found by what matches them. An
-        // entry of the save is matched once.
-        std::vector<bool> taken;
-        const auto match = [&](const jsonxx::Value& entry, size_t next) -> const jsonxx::Value* {
-            const auto same = [&](const jsonxx::Value& other) {
-                switch (matched) {
-                case Matched::ByName:
-                    return entry.is<jsonxx::Object>() == other.is<jsonxx::Object>() && NameOf(entry) == NameOf(other);
-                case Matched::ByTime:
-                    return entry.is<jsonxx::Object>() == other.is<jsonxx::Object>() && TimeOf(entry) == TimeOf(other);
-                case Matched::AsSet:
-                    return entry.is<jsonxx::String>() && other.is<jsonxx::String>() &&
-                           entry.get<jsonxx::String>() == other.get<jsonxx::String>();
-                case Matched::InOrder:
-                    break;
-                }
-                return true;
-            };
-            if (next < entries.size() && (taken.empty() || !taken[next]) && same(entries[next])) {
-                if (!taken.empty()) taken[next] = true;
-                return &entries[next];
-            }
-            if (matched == Matched::InOrder) return nullptr;
-            // Out of order: the first of the save's entries that matches and
-            // is not taken. A set's names may stand once for many.
-            if (taken.empty()) {
-                taken.assign(entries.size(), false);
-                for (size_t i = 0; i < next && i < entries.size(); i++) taken[i] = true;
-            }
-            for (size_t i = 0; i < entries.size(); i++) {
-                if ((taken[i] && matched != Matched::AsSet) || !same(entries[i])) continue;
-                taken[i] = true;
-                return &entries[i];
-            }
-            return nullptr;
-        };
-        size_t next = 0;
-        for (size_t i = 0; i < read.size(); i++) {
-            const jsonxx::Value& entry = read.values()[i];
-            bool dropped = false;
-            if (Named(entry, &dropped)) {
-                if (!dropped) next++;
-                continue;
-            }
-            steps.push_back({nullptr, i});
-            if (const jsonxx::Value* with = match(entry, next)) {
-                Value(entry, *with);
-                next = size_t(with - entries.data()) + 1;
-            } else {
-                LeftOut(entry);
-            }
-            steps.pop_back();
-        }
+        LOG_LOAD_DROPPED("%s: %s (%s) is not read; a save would leave it out", place.c_str(), path.c_str(),
+                         DataKind(value).c_str());
     }
 };
 
 }  // namespace
 
-void DataReportUnsaved(const jsonxx::Object& read, const jsonxx::Object& saved, const DataNamedScope& named,
-                       const std::string& place)
+void DataTake(const jsonxx::Value& member)
 {
-    Unsaved walk(named, place);
-    walk.Object(read, saved);
+    if (!gNamedScope || member.taken()) return;
+    member.take();
+    gNamedScope->taken++;
+}
+
+void DataTakeAll(const jsonxx::Value& value)
+{
+    if (!gNamedScope) return;
+    DataTake(value);
+    if (value.is<jsonxx::Object>())
+        for (const auto& member : value.get<jsonxx::Object>().members()) DataTakeAll(member.second);
+    else if (value.is<jsonxx::Array>())
+        for (const jsonxx::Value& entry : value.get<jsonxx::Array>().values()) DataTakeAll(entry);
+}
+
+void DataReportUnread(const jsonxx::Object& read, size_t values, const DataNamedScope& named,
+                      const std::string& place)
+{
+    // Most often everything was taken: then there is nothing to look for.
+    if (named.taken >= values) return;
+    Unread walk(named, place);
+    walk.Members(read);
     walk.Finish();
 }

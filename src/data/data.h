@@ -171,10 +171,12 @@ void DataNoteLoadDropped();
 unsigned DataLoadDroppedCount();
 #define LOG_LOAD_DROPPED(...) (DataNoteLoadDropped(), LOG_ERROR(__VA_ARGS__))
 
-// While one lives, a load notes each member of the document that one of its
-// lines names (DataNoteNamed): the helpers below note theirs, a part's own
-// checks theirs. DataReportUnsaved then leaves those to the line that named
-// them. The document must outlive the scope; scopes nest.
+// While one lives, a load marks each member of the document it takes
+// (DataTake: DataMember and the helpers below take what they read) and notes
+// each member one of its lines names (DataNoteNamed: the helpers below note
+// theirs, a part's own checks theirs). DataReportUnread then names what
+// nothing took, and leaves what a line named to that line. The document must
+// outlive the scope; scopes nest.
 class DataNamedScope {
 public:
     DataNamedScope();
@@ -183,8 +185,10 @@ public:
     DataNamedScope& operator=(const DataNamedScope&) = delete;
 
     // Each member noted, true for an entry its list drops (the save's list
-    // lacks it, and the entries after it move up by one).
+    // lacks it).
     std::unordered_map<const void*, bool> named;
+    // How many members and entries were taken.
+    size_t taken = 0;
 
 private:
     DataNamedScope* previous;
@@ -192,27 +196,29 @@ private:
 void DataNoteNamed(const jsonxx::Value& member, bool dropped = false);
 void DataNoteNamed(const jsonxx::Object& member, bool dropped = false);
 void DataNoteNamed(const jsonxx::Array& member, bool dropped = false);
+// Marks a member or entry as taken by the load.
+void DataTake(const jsonxx::Value& member);
+// The same for the value and everything in it: what the engine keeps as read.
+void DataTakeAll(const jsonxx::Value& value);
 
-// Names every member of the document as read that a save of the project just
-// loaded (`saved`) would not give back as it was read: one it leaves out, or
-// one it writes with another value, each in a counted line (LOG_LOAD_DROPPED)
-// with its way down from the top ("Parameters.map[2].valeus"), naming the
-// document (`place`). Set aside are the differences the format allows (see
-// docs/format.md): the order of keys, the form of numbers (a number the same
-// at a float's precision is the same), the "time" a save writes, the entries
-// of the lists of names (`map`, `parts`: matched by name; `keys`: by time;
-// the declared inputs and deployed names: as sets), and what a save adds.
-// What a line of the load named already (`named`) is not named again; the
+// Names, in counted lines (LOG_LOAD_DROPPED) with its way down from the top
+// ("Parameters.map[2].valeus"), every member or entry of the document (which
+// holds `values` of them at every depth) that the load did not take and no
+// line of it named: no part reads it, and a save would leave it out. The
 // first lines name one member each, one more names how many follow.
-void DataReportUnsaved(const jsonxx::Object& read, const jsonxx::Object& saved, const DataNamedScope& named,
-                       const std::string& place);
+void DataReportUnread(const jsonxx::Object& read, size_t values, const DataNamedScope& named,
+                      const std::string& place);
 // One counted line for the comments of a document read
 // (jsonxx::Object::parse_document) and one for the escapes it replaced,
 // with their places: no save writes them back.
 void DataReportTextAside(const jsonxx::DocumentRead& read, const std::string& place);
 
-// The member o[key], or null when the document leaves it out.
+// The member o[key], or null when the document leaves it out. A member found
+// is taken (DataTake).
 const jsonxx::Value* DataMember(const jsonxx::Object& o, const char* key);
+// The string o[key], or null when it is left out or no string (the caller
+// says what that means).
+const std::string* DataString(const jsonxx::Object& o, const char* key);
 // What a value of the document is, for a line: "a string (\"640\")", "a
 // boolean (true)", "null", "an array", "an object", "a number (1e+10)".
 std::string DataKind(const jsonxx::Value& value);

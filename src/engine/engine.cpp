@@ -178,6 +178,7 @@ void Engine::KeepUnknownParts(const jsonxx::Object& document, const char* name)
         LOG_ERROR("%s: \"%s\" is not a part of a project (%s), kept as it is", name, member.first.c_str(),
                   names.c_str());
         unknownParts.set(member.first, member.second);
+        DataTakeAll(member.second);
     }
 }
 
@@ -197,21 +198,16 @@ bool Engine::Load(const char* text, int size, bool active, const char* name)
     const unsigned droppedBefore = DataLoadDroppedCount();
     DataReportDuplicates(read, name);
     DataReportTextAside(read, name);
-    KeepUnknownParts(document, name);
     LoadingScope scope(this);
     {
-        // Whatever the next save would not write back as read is named, as
-        // what the parts dropped is, before anything (a frame, an edit)
-        // changes what the project holds.
+        // What no part reads, a save would leave out: it is named, as what
+        // the parts dropped is. The time a save writes anew is no loss.
         DataNamedScope named;
+        KeepUnknownParts(document, name);
+        if (const jsonxx::Value* time = DataMember(document, "time")) DataTake(*time);
         DataLoadAll(parts, document, name);
         measurements.Load(document);
-        // The times a save writes are set aside: the host's clock is not asked.
-        TimeControl* clock = sync.timeControl;
-        sync.timeControl = nullptr;
-        const jsonxx::Object saved = Document();
-        sync.timeControl = clock;
-        DataReportUnsaved(document, saved, named, name);
+        DataReportUnread(document, read.values, named, name);
     }
     loadDropped = DataLoadDroppedCount() - droppedBefore;
     // The layers deploy their textures again, under the names just loaded.

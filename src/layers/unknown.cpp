@@ -26,6 +26,7 @@ public:
     void Load(const jsonxx::Object& o) override
     {
         kept = o;
+        for (const auto& member : o.members()) DataTakeAll(member.second);
         readX = x;
         readY = y;
         readable = Readable(o, "px") && Readable(o, "py");

@@ -525,6 +525,7 @@ bool Animation::Load(const jsonxx::Object& o, const DataPlace& place)
                 LOG_LOAD_DROPPED("%s: %s, not an object; skipped", at.Text().c_str(), DataKind(entries[i]).c_str());
                 continue;
             }
+            DataTake(entries[i]);
             const jsonxx::Object& entry = entries[i].get<jsonxx::Object>();
             AnimationKey key;
             AnimationShape shape;

@@ -473,12 +473,13 @@ void Parameters::Load(const jsonxx::Object& o)
     std::unordered_map<std::string_view, const jsonxx::Object*> read;
     read.reserve(map->size());
     DataForEachObject(o, "map", place, [this, &place, &read](size_t i, const jsonxx::Object& entry) {
-        if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
+        const std::string* given = DataString(entry, "name");
+        if (!given || given->empty()) {
             DataNoteNamed(entry, true);
             LOG_LOAD_DROPPED("%s: entry %zu of \"map\" has no name, skipped", place.c_str(), i);
             return;
         }
-        const std::string& recordName = entry.get<jsonxx::String>("name");
+        const std::string& recordName = *given;
         // A record's own lines name its set when the set says where it is.
         const std::string named = where.empty() ? recordName : recordName + " of " + where;
         const auto [first, once] = read.try_emplace(recordName, &entry);

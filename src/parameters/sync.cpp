@@ -178,6 +178,8 @@ void Sync::Load(const jsonxx::Object& object)
     // The time is written every save and read only when saveTime asks for it.
     int32_t seek = pendingSeek;
     if (saveTime && DataRead(sync, "time", name, seek)) pendingSeek = seek;
+    // Read or not, a save writes it anew: no loss.
+    DataMember(sync, "time");
 
     // A part without a name would come back as "" with every later save:
     // the form refuses such a name, and so does the loader. A name twice
@@ -185,12 +187,13 @@ void Sync::Load(const jsonxx::Object& object)
     // that is said.
     std::map<std::string, const jsonxx::Object*> names;
     DataForEachObject(sync, "parts", name, [this, &names](size_t i, const jsonxx::Object& entry) {
-        if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
+        const std::string* given = DataString(entry, "name");
+        if (!given || given->empty()) {
             DataNoteNamed(entry, true);
             LOG_LOAD_DROPPED("Sync: entry %zu of \"parts\" has no name, skipped", i);
             return;
         }
-        const std::string& partName = entry.get<jsonxx::String>("name");
+        const std::string& partName = *given;
         const jsonxx::Object*& earlier = names[partName];
         if (earlier) {
             DataNoteNamed(*earlier, true);

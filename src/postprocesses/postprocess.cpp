@@ -619,8 +619,9 @@ void PostProcess::Render()
 // A finite number under key, else fallback.
 static double FiniteNumber(const jsonxx::Object& o, const char* key, double fallback)
 {
-    if (!o.has<jsonxx::Number>(key)) return fallback;
-    const double v = o.get<jsonxx::Number>(key);
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member || !member->is<jsonxx::Number>()) return fallback;
+    const double v = member->get<jsonxx::Number>();
     return std::isfinite(v) ? v : fallback;
 }
 
@@ -684,8 +685,10 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
                 LOG_LOAD_DROPPED("graph %s: layer %zu is not an object, skipped", name.c_str(), i);
                 continue;
             }
+            DataTake(list->values()[i]);
             const jsonxx::Object& element = list->get<jsonxx::Object>(i);
-            const std::string type = element.has<jsonxx::String>("type") ? element.get<jsonxx::String>("type") : "";
+            const std::string* given = DataString(element, "type");
+            const std::string type = given ? *given : "";
             // A type this build lacks is kept as read; one box per type.
             const std::string at = StringFormat("graph %s, layer %zu", name.c_str(), i);
             const LayerDecl* decl = Layers().Find(type);
@@ -715,6 +718,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
                 LOG_LOAD_DROPPED("graph %s: link %zu is not an object, skipped", name.c_str(), i);
                 continue;
             }
+            DataTake(list->values()[i]);
             const jsonxx::Object& element = list->get<jsonxx::Object>(i);
             Layer* inLayer = madeAt(WholeIndex(element, "iL"));
             Layer* outLayer = madeAt(WholeIndex(element, "oL"));
@@ -792,6 +796,29 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
         LOG_LOAD_DROPPED("graph %s: \"select\" is %s, no position in \"layers\" (0..%d); none selected", name.c_str(),
                          DataKind(*select).c_str(), int(made.size()) - 1);
     }
+    // A layer skipped moves those after it up by one: links and a selection
+    // that name them by position are saved with their new positions.
+    if (layers.size() < made.size()) {
+        std::vector<size_t> moved;
+        for (size_t i = 0; i < read.size(); i++) {
+            if (superseded[i]) continue;
+            const jsonxx::Object& element = in.get<jsonxx::Array>("connects").get<jsonxx::Object>(readFrom[i]);
+            if (indices(read[i].in) == WholeIndex(element, "iL") && indices(read[i].out) == WholeIndex(element, "oL"))
+                continue;
+            DataNoteNamed(element);
+            moved.push_back(readFrom[i]);
+        }
+        const bool reselected = selected && IndexOf(layers, selected) != chosen;
+        if (reselected) DataNoteNamed(*select);
+        if (!moved.empty() || reselected)
+            LOG_LOAD_DROPPED("graph %s: %s%s%s name layers after a skipped one by position; a save writes their new "
+                             "positions",
+                             name.c_str(),
+                             moved.empty() ? ""
+                                           : StringFormat("entries %s of \"connects\"", StringIndexRanges(moved).c_str())
+                                                 .c_str(),
+                             !moved.empty() && reselected ? " and " : "", reselected ? "\"select\"" : "");
+    }
     BuildPipeLine();
     ownUnknown.Report();
     undrawnUnreported = true;
@@ -799,8 +826,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
 
 void PostProcess::Save(jsonxx::Object& out)
 {
-    // A load compares the document with what a save would write: no save.
-    if (!EngineLoading()) Log("PostProcess::Save");
+    Log("PostProcess::Save");
     window.Save(out, "");
     jsonxx::Array list;
     for (Layer* layer : layers) {
