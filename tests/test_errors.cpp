@@ -714,7 +714,7 @@ TEST_F(Errors, WhatALoadDropsOrReplacesIsNamedAndCounted)
 
 // A document of many members no part reads names the first ones one a line
 // and the rest in one more, with the last of them: the log stays readable.
-TEST_F(Errors, ManyMembersASaveWouldNotWriteBackTakeAFewLines)
+TEST_F(Errors, ManyMembersNoPartReadsTakeAFewLines)
 {
     std::string document = R"({"Parameters": {"map": [])";
     for (int i = 0; i < 30; i++) document += StringFormat(", \"x%02d\": %d", i, i);
@@ -727,8 +727,8 @@ TEST_F(Errors, ManyMembersASaveWouldNotWriteBackTakeAFewLines)
     EXPECT_EQ(LoadErrors(log), 21);
     EXPECT_EQ(CountLines(log, "project document: Parameters.x19 (a number (19)) is not read"), 1);
     EXPECT_EQ(CountLines(log, "Parameters.x20"), 0);
-    EXPECT_EQ(CountLines(log, "project document: and 10 more members a save would not write back as read, the last "
-                              "Parameters.x29"),
+    EXPECT_EQ(CountLines(log, "project document: and 10 more members no part reads, which a save would leave out, "
+                              "the last Parameters.x29"),
               1);
 }
 

@@ -11,8 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <unistd.h>
 #include <engine.h>
 #include <imgui_internal.h>
@@ -1091,30 +1089,40 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// True when `index` is among the positions a line gives after a word of
+// a list: "layer 2", "entries 0, 2", "entries 0-2".
+bool Positioned(const std::string& line, long index)
+{
+    for (const char* word : {"entry ", "entries ", "layer ", "link ", "key ", "camera ", "graph ", "part ", "target "}) {
+        for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+            const char* p = line.c_str() + at + strlen(word);
+            while (isdigit(static_cast<unsigned char>(*p))) {
+                char* stop = nullptr;
+                const long first = strtol(p, &stop, 10);
+                long last = first;
+                if (*stop == '-' && isdigit(static_cast<unsigned char>(stop[1]))) last = strtol(stop + 1, &stop, 10);
+                if (index >= first && index <= last) return true;
+                p = stop;
+                if (strncmp(p, ", ", 2) != 0) break;
+                p += 2;
+            }
+        }
+    }
+    return false;
+}
+
 // A line of the load names the difference: its way down, its key (an
 // entry's: its list's) in quotes or as the line's subject, its position in
 // the words of its list, or its name in quotes.
 bool Named(const Difference& difference, const std::vector<std::string>& lines)
 {
-    static const std::regex positions("(entry|entries|layer|link|key|camera|graph|part|render target) "
-                                      "((?:[0-9]+(?:-[0-9]+)?(?:, )?)+)");
     for (const std::string& line : lines) {
         if (line.find(difference.path) != std::string::npos) return true;
         if (!difference.key.empty() && (line.find("\"" + difference.key + "\"") != std::string::npos ||
                                         line.find(": " + difference.key + " ") != std::string::npos))
             return true;
         if (!difference.name.empty() && line.find("\"" + difference.name + "\"") != std::string::npos) return true;
-        if (difference.index < 0) continue;
-        for (std::sregex_iterator it(line.begin(), line.end(), positions), end; it != end; ++it) {
-            std::stringstream list((*it)[2].str());
-            std::string item;
-            while (std::getline(list, item, ',')) {
-                long first = 0, last = 0;
-                const int read = sscanf(item.c_str(), "%ld-%ld", &first, &last);
-                if (read >= 1 && difference.index >= first && difference.index <= (read == 2 ? last : first))
-                    return true;
-            }
-        }
+        if (difference.index >= 0 && Positioned(line, difference.index)) return true;
     }
     return false;
 }
