@@ -690,7 +690,8 @@ TEST_F(Errors, WhatALoadDropsOrReplacesIsNamedAndCounted)
          {"Sync: \"open\" of \"gui\" is 2, not 0 or 1; kept open, which a save writes as 1"},
          [] { EXPECT_TRUE(gEngine->sync.window.open); }},
         {"a comment and an escape the reader replaces",
-         "{\"Sync\": {\"sync\": {\"bpm\": 120}}, // x\n \"Parameters\": {\"map\": [{\"name\": \"a\\uZZZZ\", \"values\": [1]}]}}",
+         "{\"Sync\": {\"sync\": {\"bpm\": 120}}, // x\n \"Parameters\": {\"map\": [{\"name\": \"a\\uZZZZ\", "
+         "\"values\": [1]}]}}",
          {"project document: a comment (at line 1, column 34) is text no save writes back",
           "project document: the escape \"\\uZZZZ\" at line 2, column 36 in Parameters.map[0].name is no code point: a "
           "save writes what was read in its place"},

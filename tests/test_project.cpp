@@ -1017,7 +1017,8 @@ private:
                                         ? longest[i + 1][j + 1] + 1
                                         : std::max(longest[i + 1][j], longest[i][j + 1]);
             for (size_t i = 0, j = 0; i < n;) {
-                if (j < m && Same(read.values()[i], saved.values()[j], key) && longest[i][j] == longest[i + 1][j + 1] + 1) {
+                if (j < m && Same(read.values()[i], saved.values()[j], key) &&
+                    longest[i][j] == longest[i + 1][j + 1] + 1) {
                     i++, j++;
                 } else if (j < m && longest[i][j + 1] >= longest[i + 1][j]) {
                     j++;
@@ -1047,7 +1048,8 @@ void TextAside(const std::string& text, std::vector<Difference>& found)
         code = 0;
         for (size_t k = at; k < at + 4; k++) {
             if (!isxdigit(static_cast<unsigned char>(text[k]))) return false;
-            code = code * 16 + (isdigit(static_cast<unsigned char>(text[k])) ? text[k] - '0' : (text[k] | 32) - 'a' + 10);
+            code =
+                code * 16 + (isdigit(static_cast<unsigned char>(text[k])) ? text[k] - '0' : (text[k] | 32) - 'a' + 10);
         }
         return true;
     };
@@ -1093,7 +1095,8 @@ std::string Joined(const std::vector<std::string>& lines)
 // a list: "layer 2", "entries 0, 2", "entries 0-2".
 bool Positioned(const std::string& line, long index)
 {
-    for (const char* word : {"entry ", "entries ", "layer ", "link ", "key ", "camera ", "graph ", "part ", "target "}) {
+    for (const char* word :
+         {"entry ", "entries ", "layer ", "link ", "key ", "camera ", "graph ", "part ", "target "}) {
         for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
             const char* p = line.c_str() + at + strlen(word);
             while (isdigit(static_cast<unsigned char>(*p))) {
@@ -1257,8 +1260,9 @@ jsonxx::Value Changed(const jsonxx::Value& value, const Way& way, size_t at, Cha
 // test stays short under the sanitizers.
 std::vector<std::pair<std::string, std::string>> SampleChanged(const std::string& sample)
 {
-    const char* const kinds[] = {"deleted", "misspelt or given twice", "of another type",
-                                 "with an unknown sibling", "with a comment", "with a replaced escape"};
+    const char* const kinds[] = {"deleted",         "misspelt or given twice",
+                                 "of another type", "with an unknown sibling",
+                                 "with a comment",  "with a replaced escape"};
     const jsonxx::Value document{Parse(sample)};
     std::vector<Way> ways;
     Way way;
@@ -1352,8 +1356,7 @@ TEST_F(Project, WhatAStartDoesWithADocumentAndWhatTheFirstSaveKeeps)
         {"a part's filter without its list", R"({"Parameters": {"filter": "glo"}})", "", Kept::Nothing},
         {"a window's flag a save writes otherwise", R"({"Sync": {"gui": {"open": 2}}})",
          "Sync: \"open\" of \"gui\" is 2, not 0 or 1; kept open, which a save writes as 1", Kept::PartlyRead},
-        {"declared inputs neither sent nor bound", R"({"Inputs": {"values": ["beat", "pointer"]}})", "",
-         Kept::Nothing},
+        {"declared inputs neither sent nor bound", R"({"Inputs": {"values": ["beat", "pointer"]}})", "", Kept::Nothing},
         {"empty", "", "demo.json is empty (0 bytes): the project starts empty", Kept::Nothing},
         {"only white space", " \n\t\r\n", "demo.json is empty (5 bytes of white space): the project starts empty",
          Kept::Nothing},

@@ -441,7 +441,7 @@ void Cameras::Load(const jsonxx::Object& o)
     if (selected != cameras.end()) return;
     DataNoteNamed(*DataMember(o, "select"));
     LOG_LOAD_DROPPED("Cameras: \"select\" names \"%s\", which is no camera of the project; none selected",
-                         select.c_str());
+                     select.c_str());
 }
 
 void Cameras::Save(jsonxx::Object& o)

@@ -646,8 +646,7 @@ void DataTakeAll(const jsonxx::Value& value)
         for (const jsonxx::Value& entry : value.get<jsonxx::Array>().values()) DataTakeAll(entry);
 }
 
-void DataReportUnread(const jsonxx::Object& read, size_t values, const DataNamedScope& named,
-                      const std::string& place)
+void DataReportUnread(const jsonxx::Object& read, size_t values, const DataNamedScope& named, const std::string& place)
 {
     // Most often everything was taken: then there is nothing to look for.
     if (named.taken >= values) return;

@@ -206,8 +206,7 @@ void DataTakeAll(const jsonxx::Value& value);
 // holds `values` of them at every depth) that the load did not take and no
 // line of it named: no part reads it, and a save would leave it out. The
 // first lines name one member each, one more names how many follow.
-void DataReportUnread(const jsonxx::Object& read, size_t values, const DataNamedScope& named,
-                      const std::string& place);
+void DataReportUnread(const jsonxx::Object& read, size_t values, const DataNamedScope& named, const std::string& place);
 // One counted line for the comments of a document read
 // (jsonxx::Object::parse_document) and one for the escapes it replaced,
 // with their places: no save writes them back.

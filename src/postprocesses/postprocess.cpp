@@ -766,9 +766,10 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
         if (superseded[i]) {
             DataNoteLoadDropped();
             DataNoteNamed(in.get<jsonxx::Array>("connects").values()[readFrom[i]], true);
-            LogDropped(read[i],
-                       StringFormat("a later link feeds the same input (link %zu of \"connects\")", readFrom[i]).c_str(),
-                       indices);
+            LogDropped(
+                read[i],
+                StringFormat("a later link feeds the same input (link %zu of \"connects\")", readFrom[i]).c_str(),
+                indices);
             continue;
         }
         connects.push_back(read[i]);
@@ -814,9 +815,9 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             LOG_LOAD_DROPPED("graph %s: %s%s%s name layers after a skipped one by position; a save writes their new "
                              "positions",
                              name.c_str(),
-                             moved.empty() ? ""
-                                           : StringFormat("entries %s of \"connects\"", StringIndexRanges(moved).c_str())
-                                                 .c_str(),
+                             moved.empty()
+                                 ? ""
+                                 : StringFormat("entries %s of \"connects\"", StringIndexRanges(moved).c_str()).c_str(),
                              !moved.empty() && reselected ? " and " : "", reselected ? "\"select\"" : "");
     }
     BuildPipeLine();
