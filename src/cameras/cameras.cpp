@@ -408,14 +408,14 @@ void Cameras::Load(const jsonxx::Object& o)
     DataForEachObject(o, "map", part, [this, &read](size_t i, const jsonxx::Object& element) {
         const std::string* given = DataString(element, "name");
         if (!given) {
-            DataNoteNamed(element, true);
+            DataNoteNamed(element);
             LOG_LOAD_DROPPED("Cameras: entry %zu of \"map\" has no name, skipped", i);
             return;
         }
         const std::string& cameraName = *given;
         const jsonxx::Object*& earlier = read[cameraName];
         if (earlier) {
-            DataNoteNamed(*earlier, true);
+            DataNoteNamed(*earlier);
             LOG_LOAD_DROPPED("Cameras: camera %zu is named \"%s\" as an earlier one is, and replaces it", i,
                              cameraName.c_str());
         }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <string_view>
 
 #include "data/widgets.h"
 #include "log/log.h"
@@ -422,7 +421,7 @@ void DataForEachString(const jsonxx::Array& list, const char* key, const DataPla
             continue;
         }
         skipped.push_back(i);
-        DataNoteNamed(entry, true);
+        DataNoteNamed(entry);
         StringAppendListed(kinds, DataKind(entry));
     }
     if (skipped.empty()) return;
@@ -448,7 +447,7 @@ void DataForEachObject(const jsonxx::Object& o, const std::string& key, const st
             each(i, entry.get<jsonxx::Object>());
             continue;
         }
-        DataNoteNamed(entry, true);
+        DataNoteNamed(entry);
         LOG_LOAD_DROPPED("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());
     }
 }
@@ -469,26 +468,24 @@ DataNamedScope::~DataNamedScope()
     gNamedScope = previous;
 }
 
-static void NoteNamed(const void* member, bool dropped)
+static void NoteNamed(const void* member)
 {
-    if (!gNamedScope) return;
-    bool& noted = gNamedScope->named[member];
-    noted = noted || dropped;
+    if (gNamedScope) gNamedScope->named.insert(member);
 }
 
-void DataNoteNamed(const jsonxx::Value& member, bool dropped)
+void DataNoteNamed(const jsonxx::Value& member)
 {
-    NoteNamed(&member, dropped);
+    NoteNamed(&member);
 }
 
-void DataNoteNamed(const jsonxx::Object& member, bool dropped)
+void DataNoteNamed(const jsonxx::Object& member)
 {
-    NoteNamed(&member, dropped);
+    NoteNamed(&member);
 }
 
-void DataNoteNamed(const jsonxx::Array& member, bool dropped)
+void DataNoteNamed(const jsonxx::Array& member)
 {
-    NoteNamed(&member, dropped);
+    NoteNamed(&member);
 }
 
 // "line 3, column 5", with " in <in>" when that is not the top.
@@ -548,12 +545,11 @@ public:
 
     void Value(const jsonxx::Value& value)
     {
-        if (!named.empty()) {
-            auto found = named.find(&value);
-            if (found == named.end() && value.is<jsonxx::Object>()) found = named.find(&value.get<jsonxx::Object>());
-            if (found == named.end() && value.is<jsonxx::Array>()) found = named.find(&value.get<jsonxx::Array>());
-            if (found != named.end()) return;
-        }
+        // What a line named is that line's.
+        if (!named.empty() && (named.count(&value) ||
+                               (value.is<jsonxx::Object>() && named.count(&value.get<jsonxx::Object>())) ||
+                               (value.is<jsonxx::Array>() && named.count(&value.get<jsonxx::Array>()))))
+            return;
         if (!value.taken()) {
             Report(value);
             return;
@@ -595,7 +591,7 @@ private:
         size_t index;
     };
 
-    const std::unordered_map<const void*, bool>& named;
+    const std::unordered_set<const void*>& named;
     const std::string& place;
     std::vector<Step> steps;
     size_t count = 0;

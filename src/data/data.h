@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "jsonxx.h"
@@ -184,18 +184,17 @@ public:
     DataNamedScope(const DataNamedScope&) = delete;
     DataNamedScope& operator=(const DataNamedScope&) = delete;
 
-    // Each member noted, true for an entry its list drops (the save's list
-    // lacks it).
-    std::unordered_map<const void*, bool> named;
+    // Each member noted (a value, or the object or array it holds).
+    std::unordered_set<const void*> named;
     // How many members and entries were taken.
     size_t taken = 0;
 
 private:
     DataNamedScope* previous;
 };
-void DataNoteNamed(const jsonxx::Value& member, bool dropped = false);
-void DataNoteNamed(const jsonxx::Object& member, bool dropped = false);
-void DataNoteNamed(const jsonxx::Array& member, bool dropped = false);
+void DataNoteNamed(const jsonxx::Value& member);
+void DataNoteNamed(const jsonxx::Object& member);
+void DataNoteNamed(const jsonxx::Array& member);
 // Marks a member or entry as taken by the load.
 void DataTake(const jsonxx::Value& member);
 // The same for the value and everything in it: what the engine keeps as read.

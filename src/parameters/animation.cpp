@@ -521,7 +521,7 @@ bool Animation::Load(const jsonxx::Object& o, const DataPlace& place)
             // Each key's place is only written out for a line.
             const DataPlace at(&place, "key", i);
             if (!entries[i].is<jsonxx::Object>()) {
-                DataNoteNamed(entries[i], true);
+                DataNoteNamed(entries[i]);
                 LOG_LOAD_DROPPED("%s: %s, not an object; skipped", at.Text().c_str(), DataKind(entries[i]).c_str());
                 continue;
             }

@@ -475,7 +475,7 @@ void Parameters::Load(const jsonxx::Object& o)
     DataForEachObject(o, "map", place, [this, &place, &read](size_t i, const jsonxx::Object& entry) {
         const std::string* given = DataString(entry, "name");
         if (!given || given->empty()) {
-            DataNoteNamed(entry, true);
+            DataNoteNamed(entry);
             LOG_LOAD_DROPPED("%s: entry %zu of \"map\" has no name, skipped", place.c_str(), i);
             return;
         }
@@ -484,7 +484,7 @@ void Parameters::Load(const jsonxx::Object& o)
         const std::string named = where.empty() ? recordName : recordName + " of " + where;
         const auto [first, once] = read.try_emplace(recordName, &entry);
         if (!once) {
-            DataNoteNamed(*first->second, true);
+            DataNoteNamed(*first->second);
             first->second = &entry;
             LOG_LOAD_DROPPED("%s: entry %zu of \"map\" is named \"%s\" as an earlier one is; its members go over "
                              "that one's, and the two are saved as one",

@@ -189,14 +189,14 @@ void Sync::Load(const jsonxx::Object& object)
     DataForEachObject(sync, "parts", name, [this, &names](size_t i, const jsonxx::Object& entry) {
         const std::string* given = DataString(entry, "name");
         if (!given || given->empty()) {
-            DataNoteNamed(entry, true);
+            DataNoteNamed(entry);
             LOG_LOAD_DROPPED("Sync: entry %zu of \"parts\" has no name, skipped", i);
             return;
         }
         const std::string& partName = *given;
         const jsonxx::Object*& earlier = names[partName];
         if (earlier) {
-            DataNoteNamed(*earlier, true);
+            DataNoteNamed(*earlier);
             LOG_LOAD_DROPPED("Sync: part %zu is named \"%s\" as an earlier one is, and replaces it", i,
                              partName.c_str());
         }

@@ -681,7 +681,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
         for (size_t i = 0; i < list->size(); i++) {
             made.push_back(nullptr);
             if (!list->has<jsonxx::Object>(i)) {
-                DataNoteNamed(list->values()[i], true);
+                DataNoteNamed(list->values()[i]);
                 LOG_LOAD_DROPPED("graph %s: layer %zu is not an object, skipped", name.c_str(), i);
                 continue;
             }
@@ -714,7 +714,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     if (const jsonxx::Array* list = DataArray(in, "connects", place, "the graph has no links")) {
         for (size_t i = 0; i < list->size(); i++) {
             if (!list->has<jsonxx::Object>(i)) {
-                DataNoteNamed(list->values()[i], true);
+                DataNoteNamed(list->values()[i]);
                 LOG_LOAD_DROPPED("graph %s: link %zu is not an object, skipped", name.c_str(), i);
                 continue;
             }
@@ -723,7 +723,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             Layer* inLayer = madeAt(WholeIndex(element, "iL"));
             Layer* outLayer = madeAt(WholeIndex(element, "oL"));
             if (!inLayer || !outLayer) {
-                DataNoteNamed(element, true);
+                DataNoteNamed(element);
                 LOG_LOAD_DROPPED("graph %s: link %zu dropped, its \"%s\" is no position in \"layers\" (0..%d)",
                                  name.c_str(), i, outLayer ? "iL" : "oL", int(made.size()) - 1);
                 continue;
@@ -765,7 +765,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     for (size_t i = 0; i < read.size(); i++) {
         if (superseded[i]) {
             DataNoteLoadDropped();
-            DataNoteNamed(in.get<jsonxx::Array>("connects").values()[readFrom[i]], true);
+            DataNoteNamed(in.get<jsonxx::Array>("connects").values()[readFrom[i]]);
             LogDropped(
                 read[i],
                 StringFormat("a later link feeds the same input (link %zu of \"connects\")", readFrom[i]).c_str(),

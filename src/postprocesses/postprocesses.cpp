@@ -112,7 +112,7 @@ void PostProcesses::Load(const jsonxx::Object& object)
         // the earlier one is lost with the next save: that is said.
         const jsonxx::Object*& earlier = read[name];
         if (earlier) {
-            DataNoteNamed(*earlier, true);
+            DataNoteNamed(*earlier);
             LOG_LOAD_DROPPED("%s: graph %zu is named \"%s\" as an earlier one is, and replaces it", GetName().c_str(),
                              i, name.c_str());
         }
