@@ -546,9 +546,9 @@ public:
     void Value(const jsonxx::Value& value)
     {
         // What a line named is that line's.
-        if (!named.empty() && (named.count(&value) ||
-                               (value.is<jsonxx::Object>() && named.count(&value.get<jsonxx::Object>())) ||
-                               (value.is<jsonxx::Array>() && named.count(&value.get<jsonxx::Array>()))))
+        if (!named.empty() &&
+            (named.count(&value) || (value.is<jsonxx::Object>() && named.count(&value.get<jsonxx::Object>())) ||
+             (value.is<jsonxx::Array>() && named.count(&value.get<jsonxx::Array>()))))
             return;
         if (!value.taken()) {
             Report(value);
