@@ -31,8 +31,10 @@
  *      not parse (or cannot be read) is kept whole as
  *      "history/demo_unreadable_<stamp>.json" before the first save writes
  *      over it, with a line naming the copy; without that copy the save is
- *      refused with a box. One whose load dropped or replaced anything (each
- *      named in a line) is kept so too, as
+ *      refused with a box. One whose load dropped or replaced anything, or
+ *      that holds anything else the next save would not write back as read
+ *      (a member no part reads, a comment, an escape that is no code point;
+ *      each named in a line with its place), is kept so too, as
  *      "history/demo_partly_read_<stamp>.json". A file a save would write over
  *      that is not what this run last read or wrote there (another program
  *      rewrote demo.json, say) is kept first as

@@ -15,6 +15,7 @@
 #include <engine.h>
 #include "engine/engine.h"
 #include "fbo/fbo.h"
+#include "log/strings.h"
 #include "gl_fixture.h"
 #include "platform/files.h"
 #include "postprocesses/postprocess.h"
@@ -651,6 +652,52 @@ TEST_F(Errors, WhatALoadDropsOrReplacesIsNamedAndCounted)
              EXPECT_FALSE(gEngine->measurements.gpuWindow.rect);
              EXPECT_EQ(gEngine->measurements.deployTextures->textures.count("a"), 1u);
          }},
+        {"members the engine does not know, at every depth",
+         R"({"Parameters": {"notes": 1, "map": [{"name": "glow", "values": [1], "valeus": [2],
+             "animation": {"kind": 4, "keys": [{"time": 0, "vlaue": [1]}]}}]},
+             "PostProcesses": {"map": [{"name": "g", "comment": "c", "layers": [{"type": "Noise", "enabled": false}]}]},
+             "Sync": {"sync": {"bpm": 120, "parts": [{"name": "intro", "colour": 1}]}}})",
+         {"project document: Parameters.notes (a number (1)) is not read; a save would leave it out",
+          "project document: Parameters.map[0].valeus (an array) is not read; a save would leave it out",
+          "project document: Parameters.map[0].animation.kind (a number (4)) is not read; a save would leave it out",
+          "project document: Parameters.map[0].animation.keys[0].vlaue (an array) is not read; a save would leave it "
+          "out",
+          "project document: PostProcesses.map[0].comment (a string (\"c\")) is not read; a save would leave it out",
+          "project document: PostProcesses.map[0].layers[0].enabled (a boolean (false)) is not read; a save would "
+          "leave it out",
+          "project document: Sync.sync.parts[0].colour (a number (1)) is not read; a save would leave it out"},
+         [&] {
+             EXPECT_EQ(record()->value[0], 1.0f);
+             EXPECT_TRUE(graph()->layers.at(0)->enable);
+         }},
+        {"a set's records under a key not read, beside its filter",
+         R"({"Parameters": {"maps": [{"name": "glow", "values": [1]}], "filter": "glo"}})",
+         {"project document: Parameters.maps (an array) is not read; a save would leave it out"},
+         [] {
+             EXPECT_TRUE(gEngine->parameters.records.empty());
+             EXPECT_EQ(gEngine->parameters.filter, "glo");
+         }},
+        {"declared inputs neither sent nor bound",
+         R"({"Inputs": {"values": ["pointer", "beat"]}})",
+         {},
+         [] {
+             const jsonxx::Object document = gEngine->Document();
+             const jsonxx::Array& saved = document.get<jsonxx::Object>("Inputs").get<jsonxx::Array>("values");
+             ASSERT_EQ(saved.size(), 2u);
+             EXPECT_EQ(saved.get<jsonxx::String>(0), "beat");
+             EXPECT_EQ(saved.get<jsonxx::String>(1), "pointer");
+         }},
+        {"a window flag a save writes as 1",
+         R"({"Sync": {"gui": {"open": 2}}})",
+         {"Sync: \"open\" of \"gui\" is 2, not 0 or 1; kept open, which a save writes as 1"},
+         [] { EXPECT_TRUE(gEngine->sync.window.open); }},
+        {"a comment and an escape the reader replaces",
+         "{\"Sync\": {\"sync\": {\"bpm\": 120}}, // x\n \"Parameters\": {\"map\": [{\"name\": \"a\\uZZZZ\", "
+         "\"values\": [1]}]}}",
+         {"project document: a comment (at line 1, column 34) is text no save writes back",
+          "project document: the escape \"\\uZZZZ\" at line 2, column 36 in Parameters.map[0].name is no code point: a "
+          "save writes what was read in its place"},
+         [] { EXPECT_EQ(gEngine->parameters.records.count("a"), 1u); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -666,6 +713,26 @@ TEST_F(Errors, WhatALoadDropsOrReplacesIsNamedAndCounted)
         EXPECT_EQ(DataLoadDroppedCount() - dropped, c.lines.size());
         c.holds();
     }
+}
+
+// A document of many members no part reads names the first ones one a line
+// and the rest in one more, with the last of them: the log stays readable.
+TEST_F(Errors, ManyMembersNoPartReadsTakeAFewLines)
+{
+    std::string document = R"({"Parameters": {"map": [])";
+    for (int i = 0; i < 30; i++) document += StringFormat(", \"x%02d\": %d", i, i);
+    document += "}}";
+    ASSERT_TRUE(enNew(64, 64));
+    LogCapture log;
+    const unsigned dropped = DataLoadDroppedCount();
+    enLoad(document.data(), int(document.size()), true, false);
+    EXPECT_EQ(DataLoadDroppedCount() - dropped, 21u);
+    EXPECT_EQ(LoadErrors(log), 21);
+    EXPECT_EQ(CountLines(log, "project document: Parameters.x19 (a number (19)) is not read"), 1);
+    EXPECT_EQ(CountLines(log, "Parameters.x20"), 0);
+    EXPECT_EQ(CountLines(log, "project document: and 10 more members no part reads, which a save would leave out, "
+                              "the last Parameters.x29"),
+              1);
 }
 
 // What the format lets a document leave out takes its default: no line, no

@@ -177,22 +177,30 @@ TEST_F(ParameterSets, SaveIsByteExactAndReadsBackTheSame)
     EXPECT_EQ(copy.filter, "t");
 }
 
-TEST_F(ParameterSets, ASetWithoutMapReadsNothing)
+// A set without its list keeps the records it has; the rest of the object
+// (its window, filter and view) is read, so a save writes it back.
+TEST_F(ParameterSets, ASetWithoutMapKeepsItsRecordsAndReadsTheRest)
 {
     Parameters set("layer");
+    set.AddFloat("kept", 0.5f);
     set.filter = "abc";
     set.window.open = true;
     set.keyFramer->viewWidth = 500;
     set.Load(Parse(R"({"filter": "x", "gui": {"open": 0}, "keyFramerWidth": 9})"));
-    EXPECT_EQ(set.filter, "abc");
-    EXPECT_TRUE(set.window.open);
-    EXPECT_EQ(set.keyFramer->viewWidth, 500.0f);
-
-    set.Load(Parse(R"({"map": [], "filter": "x", "gui": {"open": 0}, "keyFramerFrom": 100, "keyFramerWidth": 9})"));
+    EXPECT_EQ(set.records.size(), 1u);
+    EXPECT_EQ(set.records.at("kept")->value[0], 0.5f);
     EXPECT_EQ(set.filter, "x");
     EXPECT_FALSE(set.window.open);
-    EXPECT_EQ(set.keyFramer->viewFrom, 100.0f);
     EXPECT_EQ(set.keyFramer->viewWidth, 9.0f);
+
+    set.Load(Parse(R"({"map": [], "filter": "y", "gui": {"open": 1}, "keyFramerFrom": 100, "keyFramerWidth": 7})"));
+    EXPECT_EQ(set.filter, "y");
+    EXPECT_TRUE(set.window.open);
+    EXPECT_EQ(set.keyFramer->viewFrom, 100.0f);
+    EXPECT_EQ(set.keyFramer->viewWidth, 7.0f);
+    Object saved;
+    set.Save(saved);
+    EXPECT_EQ(saved.get<jsonxx::String>("filter"), "y");
 }
 
 TEST_F(ParameterSets, BrokenDocumentsAreBroughtIntoRange)

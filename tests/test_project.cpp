@@ -480,20 +480,22 @@ TEST_F(HostInputs, LoadedNamesAreUnusedUntilTheHostSetsThem)
     inputs().Load(Parse(R"({"values": ["b", "a"]})"));
     ASSERT_EQ(inputs().Names(), (std::vector<std::string>{"a", "b"}));
     EXPECT_FALSE(inputs().Find("a")->used);
-    EXPECT_TRUE(SavedNames().empty());
+    // What the document declares, the next save declares again.
+    EXPECT_EQ(SavedNames(), (std::vector<std::string>{"a", "b"}));
 
     enInput1("a", 0.5f);
     const Input* a = inputs().Find("a");
     EXPECT_EQ(std::vector<float>(a->values, a->values + 4), (std::vector<float>{0.5f, 0, 0, 0}));
     EXPECT_TRUE(a->used);
-    EXPECT_EQ(SavedNames(), std::vector<std::string>{"a"});
+    enInput1("sent", 1);
+    EXPECT_EQ(SavedNames(), (std::vector<std::string>{"a", "b", "sent"}));
 
     enInput4("c", 1, 2, 3, 4);
     enInput2("c", 1, 2);
     const Input* c = inputs().Find("c");
     EXPECT_EQ(std::vector<float>(c->values, c->values + 4), (std::vector<float>{1, 2, 0, 0}));
     enInput3(nullptr, 1, 2, 3);  // ignored
-    EXPECT_EQ(inputs().inputs.size(), 3u);
+    EXPECT_EQ(inputs().inputs.size(), 4u);
 }
 
 TEST_F(HostInputs, ReloadResetsListedEntriesOnly)
@@ -517,13 +519,17 @@ TEST_F(HostInputs, ClearNotUsedKeepsWhatTheHostSetAndBumpsTheGeneration)
     EXPECT_NE(inputs().Generation(), generation);
 }
 
-TEST_F(HostInputs, BoundNamesSurviveARunWithoutTheHost)
+TEST_F(HostInputs, DeclaredAndBoundNamesSurviveARunWithoutTheHost)
 {
     inputs().Load(Parse(R"({"values": ["beat", "other"]})"));
     EXPECT_NE(inputs().Bind("beat"), nullptr);
     EXPECT_EQ(inputs().Bind("missing"), nullptr);
     EXPECT_EQ(inputs().Find("missing"), nullptr);  // binding creates nothing
-    EXPECT_EQ(SavedNames(), std::vector<std::string>{"beat"});
+    EXPECT_EQ(SavedNames(), (std::vector<std::string>{"beat", "other"}));
+    // Clearing what the host did not send in this run is how a declaration
+    // goes.
+    inputs().ClearNotUsed();
+    EXPECT_TRUE(SavedNames().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -1031,6 +1037,433 @@ TEST_F(Project, ASaveOverAFolderWhereTheDocumentWasKeepsNothing)
 // load dropped or replaced anything, is kept whole under a name that says
 // which, once; a second save makes no second copy. A document read whole, or
 // an empty one, is not kept. A new way for a load to drop something is a new row.
+// ---------------------------------------------------------------------------
+// What a save would not write back
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A member of a document that a save does not give back as read, as this
+// test sees it: where it is, and what a line may name it by.
+struct Difference {
+    explicit Difference(std::string path, std::string key = "", long index = -1, std::string name = "")
+        : path(std::move(path)), key(std::move(key)), index(index), name(std::move(name))
+    {
+    }
+    std::string path;  // "Parameters.map[2].valeus"; "line 3, column 5" for text
+    std::string key;   // the last key; for an entry, its list's
+    long index;        // the last index, or -1
+    std::string name;  // the entry's name in a list of names
+};
+
+// The test's own reading of what docs/format.md lets a save write otherwise:
+// the order of keys, a number the same at a float's precision, the two
+// "time" members, entries of "map" and "parts" by name, keys by time, the
+// declared inputs and deployed names as sets, lists by position (entries a
+// load drops leave the others in order), members a save adds.
+class Differences {
+public:
+    std::vector<Difference> found;
+
+    void Members(const jsonxx::Object& read, const jsonxx::Object& saved, const std::string& path)
+    {
+        for (const auto& [key, value] : read.members()) {
+            const std::string at = path.empty() ? key : path + "." + key;
+            if (at == "time" || at == "Sync.sync.time") continue;
+            const auto there = saved.members().find(key);
+            if (there == saved.members().end()) found.emplace_back(at, key);
+            else Compare(value, there->second, at, key);
+        }
+    }
+
+private:
+    static bool SameNumber(double a, double b)
+    {
+        return a == b || (std::fabs(a) <= FLT_MAX && std::fabs(b) <= FLT_MAX && float(a) == float(b));
+    }
+
+    static bool Same(const jsonxx::Value& read, const jsonxx::Value& saved, const std::string& key)
+    {
+        Differences inside;
+        inside.Compare(read, saved, "x", key);
+        return inside.found.empty();
+    }
+
+    void Compare(const jsonxx::Value& read, const jsonxx::Value& saved, const std::string& path, const std::string& key)
+    {
+        const Difference here(path, key);
+        if (read.type() != saved.type()) {
+            found.push_back(here);
+        } else if (read.is<Number>()) {
+            if (!SameNumber(read.get<Number>(), saved.get<Number>())) found.push_back(here);
+        } else if (read.is<jsonxx::String>()) {
+            if (read.get<jsonxx::String>() != saved.get<jsonxx::String>()) found.push_back(here);
+        } else if (read.is<jsonxx::Boolean>()) {
+            if (read.get<jsonxx::Boolean>() != saved.get<jsonxx::Boolean>()) found.push_back(here);
+        } else if (read.is<Object>()) {
+            Members(read.get<Object>(), saved.get<Object>(), path);
+        } else if (read.is<Array>()) {
+            List(read.get<Array>(), saved.get<Array>(), path, key);
+        }
+    }
+
+    static std::string NameOf(const jsonxx::Value& entry)
+    {
+        if (!entry.is<Object>() || !entry.get<Object>().has<jsonxx::String>("name")) return "";
+        return entry.get<Object>().get<jsonxx::String>("name");
+    }
+
+    // A key's time as a track reads it: a whole number, 0 when it is none.
+    static long TimeOf(const jsonxx::Value& entry)
+    {
+        if (!entry.is<Object>() || !entry.get<Object>().has<Number>("time")) return 0;
+        const double time = entry.get<Object>().get<Number>("time");
+        return std::isnan(time) ? 0 : long(std::trunc(std::clamp(time, double(INT32_MIN), double(INT32_MAX))));
+    }
+
+    void List(const Array& read, const Array& saved, const std::string& path, const std::string& key)
+    {
+        const auto entry = [&](size_t i) {
+            return Difference(path + "[" + std::to_string(i) + "]", key, long(i), NameOf(read.values()[i]));
+        };
+        std::vector<bool> taken(saved.size(), false);
+        // The first entry of the save that `match` takes and is not taken yet.
+        const auto take = [&](const std::function<bool(const jsonxx::Value&)>& match) -> const jsonxx::Value* {
+            for (size_t j = 0; j < saved.size(); j++)
+                if (!taken[j] && match(saved.values()[j])) return taken[j] = true, &saved.values()[j];
+            return nullptr;
+        };
+        if (key == "map" || key == "parts") {
+            // The last entry of a name is the one kept.
+            for (size_t i = 0; i < read.size(); i++) {
+                const jsonxx::Value& at = read.values()[i];
+                bool later = false;
+                for (size_t k = i + 1; k < read.size() && !later; k++)
+                    later = read.values()[k].is<Object>() && NameOf(read.values()[k]) == NameOf(at);
+                const jsonxx::Value* with =
+                    at.is<Object>() && !later
+                        ? take([&](const jsonxx::Value& s) { return s.is<Object>() && NameOf(s) == NameOf(at); })
+                        : nullptr;
+                if (with) Compare(at, *with, entry(i).path, "");
+                else found.push_back(entry(i));
+            }
+        } else if (key == "keys") {
+            for (size_t i = 0; i < read.size(); i++) {
+                const jsonxx::Value& at = read.values()[i];
+                const jsonxx::Value* with =
+                    at.is<Object>() ? take([&](const jsonxx::Value& s) { return TimeOf(s) == TimeOf(at); }) : nullptr;
+                if (with) Compare(at, *with, entry(i).path, "");
+                else found.push_back(entry(i));
+            }
+        } else if (path == "Inputs.values" || path == "deployTextureList") {
+            for (size_t i = 0; i < read.size(); i++) {
+                bool there = false;
+                for (const jsonxx::Value& s : saved.values()) there = there || Same(read.values()[i], s, "");
+                if (!there || !read.values()[i].is<jsonxx::String>()) found.push_back(entry(i));
+            }
+        } else {
+            // By position: the longest run of entries the save gives back
+            // in order; each entry outside it is one difference.
+            const size_t n = read.size(), m = saved.size();
+            std::vector<std::vector<size_t>> longest(n + 1, std::vector<size_t>(m + 1, 0));
+            for (size_t i = n; i-- > 0;)
+                for (size_t j = m; j-- > 0;)
+                    longest[i][j] = Same(read.values()[i], saved.values()[j], key)
+                                        ? longest[i + 1][j + 1] + 1
+                                        : std::max(longest[i + 1][j], longest[i][j + 1]);
+            for (size_t i = 0, j = 0; i < n;) {
+                if (j < m && Same(read.values()[i], saved.values()[j], key) &&
+                    longest[i][j] == longest[i + 1][j + 1] + 1) {
+                    i++, j++;
+                } else if (j < m && longest[i][j + 1] >= longest[i + 1][j]) {
+                    j++;
+                } else {
+                    found.push_back(entry(i++));
+                }
+            }
+        }
+    }
+};
+
+// The comments of a text and the escapes in its strings that are not four
+// hex digits of a code point (a high surrogate directly followed by a low
+// one is one), each as "line L, column C" of where it starts.
+void TextAside(const std::string& text, std::vector<Difference>& found)
+{
+    size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const size_t origin = i;
+    const auto place = [&](size_t at) {
+        const size_t from = text.rfind('\n', at);
+        const size_t lineStart = from == std::string::npos || from < origin ? origin : from + 1;
+        const long line = 1 + long(std::count(text.begin() + long(origin), text.begin() + long(at), '\n'));
+        return StringFormat("line %ld, column %zu", line, at - lineStart + 1);
+    };
+    const auto hex4 = [&](size_t at, long& code) {
+        if (at + 4 > text.size()) return false;
+        code = 0;
+        for (size_t k = at; k < at + 4; k++) {
+            if (!isxdigit(static_cast<unsigned char>(text[k]))) return false;
+            code =
+                code * 16 + (isdigit(static_cast<unsigned char>(text[k])) ? text[k] - '0' : (text[k] | 32) - 'a' + 10);
+        }
+        return true;
+    };
+    char quote = 0;
+    for (; i < text.size(); i++) {
+        const char c = text[i];
+        if (!quote) {
+            if (c == '"' || c == '\'') quote = c;
+            else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+                found.emplace_back(place(i));
+                while (i < text.size() && text[i] != '\n' && text[i] != '\r') i++;
+            }
+        } else if (c == quote) {
+            quote = 0;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            if (text[i + 1] != 'u') {
+                i++;
+                continue;
+            }
+            long code = 0, low = 0;
+            const bool exact = hex4(i + 2, code);
+            size_t length = 6;
+            bool kept = exact && (code < 0xD800 || code > 0xDFFF);
+            if (exact && code >= 0xD800 && code <= 0xDBFF && text.compare(i + 6, 2, "\\u") == 0 && hex4(i + 8, low) &&
+                low >= 0xDC00 && low <= 0xDFFF) {
+                kept = true;
+                length = 12;
+            }
+            if (!kept) found.emplace_back(place(i));
+            i += std::min(length, text.size() - i) - 1;
+        }
+    }
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// True when `index` is among the positions a line gives after a word of
+// a list: "layer 2", "entries 0, 2", "entries 0-2".
+bool Positioned(const std::string& line, long index)
+{
+    for (const char* word :
+         {"entry ", "entries ", "layer ", "link ", "key ", "camera ", "graph ", "part ", "target "}) {
+        for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+            const char* p = line.c_str() + at + strlen(word);
+            while (isdigit(static_cast<unsigned char>(*p))) {
+                char* stop = nullptr;
+                const long first = strtol(p, &stop, 10);
+                long last = first;
+                if (*stop == '-' && isdigit(static_cast<unsigned char>(stop[1]))) last = strtol(stop + 1, &stop, 10);
+                if (index >= first && index <= last) return true;
+                p = stop;
+                if (strncmp(p, ", ", 2) != 0) break;
+                p += 2;
+            }
+        }
+    }
+    return false;
+}
+
+// A line of the load names the difference: its way down, its key (an
+// entry's: its list's) in quotes or as the line's subject, its position in
+// the words of its list, or its name in quotes.
+bool Named(const Difference& difference, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        if (line.find(difference.path) != std::string::npos) return true;
+        if (!difference.key.empty() && (line.find("\"" + difference.key + "\"") != std::string::npos ||
+                                        line.find(": " + difference.key + " ") != std::string::npos))
+            return true;
+        if (!difference.name.empty() && line.find("\"" + difference.name + "\"") != std::string::npos) return true;
+        if (difference.index >= 0 && Positioned(line, difference.index)) return true;
+    }
+    return false;
+}
+
+// A value of another type: a number as text, text as a number, a list as
+// an object and so on.
+jsonxx::Value Retyped(const jsonxx::Value& value)
+{
+    if (value.is<Number>()) return jsonxx::Value(StringFormat("%g", value.get<Number>()));
+    if (value.is<jsonxx::String>()) return jsonxx::Value(7);
+    if (value.is<jsonxx::Boolean>()) return jsonxx::Value(value.get<jsonxx::Boolean>() ? 1 : 0);
+    if (value.is<Object>()) return jsonxx::Value(Array());
+    if (value.is<Array>()) return jsonxx::Value(Object());
+    return jsonxx::Value(0);
+}
+
+// What stands in the written text for a place a change is made at: a key or
+// a string "\u0001marker\u0001", replaced in the text afterwards.
+const std::string kMarker = "\x01marker\x01";
+const std::string kMarkerText = "\"\\u0001marker\\u0001\"";
+
+using Way = std::vector<std::pair<std::string, long>>;  // keys, or indexes (with key "")
+
+enum ChangeKind { kDelete, kMisspell, kRetype, kSibling, kComment, kEscape, kChangeKinds };
+
+// The container `value` with its member or entry `step` changed; `replace`
+// gets the text the marker stands for when the change is made in the text.
+jsonxx::Value ChangedAt(const jsonxx::Value& value, const std::pair<std::string, long>& step, ChangeKind kind,
+                        std::string& replace, int variant)
+{
+    static const char* const escapes[] = {"\\uZZZZ", "\\ud800", "\\u12G4"};
+    const std::string escape = escapes[variant % 3];
+    if (value.is<Object>()) {
+        const Object& from = value.get<Object>();
+        const std::string& key = step.first;
+        const jsonxx::Value& member = from.members().at(key);
+        Object to;
+        for (const auto& [k, v] : from.members())
+            if (k != key) to.set(k, v);
+        std::string misspelt = key.size() >= 2 ? key.substr(0, key.size() - 2) + key.back() + key[key.size() - 2] : key;
+        if (misspelt == key || from.members().count(misspelt)) misspelt = key + "x";
+        switch (kind) {
+        case kDelete:
+            break;
+        case kMisspell:
+            to.set(misspelt, member);
+            break;
+        case kRetype:
+            to.set(key, Retyped(member));
+            break;
+        case kSibling:
+            to.set(key, member);
+            to.set(from.members().count("note") ? "note2" : "note", "hand-written");
+            break;
+        case kComment:
+            to.set(kMarker, member);
+            replace = "// hand-written\n\x02\"" + jsonxx::escape_json(key) + "\"";
+            break;
+        case kEscape:
+            if (member.is<jsonxx::String>()) {
+                to.set(key, kMarker);
+                replace = "\"" + jsonxx::escape_json(member.get<jsonxx::String>()) + escape + "\"";
+            } else {
+                to.set(kMarker, member);
+                replace = "\"" + jsonxx::escape_json(key) + escape + "\"";
+            }
+            break;
+        default:
+            break;
+        }
+        return jsonxx::Value(std::move(to));
+    }
+    const Array& from = value.get<Array>();
+    const size_t at = size_t(step.second);
+    Array to;
+    for (size_t i = 0; i < from.size(); i++) {
+        const jsonxx::Value& entry = from.values()[i];
+        if (i != at) {
+            to << entry;
+            continue;
+        }
+        switch (kind) {
+        case kDelete:
+            break;
+        case kMisspell:  // an entry given twice
+            to << entry << entry;
+            break;
+        case kRetype:
+            to << Retyped(entry);
+            break;
+        case kSibling:  // an entry of another kind after it
+            to << entry << jsonxx::Value("hand-written");
+            break;
+        case kComment:
+            to << jsonxx::Value(kMarker);
+            replace = "// hand-written\n\x02" + jsonxx::write_value(0, "", entry);
+            replace.resize(replace.size() - 2);  // its ",\n"
+            break;
+        case kEscape:
+            to << jsonxx::Value(kMarker);
+            replace = "\"a" + escape + "b\"";
+            break;
+        default:
+            break;
+        }
+    }
+    return jsonxx::Value(std::move(to));
+}
+
+// A copy of value with the change made at the end of way.
+jsonxx::Value Changed(const jsonxx::Value& value, const Way& way, size_t at, ChangeKind kind, std::string& replace,
+                      int variant)
+{
+    if (at + 1 == way.size()) return ChangedAt(value, way[at], kind, replace, variant);
+    if (value.is<Object>()) {
+        Object copy = value.get<Object>();
+        copy.set(way[at].first, Changed(copy.members().at(way[at].first), way, at + 1, kind, replace, variant));
+        return jsonxx::Value(std::move(copy));
+    }
+    Array copy;
+    for (size_t i = 0; i < value.get<Array>().size(); i++) {
+        const jsonxx::Value& entry = value.get<Array>().values()[i];
+        copy << (long(i) == way[at].second ? Changed(entry, way, at + 1, kind, replace, variant) : entry);
+    }
+    return jsonxx::Value(std::move(copy));
+}
+
+// Documents made from the sample's, one change each: every member and entry
+// (in the order a walk meets them) with each way a hand or another program
+// changes one. Every 43rd of those pairs is made, so that each kind of
+// change falls at members all over the document, at every depth, and the
+// test stays short under the sanitizers.
+std::vector<std::pair<std::string, std::string>> SampleChanged(const std::string& sample)
+{
+    const char* const kinds[] = {"deleted",         "misspelt or given twice",
+                                 "of another type", "with an unknown sibling",
+                                 "with a comment",  "with a replaced escape"};
+    const jsonxx::Value document{Parse(sample)};
+    std::vector<Way> ways;
+    Way way;
+    std::function<void(const jsonxx::Value&)> walk = [&](const jsonxx::Value& value) {
+        if (value.is<Object>()) {
+            for (const auto& [key, member] : value.get<Object>().members()) {
+                way.push_back({key, -1});
+                ways.push_back(way);
+                walk(member);
+                way.pop_back();
+            }
+        } else if (value.is<Array>()) {
+            for (size_t i = 0; i < value.get<Array>().size(); i++) {
+                way.push_back({"", long(i)});
+                ways.push_back(way);
+                walk(value.get<Array>().values()[i]);
+                way.pop_back();
+            }
+        }
+    };
+    walk(document);
+
+    std::vector<std::pair<std::string, std::string>> made;
+    constexpr size_t kEvery = 43;
+    for (size_t pair = 0; pair < ways.size() * kChangeKinds; pair += kEvery) {
+        const Way& at = ways[pair / kChangeKinds];
+        const ChangeKind kind = ChangeKind(pair % kChangeKinds);
+        std::string replace;
+        std::string text = Changed(document, at, 0, kind, replace, int(pair / kEvery)).get<Object>().json();
+        const size_t marker = text.find(kMarkerText);
+        if (marker != std::string::npos) {
+            // After a comment line, what the marker stood for keeps its indent (\x02).
+            const size_t lineStart = text.rfind('\n', marker) + 1;
+            const size_t indent = replace.find('\x02');
+            if (indent != std::string::npos) replace.replace(indent, 1, text.substr(lineStart, marker - lineStart));
+            text.replace(marker, kMarkerText.size(), replace);
+        }
+        std::string where;
+        for (const auto& [key, index] : at) where += index < 0 ? "." + key : "[" + std::to_string(index) + "]";
+        made.push_back({where + " " + kinds[kind], text});
+    }
+    return made;
+}
+
+}  // namespace
+
 TEST_F(Project, WhatAStartDoesWithADocumentAndWhatTheFirstSaveKeeps)
 {
     namespace fs = std::filesystem;
@@ -1044,7 +1477,41 @@ TEST_F(Project, WhatAStartDoesWithADocumentAndWhatTheFirstSaveKeeps)
     } cases[] = {
         {"read whole", R"({"Sync": {"sync": {"bpm": 125}}})", "", Kept::Nothing},
         {"a byte-order mark at the start", "\xEF\xBB\xBF{\"Sync\": {\"sync\": {\"bpm\": 125}}}", "", Kept::Nothing},
-        {"white space and comments after the document", "{\"Sync\": {}}\n// the end\n\n", "", Kept::Nothing},
+        {"white space after the document", "{\"Sync\": {}}\n \n\t\n", "", Kept::Nothing},
+        {"a comment after the document", "{\"Sync\": {}}\n// the end\n\n",
+         "demo.json: a comment (at line 2, column 1) is text no save writes back", Kept::PartlyRead},
+        {"comments in the document", "{\"Sync\": {\"sync\": {\"bpm\": 125} // fast\n}, // timeline\n}",
+         "demo.json: 2 comments (at line 1, column 32 in Sync and line 2, column 4) are text no save writes back",
+         Kept::PartlyRead},
+        {"an escape the reader replaces", R"({"Parameters": {"map": [{"name": "a\uZZZZb", "values": [1]}]}})",
+         "demo.json: the escape \"\\uZZZZ\" at line 1, column 36 in Parameters.map[0].name is no code point: a save "
+         "writes what was read in its place",
+         Kept::PartlyRead},
+        {"a lone surrogate", R"({"Parameters": {"map": [{"name": "glow\ud83d", "values": [1]}]}})",
+         "demo.json: the escape \"\\ud83d\" at line 1, column 39 in Parameters.map[0].name is no code point: a save "
+         "writes what was read in its place",
+         Kept::PartlyRead},
+        {"escapes a save writes back", R"({"Parameters": {"map": [{"name": "\u00e9\ud83d\ude00\n", "values": [1]}]}})",
+         "", Kept::Nothing},
+        {"a member of a record the engine does not know",
+         R"({"Parameters": {"map": [{"name": "glow", "values": [1], "valeus": [2]}]}})",
+         "demo.json: Parameters.map[0].valeus (an array) is not read; a save would leave it out", Kept::PartlyRead},
+        {"a member of a graph the engine does not know",
+         R"({"PostProcesses": {"map": [{"name": "g", "comment": "keep", "layers": []}]}})",
+         "demo.json: PostProcesses.map[0].comment (a string (\"keep\")) is not read; a save would leave it out",
+         Kept::PartlyRead},
+        {"a member of a part the engine does not know", R"({"Parameters": {"map": [], "notes": "mine"}})",
+         "demo.json: Parameters.notes (a string (\"mine\")) is not read; a save would leave it out", Kept::PartlyRead},
+        {"a layer's member misspelt",
+         R"({"PostProcesses": {"map": [{"name": "g", "layers": [{"type": "Noise", "enabled": false}]}]}})",
+         "demo.json: PostProcesses.map[0].layers[0].enabled (a boolean (false)) is not read; a save would leave it out",
+         Kept::PartlyRead},
+        {"a part's list under a key not read", R"({"Parameters": {"maps": [{"name": "glow", "values": [1]}]}})",
+         "demo.json: Parameters.maps (an array) is not read; a save would leave it out", Kept::PartlyRead},
+        {"a part's filter without its list", R"({"Parameters": {"filter": "glo"}})", "", Kept::Nothing},
+        {"a window's flag a save writes otherwise", R"({"Sync": {"gui": {"open": 2}}})",
+         "Sync: \"open\" of \"gui\" is 2, not 0 or 1; kept open, which a save writes as 1", Kept::PartlyRead},
+        {"declared inputs neither sent nor bound", R"({"Inputs": {"values": ["beat", "pointer"]}})", "", Kept::Nothing},
         {"empty", "", "demo.json is empty (0 bytes): the project starts empty", Kept::Nothing},
         {"only white space", " \n\t\r\n", "demo.json is empty (5 bytes of white space): the project starts empty",
          Kept::Nothing},
@@ -1121,6 +1588,13 @@ TEST_F(Project, WhatAStartDoesWithADocumentAndWhatTheFirstSaveKeeps)
         EXPECT_EQ(gEngine->unreadablePath, c.kept == Kept::Nothing ? "" : "demo.json");
         if (c.kept == Kept::Nothing && c.line.empty()) {
             EXPECT_EQ(gEngine->sync.bpm == 125, c.document.find("125") != std::string::npos);
+        }
+        Object read;
+        if (c.kept == Kept::Nothing && read.parse_document(c.document)) {
+            // Read whole: a save gives back every member.
+            Differences differences;
+            differences.Members(read, Parse(gEngine->Document().json()), "");
+            for (const Difference& difference : differences.found) ADD_FAILURE() << difference.path;
         }
 
         // The session's work, saved twice.
@@ -1232,4 +1706,78 @@ TEST_F(Project, TimeControlAndTheFirstFrameAfterALoad)
     calls.clear();
     enPreProcess(0);
     EXPECT_TRUE(calls.empty());
+}
+
+// For every document of a set (the sample's own, the sample's with one
+// change each, the project fuzzer's seeds) either a save writes back every
+// member as it was read, and the start says nothing of it, or the start
+// names each difference in a counted line and the first save keeps the file
+// whole in history, byte for byte. The differences are this test's own
+// finding, from the text and the saved document read back.
+TEST_F(Project, WhatASaveWouldNotWriteBackIsNamedAndKeptFirst)
+{
+    namespace fs = std::filesystem;
+    File sample;
+    ASSERT_TRUE(sample.LoadFromOS(ENGINE_SAMPLE_DATA "/demo.json", true));
+    std::vector<std::pair<std::string, std::string>> documents = {
+        {"the sample", std::string(sample.data, sample.size)}};
+    for (auto& changed : SampleChanged(documents[0].second)) documents.push_back(std::move(changed));
+    for (const fs::directory_entry& seed : fs::directory_iterator(ENGINE_FUZZ_CORPUS "/project")) {
+        File file;
+        ASSERT_TRUE(file.LoadFromOS(seed.path().string(), true));
+        documents.push_back({"seed " + seed.path().filename().string(), std::string(file.data, file.size)});
+    }
+    ASSERT_GT(documents.size(), 500u);
+
+    size_t kept = 0, whole = 0;
+    for (const auto& [what, text] : documents) {
+        SCOPED_TRACE(what);
+        fs::remove_all(dir.File("history"));
+        dir.Write("demo.json", text);
+        ASSERT_TRUE(enNew(1280, 720));
+        LogCapture log;
+        ASSERT_TRUE(gEngine->Open("demo.json"));
+        const unsigned counted = gEngine->loadDropped;
+        std::vector<std::string> errors;
+        for (const std::string& line : log.Lines())
+            if (line.rfind("*** ", 0) == 0) errors.push_back(line);
+
+        Object read;
+        std::vector<Difference> found;
+        jsonxx::DocumentRead parsed;
+        if (read.parse_document(text, parsed)) {
+            // What a save writes, read back.
+            Differences differences;
+            differences.Members(read, Parse(gEngine->Document().json()), "");
+            found = std::move(differences.found);
+            TextAside(text, found);
+        }
+        if (parsed.error == jsonxx::ParseError::None && found.empty()) {
+            // Nothing to keep: the first save keeps no copy.
+            whole++;
+            EXPECT_EQ(counted, 0u) << Joined(errors);
+            EXPECT_TRUE(gEngine->unreadablePath.empty());
+            continue;
+        }
+        for (const Difference& difference : found)
+            EXPECT_TRUE(Named(difference, errors)) << difference.path << " is not named in\n" << Joined(errors);
+        EXPECT_EQ(gEngine->unreadablePath, "demo.json");
+        if (parsed.error == jsonxx::ParseError::None) {
+            EXPECT_GT(counted, 0u);
+            EXPECT_TRUE(gEngine->readInPart);
+            // Every save writes through to the disk: one in five is made
+            // (and every one over a file that could not be read).
+            if (kept++ % 5) continue;
+        }
+        ASSERT_TRUE(gEngine->Save(""));
+        const std::vector<std::string> copies = PlatformListFiles(dir.File("history"), "demo_*read*.json");
+        ASSERT_EQ(copies.size(), 1u);
+        const char* kind = parsed.error == jsonxx::ParseError::None ? "demo_partly_read_" : "demo_unreadable_";
+        EXPECT_EQ(copies[0].rfind(kind, 0), 0u) << copies[0];
+        EXPECT_EQ(dir.Read("history/" + copies[0]), text);
+    }
+    // Both sides of the property are tried many times.
+    EXPECT_GT(kept, 200u) << whole;
+    EXPECT_GT(whole, 80u) << kept;
+    fs::remove(dir.File("demo.json"));
 }

@@ -536,6 +536,14 @@ int HexDigit(char c)
     return -1;
 }
 
+// Four hex digits, and nothing else.
+bool Hex4(const char* text)
+{
+    for (int i = 0; i < 4; ++i)
+        if (HexDigit(text[i]) < 0) return false;
+    return true;
+}
+
 // The four characters after "\u", read the way a hex integer extraction from
 // a stream of just those characters would: leading white space, a sign and a
 // "0x" are allowed, reading stops at the first non-digit. False when no
@@ -693,10 +701,15 @@ struct Reader {
         path[level] = Step{key, index};
     }
 
-    String path_text() const
+    // The way down through the first `levels` steps (all of them: the value
+    // being read). A step of the container being read may name a key that is
+    // gone by the time its next member is read: a caller between members
+    // takes one level less.
+    String path_text() const { return path_text(depth); }
+    String path_text(int levels) const
     {
         String text;
-        for (int level = 0; level < depth; ++level) {
+        for (int level = 0; level < levels; ++level) {
             const Step& at = path[static_cast<std::size_t>(level)];
             if (at.key) {
                 if (!text.empty()) text += '.';
@@ -729,6 +742,33 @@ struct Reader {
             first = last;
         }
     }
+    // While a document is read, its comments and replaced escapes, each with
+    // where it starts.
+    struct Aside {
+        TextAside what;
+        const char* at;
+    };
+    std::vector<Aside> comments;
+    std::vector<Aside> escapes;
+    bool readingKey = false;
+    std::size_t values = 0;  // members and entries read
+
+    void note_comment()
+    {
+        // A word read in part goes back to its first letter: a comment inside
+        // it is read again.
+        if (!found || (!comments.empty() && comments.back().at >= p)) return;
+        comments.push_back(Aside{TextAside{path_text(depth > 0 ? depth - 1 : 0), false, String(), ParsePlace()}, p});
+    }
+
+    // The escape from `start` (its backslash) up to `stop`.
+    void note_escape(const char* start, const char* stop)
+    {
+        if (!found) return;
+        const int levels = readingKey ? std::max(depth - 1, 0) : depth;
+        escapes.push_back(Aside{TextAside{path_text(levels), readingKey, String(start, stop), ParsePlace()}, start});
+    }
+
     // Elements of the arrays and members of the objects being read, so each
     // is allocated once at its final size.
     std::vector<Value> elements;
@@ -743,6 +783,7 @@ struct Reader {
 
     void skip_comment()
     {
+        note_comment();
         p += 2;
         while (p < end && *p != '\r' && *p != '\n') ++p;
         skip_space();
@@ -857,17 +898,24 @@ struct Reader {
             p = end;
             return false;
         }
+        const char* start = p - 2;
         long code = 0;
         const bool read = ReadHex4(p, code);
+        bool exact = read && Hex4(p);
         p += 4;
-        if (!read) return true;
+        if (!read) {
+            note_escape(start, p);
+            return true;
+        }
         if (code >= 0xD800 && code <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
             long low = 0;
             if (ReadHex4(p + 2, low) && low >= 0xDC00 && low <= 0xDFFF) {
                 code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                exact = exact && Hex4(p + 2);
                 p += 6;
             }
         }
+        if (!exact || (code >= 0xD800 && code <= 0xDFFF)) note_escape(start, p);
         AppendUtf8(out, code);
         return true;
     }
@@ -1020,6 +1068,7 @@ struct Reader {
             if (found) step(nullptr, elements.size() - mark);
             if (!read_value(value)) break;
             elements.push_back(std::move(value));
+            ++values;
             if (!read_token(',')) break;
         }
         const auto first = elements.begin() + static_cast<std::ptrdiff_t>(mark);
@@ -1066,7 +1115,10 @@ struct Reader {
         };
         for (;;) {
             String key;
-            if (!read_string(key)) {
+            readingKey = true;
+            const bool keyRead = read_string(key);
+            readingKey = false;
+            if (!keyRead) {
                 if (peek('}')) break;  // a trailing comma
                 miss("expected a key in quotes or '}'");
                 return finish(false);
@@ -1083,6 +1135,7 @@ struct Reader {
             // this is an append; any other order is sorted once at the end.
             if (members.size() > mark && !(members.back().first < key)) ordered = false;
             members.emplace_back(std::move(key), std::move(value));
+            ++values;
             if (found) keyAt.push_back(keyStart);
             if (!read_token(',')) break;
         }
@@ -1167,7 +1220,15 @@ bool ReadDocument(Object& object, const String& text, DocumentRead& read, bool f
     for (std::size_t i = 0; i < found.size(); ++i)
         for (std::size_t j = 0; j < found[i].at.size(); ++j)
             spots.push_back(Reader::Spot{found[i].at[j], &read.duplicates[i].places[j]});
+    const auto aside = [&spots](std::vector<Reader::Aside>& from, std::vector<TextAside>& into) {
+        into.reserve(from.size());
+        for (Reader::Aside& each : from) into.push_back(std::move(each.what));
+        for (std::size_t i = 0; i < from.size(); ++i) spots.push_back(Reader::Spot{from[i].at, &into[i].place});
+    };
+    aside(reader.comments, read.comments);
+    aside(reader.escapes, read.escapes);
     reader.locate(spots);
+    read.values = reader.values;
     return true;
 }
 

@@ -87,12 +87,33 @@ struct DuplicateKey {
     std::vector<ParsePlace> places;
 };
 
+// Text of a document that its values do not hold, so that no writer gives
+// it back: a comment, or an escape the reader replaced.
+struct TextAside {
+    // The way down from the top-level object, as DuplicateKey::in: for an
+    // escape in a value, the value's own ("Sync.sync.parts[0].name"); for
+    // one in a key or a comment, the object or array it stands in.
+    String in;
+    bool key = false;  // an escape in a key
+    // The escape as written ("\uZZZZ"); "" for a comment.
+    String text;
+    ParsePlace place;  // where it starts; `what` is ""
+};
+
 // What reading a document file found besides its values.
 struct DocumentRead {
     ParseError error = ParseError::None;
     ParsePlace place;  // where it failed
     // Every key given twice or more, in text order of their first one.
     std::vector<DuplicateKey> duplicates;
+    // Every "//" comment, before, in or after the object, in text order.
+    std::vector<TextAside> comments;
+    // Every "\u" escape that is not four hex digits of a code point (a
+    // surrogate pair counts as one), which the reader replaced: by what
+    // digits it could take, by U+FFFD or by nothing. In text order.
+    std::vector<TextAside> escapes;
+    // How many values the object holds, at every depth: members and entries.
+    std::size_t values = 0;
 };
 
 namespace detail {
@@ -225,6 +246,12 @@ public:
 
     void swap(Value& other) noexcept;
 
+    // A mark a reader of a document may set on a value it took, so that a
+    // walk afterwards finds what nothing took. A copy or a set value is not
+    // marked.
+    void take() const { taken_ = true; }
+    bool taken() const { return taken_; }
+
 private:
     friend struct Reader;
     template <typename T>
@@ -238,6 +265,7 @@ private:
         Object* object;
     };
     Type type_;
+    mutable bool taken_ = false;
     Payload payload_;
 };
 
@@ -401,7 +429,8 @@ public:
     // the very start is skipped, and anything after the closing brace but
     // white space and comments fails the read at its place (a stray brace
     // would otherwise end the document early and drop all that follows).
-    // Keys given twice anywhere in it are listed in read.duplicates.
+    // Keys given twice anywhere in it are listed in read.duplicates, its
+    // comments and replaced escapes in read.comments and read.escapes.
     bool parse_document(const String& text);
     bool parse_document(const String& text, DocumentRead& read);
 

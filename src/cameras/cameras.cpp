@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <imgui.h>
-#include <set>
+#include <map>
 #include <type_traits>
 
 #define GLM_ENABLE_EXPERIMENTAL
@@ -402,16 +402,22 @@ void Cameras::Load(const jsonxx::Object& o)
     const DataPlace place(part);
     window.Load(o, "", &place);
     if (!DataArray(o, "map", place, "no camera read")) return;
-    std::set<std::string> read;
+    std::map<std::string, const jsonxx::Object*> read;
     DataForEachObject(o, "map", part, [this, &read](size_t i, const jsonxx::Object& element) {
-        if (!element.has<jsonxx::String>("name")) {
+        const std::string* given = DataString(element, "name");
+        if (!given) {
+            DataNoteNamed(element);
             LOG_LOAD_DROPPED("Cameras: entry %zu of \"map\" has no name, skipped", i);
             return;
         }
-        const std::string& cameraName = element.get<jsonxx::String>("name");
-        if (!read.insert(cameraName).second)
+        const std::string& cameraName = *given;
+        const jsonxx::Object*& earlier = read[cameraName];
+        if (earlier) {
+            DataNoteNamed(*earlier);
             LOG_LOAD_DROPPED("Cameras: camera %zu is named \"%s\" as an earlier one is, and replaces it", i,
                              cameraName.c_str());
+        }
+        earlier = &element;
         auto camera = std::make_unique<Camera>(cameraName);
         camera->Load(element);
         auto slot = cameras.find(cameraName);
@@ -430,9 +436,10 @@ void Cameras::Load(const jsonxx::Object& o)
     std::string select;
     if (!DataRead(o, "select", place, select)) return;
     selected = cameras.find(select);
-    if (selected == cameras.end())
-        LOG_LOAD_DROPPED("Cameras: \"select\" names \"%s\", which is no camera of the project; none selected",
-                         select.c_str());
+    if (selected != cameras.end()) return;
+    DataNoteNamed(*DataMember(o, "select"));
+    LOG_LOAD_DROPPED("Cameras: \"select\" names \"%s\", which is no camera of the project; none selected",
+                     select.c_str());
 }
 
 void Cameras::Save(jsonxx::Object& o)

@@ -57,8 +57,15 @@ void GUIWindow::Load(const jsonxx::Object& owner, const std::string& suffix, con
     }
     const jsonxx::Object& state = member->get<jsonxx::Object>();
     if (const jsonxx::Value* shown = DataMember(state, "open")) {
-        if (shown->is<jsonxx::Number>()) open = shown->get<jsonxx::Number>() != 0;
-        else if (place)
+        if (shown->is<jsonxx::Number>()) {
+            const double flag = shown->get<jsonxx::Number>();
+            open = flag != 0;
+            if (place && open && flag != 1) {
+                DataNoteNamed(*shown);
+                LOG_LOAD_DROPPED("%s: \"open\" of \"%s\" is %g, not 0 or 1; kept open, which a save writes as 1",
+                                 place->Text().c_str(), key.c_str(), flag);
+            }
+        } else if (place)
             DataMistyped(*place, ("open\" of \"" + key).c_str(), *shown, "0 or 1", open ? "kept open" : "kept closed");
     }
     const jsonxx::Value* data = DataMember(state, "data");
@@ -75,6 +82,7 @@ void GUIWindow::Load(const jsonxx::Object& owner, const std::string& suffix, con
         return;
     }
     const jsonxx::Array& list = data->get<jsonxx::Array>();
+    for (const jsonxx::Value& entry : list.values()) DataTake(entry);
     std::array<float, 4> loaded = {};
     if (place) DataReadFloats(list, 4, name.c_str(), *place, loaded.data());
     else
@@ -162,13 +170,15 @@ void DataLoadAll(const std::vector<Data*>& list, const jsonxx::Object& root, con
 {
     for (Data* data : list) {
         const std::string name = data->GetName();
-        if (!root.has<jsonxx::Object>(name)) {
-            if (root.members().count(name))
-                LOG_LOAD_DROPPED("%s: the part \"%s\" is not an object, left out: the part keeps what it holds",
-                                 place.c_str(), name.c_str());
+        const jsonxx::Value* part = DataMember(root, name.c_str());
+        if (!part) continue;
+        if (!part->is<jsonxx::Object>()) {
+            DataNoteNamed(*part);
+            LOG_LOAD_DROPPED("%s: the part \"%s\" is not an object, left out: the part keeps what it holds",
+                             place.c_str(), name.c_str());
             continue;
         }
-        const jsonxx::Object& object = root.get<jsonxx::Object>(name);
+        const jsonxx::Object& object = part->get<jsonxx::Object>();
         data->window.Load(object, "");
         data->Load(object);
     }
@@ -257,6 +267,7 @@ std::string DataKind(const jsonxx::Value& value)
 void DataMistyped(const DataPlace& place, const char* key, const jsonxx::Value& value, const char* wanted,
                   const std::string& taken)
 {
+    DataNoteNamed(value);
     LOG_LOAD_DROPPED("%s: \"%s\" is %s, not %s; %s", place.Text().c_str(), key, DataKind(value).c_str(), wanted,
                      taken.c_str());
 }
@@ -264,27 +275,41 @@ void DataMistyped(const DataPlace& place, const char* key, const jsonxx::Value& 
 const jsonxx::Value* DataMember(const jsonxx::Object& o, const char* key)
 {
     auto it = o.members().find(key);
-    return it == o.members().end() ? nullptr : &it->second;
+    if (it == o.members().end()) return nullptr;
+    DataTake(it->second);
+    return &it->second;
+}
+
+const std::string* DataString(const jsonxx::Object& o, const char* key)
+{
+    const jsonxx::Value* member = DataMember(o, key);
+    return member && member->is<jsonxx::String>() ? &member->get<jsonxx::String>() : nullptr;
 }
 
 // The whole number a document's number stands for, or a line and the
 // nearest one.
-static int32_t WholeNumber(double number, const DataPlace& place, const char* key)
+static int32_t WholeNumber(const jsonxx::Value& member, const DataPlace& place, const char* key)
 {
+    const double number = member.get<jsonxx::Number>();
     const int32_t whole = jsonxx::ToInt(number);
-    if (double(whole) != number)
+    if (double(whole) != number) {
+        DataNoteNamed(member);
         LOG_LOAD_DROPPED("%s: \"%s\" is %.15g, %s; used %d", place.Text().c_str(), key, number,
                          std::trunc(number) == double(whole) ? "not a whole number" : "beyond a whole number's range",
                          whole);
+    }
     return whole;
 }
 
-static float FloatNumber(double number, const DataPlace& place, const char* key)
+static float FloatNumber(const jsonxx::Value& member, const DataPlace& place, const char* key)
 {
+    const double number = member.get<jsonxx::Number>();
     const float nearest = jsonxx::ToFloat(number);
-    if (std::fabs(number) > double(FLT_MAX))
+    if (std::fabs(number) > double(FLT_MAX)) {
+        DataNoteNamed(member);
         LOG_LOAD_DROPPED("%s: \"%s\" is %g, beyond a float; used %g", place.Text().c_str(), key, number,
                          double(nearest));
+    }
     return nearest;
 }
 
@@ -305,7 +330,7 @@ bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, 
 {
     const jsonxx::Value* member =
         TypedMember<jsonxx::Number>(o, key, place, "a number", [&] { return StringFormat("kept %d", value); });
-    if (member) value = WholeNumber(member->get<jsonxx::Number>(), place, key);
+    if (member) value = WholeNumber(*member, place, key);
     return member;
 }
 
@@ -321,7 +346,7 @@ bool DataRead(const jsonxx::Object& o, const char* key, const DataPlace& place, 
 {
     const jsonxx::Value* member =
         TypedMember<jsonxx::Number>(o, key, place, "a number", [&] { return StringFormat("kept %g", double(value)); });
-    if (member) value = FloatNumber(member->get<jsonxx::Number>(), place, key);
+    if (member) value = FloatNumber(*member, place, key);
     return member;
 }
 
@@ -362,6 +387,7 @@ void DataReadFloats(const jsonxx::Array& list, size_t count, const char* key, co
     const jsonxx::Array::container& values = list.values();
     for (size_t i = 0; i < n; i++) {
         const jsonxx::Value& entry = values[i];
+        DataTake(entry);
         if (entry.is<jsonxx::Number>() && std::fabs(entry.get<jsonxx::Number>()) <= double(FLT_MAX))
             out[i] = float(entry.get<jsonxx::Number>());
         else odd.push_back(i);
@@ -371,6 +397,7 @@ void DataReadFloats(const jsonxx::Array& list, size_t count, const char* key, co
     std::string kinds, held;
     for (size_t i : odd) {
         const jsonxx::Value& entry = values[i];
+        DataNoteNamed(entry);
         if (entry.is<jsonxx::Number>()) out[i] = jsonxx::ToFloat(entry.get<jsonxx::Number>());
         StringAppendListed(kinds, DataKind(entry));
         StringAppendListed(held, StringFormat("%g", double(out[i])));
@@ -389,10 +416,12 @@ void DataForEachString(const jsonxx::Array& list, const char* key, const DataPla
     for (size_t i = 0; i < list.size(); i++) {
         const jsonxx::Value& entry = list.values()[i];
         if (entry.is<jsonxx::String>()) {
+            DataTake(entry);
             each(entry.get<jsonxx::String>());
             continue;
         }
         skipped.push_back(i);
+        DataNoteNamed(entry);
         StringAppendListed(kinds, DataKind(entry));
     }
     if (skipped.empty()) return;
@@ -412,7 +441,212 @@ void DataForEachObject(const jsonxx::Object& o, const std::string& key, const st
     }
     const jsonxx::Array& list = member->get<jsonxx::Array>();
     for (size_t i = 0; i < list.size(); i++) {
-        if (list.has<jsonxx::Object>(i)) each(i, list.get<jsonxx::Object>(i));
-        else LOG_LOAD_DROPPED("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());
+        const jsonxx::Value& entry = list.values()[i];
+        if (entry.is<jsonxx::Object>()) {
+            DataTake(entry);
+            each(i, entry.get<jsonxx::Object>());
+            continue;
+        }
+        DataNoteNamed(entry);
+        LOG_LOAD_DROPPED("%s: entry %zu of \"%s\" is not an object, skipped", owner.c_str(), i, key.c_str());
     }
+}
+
+// ---------------------------------------------------------------------------
+// What a save would not write back
+// ---------------------------------------------------------------------------
+
+static DataNamedScope* gNamedScope = nullptr;
+
+DataNamedScope::DataNamedScope() : previous(gNamedScope)
+{
+    gNamedScope = this;
+}
+
+DataNamedScope::~DataNamedScope()
+{
+    gNamedScope = previous;
+}
+
+static void NoteNamed(const void* member)
+{
+    if (gNamedScope) gNamedScope->named.insert(member);
+}
+
+void DataNoteNamed(const jsonxx::Value& member)
+{
+    NoteNamed(&member);
+}
+
+void DataNoteNamed(const jsonxx::Object& member)
+{
+    NoteNamed(&member);
+}
+
+void DataNoteNamed(const jsonxx::Array& member)
+{
+    NoteNamed(&member);
+}
+
+// "line 3, column 5", with " in <in>" when that is not the top.
+static std::string TextPlace(const jsonxx::ParsePlace& at, const std::string& in)
+{
+    std::string text = StringFormat("line %d, column %d", at.line, at.column);
+    return in.empty() ? text : text + " in " + in;
+}
+
+// The first few items of a long list and its last, so that its line stays a line.
+static std::string Listed(const std::vector<std::string>& items)
+{
+    constexpr size_t kShown = 3;
+    std::string text;
+    for (size_t i = 0; i < items.size(); i++) {
+        if (i >= kShown && i + 1 < items.size()) continue;
+        if (i) text += i + 1 < items.size() ? "; " : i > kShown ? "; ... and " : " and ";
+        text += items[i];
+    }
+    return text;
+}
+
+void DataReportTextAside(const jsonxx::DocumentRead& read, const std::string& place)
+{
+    if (!read.comments.empty()) {
+        std::vector<std::string> places;
+        for (const jsonxx::TextAside& comment : read.comments) places.push_back(TextPlace(comment.place, comment.in));
+        const size_t count = places.size();
+        if (count == 1)
+            LOG_LOAD_DROPPED("%s: a comment (at %s) is text no save writes back", place.c_str(), places[0].c_str());
+        else
+            LOG_LOAD_DROPPED("%s: %zu comments (at %s) are text no save writes back", place.c_str(), count,
+                             Listed(places).c_str());
+    }
+    if (!read.escapes.empty()) {
+        std::vector<std::string> escapes;
+        for (const jsonxx::TextAside& escape : read.escapes) {
+            const std::string in = escape.key ? (escape.in.empty() ? "a key" : "a key of " + escape.in) : escape.in;
+            escapes.push_back("\"" + escape.text + "\" at " + TextPlace(escape.place, in));
+        }
+        const size_t count = escapes.size();
+        if (count == 1)
+            LOG_LOAD_DROPPED("%s: the escape %s is no code point: a save writes what was read in its place",
+                             place.c_str(), escapes[0].c_str());
+        else
+            LOG_LOAD_DROPPED("%s: %zu escapes (%s) are no code point: a save writes what was read in their place",
+                             place.c_str(), count, Listed(escapes).c_str());
+    }
+}
+
+namespace {
+
+// One walk of the document for what the load did not take.
+class Unread {
+public:
+    Unread(const DataNamedScope& named, const std::string& place) : named(named.named), place(place) {}
+
+    void Value(const jsonxx::Value& value)
+    {
+        // What a line named is that line's.
+        if (!named.empty() &&
+            (named.count(&value) || (value.is<jsonxx::Object>() && named.count(&value.get<jsonxx::Object>())) ||
+             (value.is<jsonxx::Array>() && named.count(&value.get<jsonxx::Array>()))))
+            return;
+        if (!value.taken()) {
+            Report(value);
+            return;
+        }
+        if (value.is<jsonxx::Object>()) {
+            Members(value.get<jsonxx::Object>());
+        } else if (value.is<jsonxx::Array>()) {
+            const jsonxx::Array::container& entries = value.get<jsonxx::Array>().values();
+            for (size_t i = 0; i < entries.size(); i++) {
+                steps.push_back({nullptr, i});
+                Value(entries[i]);
+                steps.pop_back();
+            }
+        }
+    }
+
+    void Members(const jsonxx::Object& object)
+    {
+        for (const auto& [key, member] : object.members()) {
+            steps.push_back({&key, 0});
+            Value(member);
+            steps.pop_back();
+        }
+    }
+
+    // The last line, for what the first lines left out.
+    void Finish()
+    {
+        if (count <= kShown) return;
+        LOG_LOAD_DROPPED("%s: and %zu more members no part reads, which a save would leave out, the last %s",
+                         place.c_str(), count - kShown, last.c_str());
+    }
+
+private:
+    static constexpr size_t kShown = 20;
+
+    struct Step {
+        const std::string* key;  // null in a list
+        size_t index;
+    };
+
+    const std::unordered_set<const void*>& named;
+    const std::string& place;
+    std::vector<Step> steps;
+    size_t count = 0;
+    std::string last;
+
+    std::string Path() const
+    {
+        std::string text;
+        for (const Step& step : steps) {
+            if (step.key) {
+                if (!text.empty()) text += '.';
+                text += *step.key;
+            } else {
+                text += StringFormat("[%zu]", step.index);
+            }
+        }
+        return text;
+    }
+
+    void Report(const jsonxx::Value& value)
+    {
+        const std::string path = Path();
+        if (++count > kShown) {
+            last = path;
+            return;
+        }
+        LOG_LOAD_DROPPED("%s: %s (%s) is not read; a save would leave it out", place.c_str(), path.c_str(),
+                         DataKind(value).c_str());
+    }
+};
+
+}  // namespace
+
+void DataTake(const jsonxx::Value& member)
+{
+    if (!gNamedScope || member.taken()) return;
+    member.take();
+    gNamedScope->taken++;
+}
+
+void DataTakeAll(const jsonxx::Value& value)
+{
+    if (!gNamedScope) return;
+    DataTake(value);
+    if (value.is<jsonxx::Object>())
+        for (const auto& member : value.get<jsonxx::Object>().members()) DataTakeAll(member.second);
+    else if (value.is<jsonxx::Array>())
+        for (const jsonxx::Value& entry : value.get<jsonxx::Array>().values()) DataTakeAll(entry);
+}
+
+void DataReportUnread(const jsonxx::Object& read, size_t values, const DataNamedScope& named, const std::string& place)
+{
+    // Most often everything was taken: then there is nothing to look for.
+    if (named.taken >= values) return;
+    Unread walk(named, place);
+    walk.Members(read);
+    walk.Finish();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "jsonxx.h"
@@ -170,8 +171,52 @@ void DataNoteLoadDropped();
 unsigned DataLoadDroppedCount();
 #define LOG_LOAD_DROPPED(...) (DataNoteLoadDropped(), LOG_ERROR(__VA_ARGS__))
 
-// The member o[key], or null when the document leaves it out.
+// While one lives, a load marks each member of the document it takes
+// (DataTake: DataMember and the helpers below take what they read) and notes
+// each member one of its lines names (DataNoteNamed: the helpers below note
+// theirs, a part's own checks theirs). DataReportUnread then names what
+// nothing took, and leaves what a line named to that line. The document must
+// outlive the scope; scopes nest.
+class DataNamedScope {
+public:
+    DataNamedScope();
+    ~DataNamedScope();
+    DataNamedScope(const DataNamedScope&) = delete;
+    DataNamedScope& operator=(const DataNamedScope&) = delete;
+
+    // Each member noted (a value, or the object or array it holds).
+    std::unordered_set<const void*> named;
+    // How many members and entries were taken.
+    size_t taken = 0;
+
+private:
+    DataNamedScope* previous;
+};
+void DataNoteNamed(const jsonxx::Value& member);
+void DataNoteNamed(const jsonxx::Object& member);
+void DataNoteNamed(const jsonxx::Array& member);
+// Marks a member or entry as taken by the load.
+void DataTake(const jsonxx::Value& member);
+// The same for the value and everything in it: what the engine keeps as read.
+void DataTakeAll(const jsonxx::Value& value);
+
+// Names, in counted lines (LOG_LOAD_DROPPED) with its way down from the top
+// ("Parameters.map[2].valeus"), every member or entry of the document (which
+// holds `values` of them at every depth) that the load did not take and no
+// line of it named: no part reads it, and a save would leave it out. The
+// first lines name one member each, one more names how many follow.
+void DataReportUnread(const jsonxx::Object& read, size_t values, const DataNamedScope& named, const std::string& place);
+// One counted line for the comments of a document read
+// (jsonxx::Object::parse_document) and one for the escapes it replaced,
+// with their places: no save writes them back.
+void DataReportTextAside(const jsonxx::DocumentRead& read, const std::string& place);
+
+// The member o[key], or null when the document leaves it out. A member found
+// is taken (DataTake).
 const jsonxx::Value* DataMember(const jsonxx::Object& o, const char* key);
+// The string o[key], or null when it is left out or no string (the caller
+// says what that means).
+const std::string* DataString(const jsonxx::Object& o, const char* key);
 // What a value of the document is, for a line: "a string (\"640\")", "a
 // boolean (true)", "null", "an array", "an object", "a number (1e+10)".
 std::string DataKind(const jsonxx::Value& value);

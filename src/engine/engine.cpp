@@ -180,6 +180,7 @@ void Engine::KeepUnknownParts(const jsonxx::Object& document, const char* name)
         LOG_ERROR("%s: \"%s\" is not a part of a project (%s), kept as it is", name, member.first.c_str(),
                   names.c_str());
         unknownParts.set(member.first, member.second);
+        DataTakeAll(member.second);
     }
 }
 
@@ -198,10 +199,18 @@ bool Engine::Load(const char* text, int size, bool active, const char* name)
     }
     const unsigned droppedBefore = DataLoadDroppedCount();
     DataReportDuplicates(read, name);
-    KeepUnknownParts(document, name);
+    DataReportTextAside(read, name);
     LoadingScope scope(this);
-    DataLoadAll(parts, document, name);
-    measurements.Load(document);
+    {
+        // What no part reads, a save would leave out: it is named, as what
+        // the parts dropped is. The time a save writes anew is no loss.
+        DataNamedScope named;
+        KeepUnknownParts(document, name);
+        if (const jsonxx::Value* time = DataMember(document, "time")) DataTake(*time);
+        DataLoadAll(parts, document, name);
+        measurements.Load(document);
+        DataReportUnread(document, read.values, named, name);
+    }
     loadDropped = DataLoadDroppedCount() - droppedBefore;
     // The layers deploy their textures again, under the names just loaded.
     if (measurements.deployTextures) measurements.deployTextures->Redeploy();

@@ -27,8 +27,11 @@ public:
 
     // Loads a project document from memory. A text that is empty or does not
     // parse changes nothing but active; name is only for the log. False when
-    // the text does not parse. What the load dropped or replaced is named in
-    // counted lines (LOG_LOAD_DROPPED), loadDropped of them.
+    // the text does not parse. What the load dropped or replaced, and
+    // whatever else of the text the next save would not write back as read
+    // (a member it leaves out or writes as another value, a comment, an
+    // escape the reader replaced), is named in counted lines
+    // (LOG_LOAD_DROPPED), loadDropped of them.
     bool Load(const char* text, int size, bool active, const char* name = "project document");
     // Loads a document in place of the project: a text that parses first
     // empties every part (Clear), so nothing of the project before stays; one

@@ -27,6 +27,7 @@ public:
     {
         kept = o;
         keptBytes = LayerKeptBytes(o);
+        for (const auto& member : o.members()) DataTakeAll(member.second);
         readX = x;
         readY = y;
         readable = Readable(o, "px") && Readable(o, "py");

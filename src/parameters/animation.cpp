@@ -478,9 +478,10 @@ static void ReadComponents(const jsonxx::Object& o, const char* name, const Data
     }
     const jsonxx::Array& list = member->get<jsonxx::Array>();
     DataReadFloats(list, used, name, place, out);
-    if (list.size() > used)
-        LOG_LOAD_DROPPED("%s: \"%s\" lists %zu numbers for size %zu; the last %zu dropped", place.Text().c_str(), name,
-                         list.size(), used, list.size() - used);
+    if (list.size() <= used) return;
+    DataNoteNamed(list);
+    LOG_LOAD_DROPPED("%s: \"%s\" lists %zu numbers for size %zu; the last %zu dropped", place.Text().c_str(), name,
+                     list.size(), used, list.size() - used);
 }
 
 static jsonxx::Array Components(const float* values, int size)
@@ -520,9 +521,11 @@ bool Animation::Load(const jsonxx::Object& o, const DataPlace& place)
             // Each key's place is only written out for a line.
             const DataPlace at(&place, "key", i);
             if (!entries[i].is<jsonxx::Object>()) {
+                DataNoteNamed(entries[i]);
                 LOG_LOAD_DROPPED("%s: %s, not an object; skipped", at.Text().c_str(), DataKind(entries[i]).c_str());
                 continue;
             }
+            DataTake(entries[i]);
             const jsonxx::Object& entry = entries[i].get<jsonxx::Object>();
             AnimationKey key;
             AnimationShape shape;

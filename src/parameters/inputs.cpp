@@ -16,17 +16,20 @@ void Inputs::Load(const jsonxx::Object& object)
     window.Load(object, "", &part);
     const jsonxx::Array* names = DataArray(object, "values", part, "no input declared");
     if (!names) return;
-    DataForEachString(*names, "values", part, [this](const std::string& name) { inputs[name] = Input(); });
+    DataForEachString(*names, "values", part, [this](const std::string& name) {
+        Input& input = inputs[name] = Input();
+        input.declared = true;
+    });
     changes++;
 }
 
 void Inputs::Save(jsonxx::Object& object)
 {
-    // Bound names are kept too: a binding must survive a run in which the
-    // host did not send its input.
+    // Declared and bound names are kept too: a declaration or a binding
+    // must survive a run in which the host did not send its input.
     jsonxx::Array names;
     for (const auto& [name, input] : inputs)
-        if (input.used || input.bound) names << name;
+        if (input.used || input.bound || input.declared) names << name;
     object << "values" << names;
 }
 

@@ -10,8 +10,9 @@
 
 struct Input {
     float values[4] = {0, 0, 0, 0};
-    bool used = false;   // the host set it in this run
-    bool bound = false;  // a parameter bound to it in this run
+    bool used = false;      // the host set it in this run
+    bool bound = false;     // a parameter bound to it in this run
+    bool declared = false;  // the document declared it
 };
 
 class Inputs : public Data {

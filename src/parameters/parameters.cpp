@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include <engine.h>
 
@@ -154,9 +154,12 @@ void Parameter::Load(const jsonxx::Object& o, const std::string& name)
     const DataPlace place("parameter ", name);
     double code = type;
     if (DataRead(o, "type", place, code)) {
-        if (code >= 0 && code < kParameterTypeCount && code == std::floor(code)) type = int32_t(code);
-        else
+        if (code >= 0 && code < kParameterTypeCount && code == std::floor(code)) {
+            type = int32_t(code);
+        } else {
+            DataNoteNamed(*DataMember(o, "type"));
             LOG_LOAD_DROPPED("parameter %s: type %g is unknown, kept %s", name.c_str(), code, ParameterTypeNames[type]);
+        }
     }
     double count = size;
     const bool sized = DataRead(o, "size", place, count);
@@ -164,6 +167,7 @@ void Parameter::Load(const jsonxx::Object& o, const std::string& name)
     // A size replaced says what the values lose.
     const bool resized = sized && double(size) != count;
     if (resized) {
+        DataNoteNamed(*DataMember(o, "size"));
         LOG_LOAD_DROPPED("parameter %s: size %g is %s, used %d", name.c_str(), count,
                          count == std::floor(count) ? "outside 1..4" : "not a whole number", size);
     } else if (size < 1 || size > 4) {
@@ -175,9 +179,13 @@ void Parameter::Load(const jsonxx::Object& o, const std::string& name)
         // What the record does not use would be gone with the next save.
         const size_t used = size_t(Components());
         DataReadFloats(*list, used, "values", place, value);
-        if (list->size() > used && !resized)
-            LOG_LOAD_DROPPED("parameter %s: \"values\" lists %zu numbers for size %zu; the last %zu dropped",
-                             name.c_str(), list->size(), used, list->size() - used);
+        if (list->size() > used) {
+            // A size replaced named what they lose.
+            DataNoteNamed(*list);
+            if (!resized)
+                LOG_LOAD_DROPPED("parameter %s: \"values\" lists %zu numbers for size %zu; the last %zu dropped",
+                                 name.c_str(), list->size(), used, list->size() - used);
+        }
     }
     std::string bound = inputName;
     if (DataRead(o, "input", place, bound)) {
@@ -503,29 +511,38 @@ float* Parameters::Output(const char* recordName)
 void Parameters::Load(const jsonxx::Object& o)
 {
     const std::string& place = Place();
-    // A set without its list reads nothing else of the object either.
-    const jsonxx::Array* map = DataArray(o, "map", place, "nothing of the set read");
-    if (!map) return;
+    // A set without its list keeps its records; its window and view are
+    // read all the same.
     const DataPlace set(place);
     window.Load(o, "", &set);
+    DataRead(o, "filter", place, filter);
+    if (keyFramer) keyFramer->Load(o, place);
+    const jsonxx::Array* map = DataArray(o, "map", place, "no record read");
+    if (!map) return;
     // The tracks read here keep their keys in the order the frame loop reads them.
     AnimationPoolScope pool;
-    // The names this load has read: a second record of one name would be
-    // merged into the first, and saved as one.
-    std::unordered_set<std::string_view> read;
+    // The names this load has read, with the entry of each: a second record
+    // of one name would be merged into the first, and saved as one.
+    std::unordered_map<std::string_view, const jsonxx::Object*> read;
     read.reserve(map->size());
     DataForEachObject(o, "map", place, [this, &place, &read](size_t i, const jsonxx::Object& entry) {
-        if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
+        const std::string* given = DataString(entry, "name");
+        if (!given || given->empty()) {
+            DataNoteNamed(entry);
             LOG_LOAD_DROPPED("%s: entry %zu of \"map\" has no name, skipped", place.c_str(), i);
             return;
         }
-        const std::string& recordName = entry.get<jsonxx::String>("name");
+        const std::string& recordName = *given;
         // A record's own lines name its set when the set says where it is.
         const std::string named = where.empty() ? recordName : recordName + " of " + where;
-        if (!read.insert(recordName).second)
+        const auto [first, once] = read.try_emplace(recordName, &entry);
+        if (!once) {
+            DataNoteNamed(*first->second);
+            first->second = &entry;
             LOG_LOAD_DROPPED("%s: entry %zu of \"map\" is named \"%s\" as an earlier one is; its members go over "
                              "that one's, and the two are saved as one",
                              place.c_str(), i, recordName.c_str());
+        }
         auto it = records.find(recordName);
         if (it != records.end()) {
             it->second->Load(entry, named);
@@ -547,8 +564,6 @@ void Parameters::Load(const jsonxx::Object& o)
             record->size = int32_t(std::clamp<size_t>(entry.get<jsonxx::Array>("values").size(), 1, 4));
         record->Load(entry, named);
     });
-    DataRead(o, "filter", place, filter);
-    if (keyFramer) keyFramer->Load(o, place);
 }
 
 void Parameters::Save(jsonxx::Object& o)

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <imgui.h>
-#include <set>
+#include <map>
 
 #include "engine/context.h"
 #include "log/log.h"
@@ -183,21 +183,29 @@ void Sync::Load(const jsonxx::Object& object)
     // The time is written every save and read only when saveTime asks for it.
     int32_t seek = pendingSeek;
     if (saveTime && DataRead(sync, "time", name, seek)) pendingSeek = seek;
+    // Read or not, a save writes it anew: no loss.
+    DataMember(sync, "time");
 
     // A part without a name would come back as "" with every later save:
     // the form refuses such a name, and so does the loader. A name twice
     // keeps the later part; the earlier one is lost with the next save, and
     // that is said.
-    std::set<std::string> names;
+    std::map<std::string, const jsonxx::Object*> names;
     DataForEachObject(sync, "parts", name, [this, &names](size_t i, const jsonxx::Object& entry) {
-        if (!entry.has<jsonxx::String>("name") || entry.get<jsonxx::String>("name").empty()) {
+        const std::string* given = DataString(entry, "name");
+        if (!given || given->empty()) {
+            DataNoteNamed(entry);
             LOG_LOAD_DROPPED("Sync: entry %zu of \"parts\" has no name, skipped", i);
             return;
         }
-        const std::string& partName = entry.get<jsonxx::String>("name");
-        if (!names.insert(partName).second)
+        const std::string& partName = *given;
+        const jsonxx::Object*& earlier = names[partName];
+        if (earlier) {
+            DataNoteNamed(*earlier);
             LOG_LOAD_DROPPED("Sync: part %zu is named \"%s\" as an earlier one is, and replaces it", i,
                              partName.c_str());
+        }
+        earlier = &entry;
         const DataPlace place("Sync part ", partName);
         SyncPart part;
         DataRead(entry, "begin.x", place, part.beginOrder);

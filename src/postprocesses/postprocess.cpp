@@ -407,6 +407,8 @@ void PostProcess::Keep(const jsonxx::Object& o, MemoryOver over)
     nodes.ClearNodes();
     DestroyLayers();
     kept = o.json();
+    // Saved back as it was read: every member of it is read.
+    for (const auto& member : o.members()) DataTakeAll(member.second);
     keptOver = over;
     Charge();
 }
@@ -736,8 +738,9 @@ void PostProcess::Render()
 // A finite number under key, else fallback.
 static double FiniteNumber(const jsonxx::Object& o, const char* key, double fallback)
 {
-    if (!o.has<jsonxx::Number>(key)) return fallback;
-    const double v = o.get<jsonxx::Number>(key);
+    const jsonxx::Value* member = DataMember(o, key);
+    if (!member || !member->is<jsonxx::Number>()) return fallback;
+    const double v = member->get<jsonxx::Number>();
     return std::isfinite(v) ? v : fallback;
 }
 
@@ -760,8 +763,10 @@ static float Coordinate(const jsonxx::Object& o, const char* key, const DataPlac
         return 0;
     }
     const double v = member->get<jsonxx::Number>();
-    if (std::fabs(v) > double(limit))
+    if (std::fabs(v) > double(limit)) {
+        DataNoteNamed(*member);
         LOG_LOAD_DROPPED("%s: \"%s\" is %g, beyond %g either way; used 0", place.Text().c_str(), key, v, double(limit));
+    }
     return LayerPosition(v, limit);
 }
 
@@ -795,11 +800,14 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
         for (size_t i = 0; i < list->size(); i++) {
             made.push_back(nullptr);
             if (!list->has<jsonxx::Object>(i)) {
+                DataNoteNamed(list->values()[i]);
                 LOG_LOAD_DROPPED("graph %s: layer %zu is not an object, skipped", name.c_str(), i);
                 continue;
             }
+            DataTake(list->values()[i]);
             const jsonxx::Object& element = list->get<jsonxx::Object>(i);
-            const std::string type = element.has<jsonxx::String>("type") ? element.get<jsonxx::String>("type") : "";
+            const std::string* given = DataString(element, "type");
+            const std::string type = given ? *given : "";
             // A type this build lacks is kept as read; one box per type.
             const std::string at = StringFormat("graph %s, layer %zu", name.c_str(), i);
             const LayerDecl* decl = Layers().Find(type);
@@ -821,16 +829,20 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     };
 
     std::vector<Connect> read;
+    std::vector<size_t> readFrom;  // the position of each in "connects"
     if (const jsonxx::Array* list = DataArray(in, "connects", place, "the graph has no links")) {
         for (size_t i = 0; i < list->size(); i++) {
             if (!list->has<jsonxx::Object>(i)) {
+                DataNoteNamed(list->values()[i]);
                 LOG_LOAD_DROPPED("graph %s: link %zu is not an object, skipped", name.c_str(), i);
                 continue;
             }
+            DataTake(list->values()[i]);
             const jsonxx::Object& element = list->get<jsonxx::Object>(i);
             Layer* inLayer = madeAt(WholeIndex(element, "iL"));
             Layer* outLayer = madeAt(WholeIndex(element, "oL"));
             if (!inLayer || !outLayer) {
+                DataNoteNamed(element);
                 LOG_LOAD_DROPPED("graph %s: link %zu dropped, its \"%s\" is no position in \"layers\" (0..%d)",
                                  name.c_str(), i, outLayer ? "iL" : "oL", int(made.size()) - 1);
                 continue;
@@ -848,13 +860,17 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
             const bool noInput = !inLayer->Unknown() && !IntoInput(link);
             const bool noOutput = !outLayer->Unknown() && (outSlot < 0 || size_t(outSlot) >= outLayer->outputs.size());
             const bool noIndex = NoIndex(element, "iS") || NoIndex(element, "oS");
-            if (noIndex) DataNoteLoadDropped();
+            if (noIndex) {
+                DataNoteLoadDropped();
+                DataNoteNamed(element);
+            }
             if (noInput || noOutput || noIndex)
                 LOG_ERROR("graph %s: link %s %d:[%d] -> %s %d:[%d] names a pin its layer type does not have, kept "
-                          "unwired",
+                          "unwired (link %zu of \"connects\")",
                           name.c_str(), outLayer->type.c_str(), WholeIndex(element, "oL"), outSlot,
-                          inLayer->type.c_str(), WholeIndex(element, "iL"), inSlot);
+                          inLayer->type.c_str(), WholeIndex(element, "iL"), inSlot, i);
             read.push_back(link);
+            readFrom.push_back(i);
         }
     }
     // A file may list two links into one input (an editor that replaced a
@@ -868,7 +884,11 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     for (size_t i = 0; i < read.size(); i++) {
         if (superseded[i]) {
             DataNoteLoadDropped();
-            LogDropped(read[i], "a later link feeds the same input", indices);
+            DataNoteNamed(in.get<jsonxx::Array>("connects").values()[readFrom[i]]);
+            LogDropped(
+                read[i],
+                StringFormat("a later link feeds the same input (link %zu of \"connects\")", readFrom[i]).c_str(),
+                indices);
             continue;
         }
         connects.push_back(read[i]);
@@ -880,6 +900,7 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     // One beyond a float is no zoom either.
     double scale = 1;
     if (DataRead(in, "scale", place, scale) && !(scale >= 0.3 && scale <= 3)) {
+        DataNoteNamed(*DataMember(in, "scale"));
         const double used = scale > 0 && scale <= double(FLT_MAX) ? std::clamp(scale, 0.3, 3.0) : 1.0;
         LOG_LOAD_DROPPED("graph %s: \"scale\" is %g, outside 0.3..3; used %g", name.c_str(), scale, used);
         scale = used;
@@ -887,10 +908,37 @@ void PostProcess::Load(const jsonxx::Object& in, LayerUnknownTypes* unknown)
     nodes.scale = float(scale);
 
     const int chosen = WholeIndex(in, "select");
-    if (Layer* layer = madeAt(chosen)) selected = layer;
-    else if (DataMember(in, "select") && chosen != -1)
+    const jsonxx::Value* select = DataMember(in, "select");
+    if (Layer* layer = madeAt(chosen)) {
+        selected = layer;
+    } else if (select && chosen != -1) {
+        DataNoteNamed(*select);
         LOG_LOAD_DROPPED("graph %s: \"select\" is %s, no position in \"layers\" (0..%d); none selected", name.c_str(),
-                         DataKind(*DataMember(in, "select")).c_str(), int(made.size()) - 1);
+                         DataKind(*select).c_str(), int(made.size()) - 1);
+    }
+    // A layer skipped moves those after it up by one: links and a selection
+    // that name them by position are saved with their new positions.
+    if (layers.size() < made.size()) {
+        std::vector<size_t> moved;
+        for (size_t i = 0; i < read.size(); i++) {
+            if (superseded[i]) continue;
+            const jsonxx::Object& element = in.get<jsonxx::Array>("connects").get<jsonxx::Object>(readFrom[i]);
+            if (indices(read[i].in) == WholeIndex(element, "iL") && indices(read[i].out) == WholeIndex(element, "oL"))
+                continue;
+            DataNoteNamed(element);
+            moved.push_back(readFrom[i]);
+        }
+        const bool reselected = selected && IndexOf(layers, selected) != chosen;
+        if (reselected) DataNoteNamed(*select);
+        if (!moved.empty() || reselected)
+            LOG_LOAD_DROPPED("graph %s: %s%s%s name layers after a skipped one by position; a save writes their new "
+                             "positions",
+                             name.c_str(),
+                             moved.empty()
+                                 ? ""
+                                 : StringFormat("entries %s of \"connects\"", StringIndexRanges(moved).c_str()).c_str(),
+                             !moved.empty() && reselected ? " and " : "", reselected ? "\"select\"" : "");
+    }
     BuildPipeLine();
     ownUnknown.Report();
     undrawnUnreported = true;

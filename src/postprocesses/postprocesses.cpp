@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <imgui.h>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -101,7 +102,7 @@ void PostProcesses::Load(const jsonxx::Object& object)
     window.Load(object, "", &place);
     if (!DataArray(object, "map", place, "no graph read")) return;
     hostErrors.Clear();
-    std::set<std::string> read;
+    std::map<std::string, const jsonxx::Object*> read;
     // One box per unknown layer type for the whole document.
     LayerUnknownTypes unknown;
     // The graphs over the budget's bytes, then over the address space: their
@@ -115,9 +116,13 @@ void PostProcesses::Load(const jsonxx::Object& object)
         // A graph loaded under a name already taken replaces that graph
         // whole: nothing of the old one stays alive. Twice in one document,
         // the earlier one is lost with the next save: that is said.
-        if (!read.insert(name).second)
+        const jsonxx::Object*& earlier = read[name];
+        if (earlier) {
+            DataNoteNamed(*earlier);
             LOG_LOAD_DROPPED("%s: graph %zu is named \"%s\" as an earlier one is, and replaces it", GetName().c_str(),
                              i, name.c_str());
+        }
+        earlier = &element;
         // A graph that does not fit is kept as read, before it takes any of
         // the memory it would hold.
         const MemoryOver over = MemoryCheckNow(PostProcessBytes(element, name));
@@ -151,9 +156,10 @@ void PostProcesses::Load(const jsonxx::Object& object)
     std::string select;
     if (!DataRead(object, "select", place, select)) return;
     Select(select);
-    if (!selected)
-        LOG_LOAD_DROPPED("%s: \"select\" names \"%s\", which is no graph of the project; none selected", part.c_str(),
-                         select.c_str());
+    if (selected) return;
+    DataNoteNamed(*DataMember(object, "select"));
+    LOG_LOAD_DROPPED("%s: \"select\" names \"%s\", which is no graph of the project; none selected", part.c_str(),
+                     select.c_str());
 }
 
 void PostProcesses::Save(jsonxx::Object& object)

@@ -474,6 +474,55 @@ TEST(JsonRead, DocumentKeysGivenTwiceAreListedWithTheirPlaces)
     }
 }
 
+// Text a document's values do not hold (comments, escapes the reader
+// replaced) is listed with where it stands and the way down to it, so that a
+// load can say that no save writes it back.
+TEST(JsonRead, DocumentCommentsAndReplacedEscapesAreListedWithTheirPlaces)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> comments;  // "in|line:column"
+        std::vector<std::string> escapes;   // "in|key or value|escape|line:column"
+    } cases[] = {
+        {"none", "{\"a\": \"\\u00e9\\ud83d\\ude00\\n\\\\u\", \"b\": [1, 2]}", {}, {}},
+        {"comments everywhere",
+         "// head\n{\"a\": [1, // one\n 2], \"b\": {\"c\": 1 // c\n}, // d\n\"e\": tr// in a word\nue}\n// tail",
+         {"|1:1", "a|2:11", "b|3:19", "|4:4", "|5:8", "|7:1"},
+         {}},
+        {"after a byte-order mark", "\xEF\xBB\xBF{\"a\": 1} // end", {"|1:10"}, {}},
+        {"escapes replaced",
+         "{\"k\\uZZZZ\": \"x\\ud800y\", \"l\": [\"\\u12G4\", \"\\uDC00\"],\n \"m\": {\"n\": \"\\ud800\\u0041\", "
+         "\"o\": '\\u+041'}}",
+         {},
+         {"|key|\\uZZZZ|1:4", "k|value|\\ud800|1:15", "l[0]|value|\\u12G4|1:32", "l[1]|value|\\uDC00|1:42",
+          "m.n|value|\\ud800|2:14", "m.o|value|\\u+041|2:35"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object o;
+        DocumentRead read;
+        ASSERT_TRUE(o.parse_document(c.text, read));
+        std::vector<std::string> comments, escapes;
+        const auto at = [](const ParsePlace& place) {
+            return std::to_string(place.line) + ":" + std::to_string(place.column);
+        };
+        for (const TextAside& comment : read.comments) {
+            EXPECT_TRUE(comment.text.empty());
+            comments.push_back(comment.in + "|" + at(comment.place));
+        }
+        for (const TextAside& escape : read.escapes)
+            escapes.push_back(escape.in + "|" + (escape.key ? "key" : "value") + "|" + escape.text + "|" +
+                              at(escape.place));
+        EXPECT_EQ(comments, c.comments);
+        EXPECT_EQ(escapes, c.escapes);
+        // A plain read lists nothing and reads the same values.
+        Object plain;
+        ASSERT_TRUE(plain.parse_document(c.text));
+        EXPECT_EQ(plain.json(), o.json());
+    }
+}
+
 TEST(JsonRead, NumbersMatchStreamExtraction)
 {
     std::mt19937 random(20240611);
