@@ -2880,6 +2880,17 @@ TEST_F(GraphMemoryTest, GraphsPastTheBudgetAreKeptAsReadAndNamedInOneLine)
         // The graphs go, and what they held with them.
         graphs.Clear();
         EXPECT_EQ(MemoryHeldNow().graphs, 0u);
+        // Through a project's load, a graph kept as read is read whole: the
+        // budget's line is the only one, and the document is not one read in
+        // part.
+        ScopedEngine engine(64, 64);
+        jsonxx::Object project;
+        project << "PostProcesses" << document;
+        const std::string text = project.json();
+        LogCapture projectLog;
+        ASSERT_TRUE(engine->Load(text.data(), int(text.size()), true));
+        EXPECT_EQ(engine->loadDropped, 0u);
+        EXPECT_EQ(projectLog.Errors(), c.line ? 1 : 0) << (projectLog.Lines().empty() ? "" : projectLog.Lines().back());
     }
 }
 
