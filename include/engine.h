@@ -247,8 +247,10 @@ EN_API bool enNew(int width, int height);
  * an earlier document stays and a second document's render target 0 is its own.
  * What the host gave stays: its textures (enPostProcessAddTexture), its
  * TimeControl, the inputs it sent and the pointers of enOutput, which read the
- * new document's values. A text that is empty or does not parse
- * leaves the project as it was (only the active flag changes). With a window it
+ * new document's values. A text that is empty or does not parse, or that the
+ * memory runs out reading, leaves the project as it was (only the active flag
+ * changes); when the memory runs out while it is loaded, the project holds
+ * what was loaded by then and a line says so. With a window it
  * makes the document's framebuffers and draws each graph once (then swaps);
  * the caller's GL state (as for enPostProcessRender) comes back as it was. */
 EN_API void enLoad(const char* text, int size, bool active, bool hideCursor);

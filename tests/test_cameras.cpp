@@ -342,20 +342,8 @@ TEST_F(CameraRender, FullMatrixAndAttributeStacksKeepEveryEntry)
     enCameraRender("both");
     const std::vector<unsigned char> clean = Pixels();
     const glm::mat4 projection = Matrix(GL_PROJECTION_MATRIX), modelview = Matrix(GL_MODELVIEW_MATRIX);
-    const struct {
-        GLenum mode, depth, most, top;
-    } stacks[] = {{GL_PROJECTION, GL_PROJECTION_STACK_DEPTH, GL_MAX_PROJECTION_STACK_DEPTH, GL_PROJECTION_MATRIX},
-                  {GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH, GL_MODELVIEW_MATRIX}};
-    for (const auto& s : stacks) {
-        GLint most = 0;
-        glGetIntegerv(s.most, &most);
-        glMatrixMode(s.mode);
-        for (int i = 1; i < most; i++) {
-            glPushMatrix();
-            glLoadIdentity();
-            glTranslatef(float(i), 0, 0);
-        }
-    }
+    const std::vector<unsigned> stacks = {GL_PROJECTION, GL_MODELVIEW};
+    FillMatrixStacks(stacks);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     enCameraRender("both");
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -382,20 +370,8 @@ TEST_F(CameraRender, FullMatrixAndAttributeStacksKeepEveryEntry)
     glDisable(GL_DEPTH_TEST);
     ExpectMatrix(Matrix(GL_PROJECTION_MATRIX), projection);
     ExpectMatrix(Matrix(GL_MODELVIEW_MATRIX), modelview);
-    for (const auto& s : stacks) {
-        GLint most = 0, depth = 0;
-        glGetIntegerv(s.most, &most);
-        glGetIntegerv(s.depth, &depth);
-        EXPECT_EQ(depth, most);
-        glMatrixMode(s.mode);
-        for (int i = most - 1; i >= 1; i--) {
-            glPopMatrix();
-            if (i > 1) {
-                EXPECT_EQ(Matrix(s.top)[3][0], float(i - 1)) << "entry " << i - 1;
-            }
-        }
-    }
-    glMatrixMode(GL_MODELVIEW);
+    // The tops hold the camera's matrices.
+    ExpectFullMatrixStacksAndPop(stacks, false);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

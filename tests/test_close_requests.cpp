@@ -39,14 +39,6 @@ namespace {
 // Long enough for a loaded machine; a run past it hangs.
 constexpr auto kHang = std::chrono::seconds(90);
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Waits until done() is true; false when the run hangs.
 bool WaitFor(const std::function<bool()>& done)
 {

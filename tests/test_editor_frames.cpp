@@ -247,13 +247,7 @@ TEST_F(EditorFrames, ADoubleClickOnANodeAtFiveFramesASecondOpensItsParameters)
 // autosave. An edit of any kind a user makes, and it does.
 TEST_F(EditorFrames, TheNextStartOffersTheAutosaveOnlyAfterAnEdit)
 {
-    std::string sample;
-    {
-        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
-        char buffer[4096];
-        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) sample.append(buffer, n);
-        if (file) fclose(file);
-    }
+    const std::string sample = ReadFile(ENGINE_SAMPLE_DATA "/demo.json");
     ASSERT_FALSE(sample.empty());
     const auto graph = [](const char* name) { return gEngine->postProcesses.Find(name); };
     const auto layer = [&](const char* graphName, const char* type) -> Layer* {
@@ -377,13 +371,7 @@ TEST_F(EditorFrames, AScreenshotOfTheEditorOverTheSampleDemo)
     ASSERT_GT(height, 0);
 
     LogCapture log;
-    std::string document;
-    {
-        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
-        char buffer[4096];
-        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) document.append(buffer, n);
-        if (file) fclose(file);
-    }
+    const std::string document = ReadFile(ENGINE_SAMPLE_DATA "/demo.json");
     ASSERT_FALSE(document.empty());
     gEngine->Load(document.data(), int(document.size()), false);
     const char* const shown = "intro";

@@ -801,42 +801,14 @@ TEST_F(Renderer, FullMatrixStacksKeepEveryEntry)
     data.DisplaySize = ImVec2(64, 64);
     data.FramebufferScale = ImVec2(1, 1);
 
-    const struct {
-        GLenum mode, depth, most, top;
-    } stacks[] = {{GL_TEXTURE, GL_TEXTURE_STACK_DEPTH, GL_MAX_TEXTURE_STACK_DEPTH, GL_TEXTURE_MATRIX},
-                  {GL_PROJECTION, GL_PROJECTION_STACK_DEPTH, GL_MAX_PROJECTION_STACK_DEPTH, GL_PROJECTION_MATRIX},
-                  {GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH, GL_MODELVIEW_MATRIX}};
-    // Each entry told apart: a translation by its depth.
-    for (const auto& s : stacks) {
-        GLint most = 0;
-        glGetIntegerv(s.most, &most);
-        glMatrixMode(s.mode);
-        for (int i = 1; i < most; i++) {
-            glPushMatrix();
-            glLoadIdentity();
-            glTranslatef(float(i), 0, 0);
-        }
-    }
-    glMatrixMode(GL_MODELVIEW);
+    const std::vector<unsigned> stacks = {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW};
+    FillMatrixStacks(stacks);
     const std::vector<double> before = GLStateSnapshot();
     ImGuiRenderDrawLists(&data);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(GLStateSnapshot(), before);
     ExpectColour(PixelAt(16, 16, 64), 255, 0, 0, "drawn");
-    for (const auto& s : stacks) {
-        GLint most = 0, depth = 0;
-        glGetIntegerv(s.most, &most);
-        glGetIntegerv(s.depth, &depth);
-        EXPECT_EQ(depth, most);
-        glMatrixMode(s.mode);
-        for (int i = most - 1; i >= 1; i--) {
-            GLfloat top[16] = {};
-            glGetFloatv(s.top, top);
-            EXPECT_EQ(top[12], float(i)) << s.mode << " entry " << i;
-            glPopMatrix();
-        }
-    }
-    glMatrixMode(GL_MODELVIEW);
+    ExpectFullMatrixStacksAndPop(stacks, true);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     glDeleteTextures(1, &white);
 }

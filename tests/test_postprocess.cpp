@@ -1949,26 +1949,11 @@ TEST_F(PostProcessTest, AHostsFullMatrixStacksKeepEveryEntry)
         return pictures;
     };
     const std::vector<unsigned char> clean = draw();
-    const struct {
-        GLenum mode, depth, most, top;
-    } stacks[] = {{GL_PROJECTION, GL_PROJECTION_STACK_DEPTH, GL_MAX_PROJECTION_STACK_DEPTH, GL_PROJECTION_MATRIX},
-                  {GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH, GL_MODELVIEW_MATRIX},
-                  {GL_TEXTURE, GL_TEXTURE_STACK_DEPTH, GL_MAX_TEXTURE_STACK_DEPTH, GL_TEXTURE_MATRIX}};
-    // Each entry told apart: a translation by its stack and depth.
-    for (const auto& s : stacks) {
-        GLint most = 0;
-        glGetIntegerv(s.most, &most);
-        glMatrixMode(s.mode);
-        for (int i = 1; i < most; i++) {
-            glPushMatrix();
-            glLoadIdentity();
-            glTranslatef(float(i), float(s.mode), 0);
-        }
-    }
-    glMatrixMode(GL_MODELVIEW);
+    const std::vector<unsigned> stacks = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
+    FillMatrixStacks(stacks);
     // The host's own tops are no identities.
-    for (const auto& s : stacks) {
-        glMatrixMode(s.mode);
+    for (GLenum mode : stacks) {
+        glMatrixMode(mode);
         glScalef(0.5f, 2, 1);
     }
     glMatrixMode(GL_MODELVIEW);
@@ -1977,21 +1962,7 @@ TEST_F(PostProcessTest, AHostsFullMatrixStacksKeepEveryEntry)
     EXPECT_EQ(draw(), clean);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(StateChanges(before, HostGLState()), "");
-    for (const auto& s : stacks) {
-        GLint most = 0, depth = 0;
-        glGetIntegerv(s.most, &most);
-        glGetIntegerv(s.depth, &depth);
-        EXPECT_EQ(depth, most) << s.mode;
-        glMatrixMode(s.mode);
-        for (int i = most - 1; i >= 1; i--) {
-            GLfloat top[16] = {};
-            glGetFloatv(s.top, top);
-            EXPECT_EQ(top[12], float(i)) << s.mode << " entry " << i;
-            EXPECT_EQ(top[13], float(s.mode)) << s.mode << " entry " << i;
-            glPopMatrix();
-        }
-    }
-    glMatrixMode(GL_MODELVIEW);
+    ExpectFullMatrixStacksAndPop(stacks, true);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -3302,13 +3273,7 @@ TEST_F(PostProcessTest, TheSelectionComesBackAsItWasSaved)
 // whichever parts either holds, the sample's included.
 TEST_F(PostProcessTest, ASecondLoadLeavesWhatTheSecondDocumentAloneLeaves)
 {
-    std::string sample;
-    {
-        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
-        char buffer[4096];
-        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) sample.append(buffer, n);
-        if (file) fclose(file);
-    }
+    const std::string sample = ReadFile(ENGINE_SAMPLE_DATA "/demo.json");
     ASSERT_FALSE(sample.empty());
     const std::vector<std::pair<const char*, std::string>> documents = {
         {"the sample", sample},
@@ -3421,10 +3386,7 @@ class SampleDemoTest : public PostProcessTest {
 protected:
     void SetUp() override
     {
-        FILE* file = fopen(ENGINE_SAMPLE_DATA "/demo.json", "rb");
-        char buffer[4096];
-        for (size_t n; file && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
-        if (file) fclose(file);
+        text = ReadFile(ENGINE_SAMPLE_DATA "/demo.json");
         ASSERT_FALSE(text.empty());
         engine->Load(text.data(), int(text.size()), false);
     }

@@ -72,14 +72,6 @@ std::string Added(const std::vector<std::string>& before, const std::vector<std:
     return added;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class Soak : public GLTest {
 protected:
     void SetUp() override

@@ -1495,18 +1495,16 @@ char* SixteenDigits(double value, char* to)
     return out + 1 + count;
 }
 
-// The text being written, appended to the output string when done. Appends
+// The text being written, appended to the output string by finish. Appends
 // go straight into a buffer that grows in large steps, instead of one checked
 // string append per token; the buffer is not cleared as it grows (a string
-// would fill each step with zeros first).
+// would fill each step with zeros first). The append may run out of memory,
+// so it is no destructor's work.
 class Sink {
 public:
     explicit Sink(String& out) : out_(out) {}
-    ~Sink()
-    {
-        out_.append(buffer_, used_);
-        std::free(buffer_);
-    }
+    ~Sink() { std::free(buffer_); }
+    void finish() { out_.append(buffer_, used_); }
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
 
@@ -1693,6 +1691,7 @@ String escape_json(const String& text)
     {
         Sink sink(out);
         sink.escaped(text);
+        sink.finish();
     }
     return out;
 }
@@ -1703,6 +1702,7 @@ String write_value(int depth, const String& name, const Value& value)
     {
         Sink sink(out);
         WriteValue(sink, depth, name.empty() ? nullptr : &name, value);
+        sink.finish();
     }
     return out;
 }
@@ -1714,6 +1714,7 @@ String Object::json() const
         Sink sink(out);
         WriteObject(sink, 0, nullptr, *this);
         SettleLastComma(sink, 0);
+        sink.finish();
     }
     return out;
 }

@@ -186,22 +186,36 @@ void Engine::KeepUnknownParts(const jsonxx::Object& document, const char* name)
 
 bool Engine::Load(const char* text, int size, bool active, const char* name)
 {
+    return Read(text, size, active, name, false);
+}
+
+bool Engine::Read(const char* text, int size, bool active, const char* name, bool replace)
+{
     this->active = active;
     loadDropped = 0;
     if (!text || size <= 0) return true;
 
     jsonxx::Object document;
     jsonxx::DocumentRead read;
-    if (!document.parse_document(std::string(text, size_t(size)), read)) {
-        LOG_ERROR("%s could not be read: %s (%d bytes); the project is unchanged", name,
-                  jsonxx::describe(read.error, read.place).c_str(), size);
+    // Memory that runs out on the document's account is a refusal: while it
+    // is read, the project is unchanged; while it is loaded, the project holds
+    // what was loaded by then, and the document is kept before a save.
+    try {
+        if (!document.parse_document(std::string(text, size_t(size)), read)) {
+            LOG_ERROR("%s could not be read: %s (%d bytes); the project is unchanged", name,
+                      jsonxx::describe(read.error, read.place).c_str(), size);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        LOG_ERROR("%s could not be read: the memory ran out (%d bytes); the project is unchanged", name, size);
         return false;
     }
+    if (replace) Clear();
     const unsigned droppedBefore = DataLoadDroppedCount();
-    DataReportDuplicates(read, name);
-    DataReportTextAside(read, name);
     LoadingScope scope(this);
-    {
+    try {
+        DataReportDuplicates(read, name);
+        DataReportTextAside(read, name);
         // What no part reads, a save would leave out: it is named, as what
         // the parts dropped is. The time a save writes anew is no loss.
         DataNamedScope named;
@@ -210,10 +224,14 @@ bool Engine::Load(const char* text, int size, bool active, const char* name)
         DataLoadAll(parts, document, name);
         measurements.Load(document);
         DataReportUnread(document, read.values, named, name);
+        // The layers deploy their textures again, under the names just loaded.
+        if (measurements.deployTextures) measurements.deployTextures->Redeploy();
+    } catch (const std::bad_alloc&) {
+        LOG_LOAD_DROPPED("%s: the memory ran out while it was loaded (%d bytes): the project holds what was loaded by "
+                         "then",
+                         name, size);
     }
     loadDropped = DataLoadDroppedCount() - droppedBefore;
-    // The layers deploy their textures again, under the names just loaded.
-    if (measurements.deployTextures) measurements.deployTextures->Redeploy();
 
     // One frame of every graph makes its layers' objects and gives every
     // deployed texture content. It needs a context; without a window the
@@ -254,11 +272,7 @@ void Engine::Clear()
 
 bool Engine::Replace(const char* text, int size, bool active, const char* name)
 {
-    // Load says why a text that does not parse is not read, and leaves the
-    // project as it was.
-    jsonxx::Object document;
-    if (text && size > 0 && document.parse_document(std::string(text, size_t(size)))) Clear();
-    return Load(text, size, active, name);
+    return Read(text, size, active, name, true);
 }
 
 // Only white space: a file with nothing in it to lose.
@@ -485,6 +499,19 @@ jsonxx::Object Engine::Document()
 }
 
 bool Engine::Save(const std::string& name)
+{
+    // The file there stays whole whenever the memory runs out: the document
+    // is written beside it and renamed over it.
+    try {
+        return Write(name);
+    } catch (const std::bad_alloc&) {
+        LOG_BOX("%s is not saved: the memory ran out while it was written",
+                name.empty() ? "the document" : name.c_str());
+        return false;
+    }
+}
+
+bool Engine::Write(const std::string& name)
 {
     const std::string path = SavePath(name);
     const std::string stamp = Stamp();

@@ -27,7 +27,9 @@ public:
 
     // Loads a project document from memory. A text that is empty or does not
     // parse changes nothing but active; name is only for the log. False when
-    // the text does not parse. What the load dropped or replaced, and
+    // the text does not parse, or the memory runs out while it is read (when
+    // it runs out later, the project holds what was loaded by then, and the
+    // load says so in a counted line). What the load dropped or replaced, and
     // whatever else of the text the next save would not write back as read
     // (a member it leaves out or writes as another value, a comment, an
     // escape the reader replaced), is named in counted lines
@@ -113,6 +115,10 @@ public:
     jsonxx::Object unknownParts;
 
 private:
+    // Load, and Replace when replace is set.
+    bool Read(const char* text, int size, bool active, const char* name, bool replace);
+    // Save, but for running out of memory.
+    bool Write(const std::string& name);
     void KeepUnknownParts(const jsonxx::Object& document, const char* name);
     bool KeepBeforeWriting(const std::string& path, const std::string& name, const std::string& stamp);
     bool InHistory(const std::string& path, const std::string& name, const File& file) const;

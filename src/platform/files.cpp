@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
+#include <memory>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -125,18 +127,20 @@ static bool WriteAll(int fd, const std::string& data)
 
 // Earlier writers named their temporary files after their process
 // (target + ".tmp" + pid); those a kill left behind go before a write.
+// (The folder is read with readdir: the library's directory iterator ends the
+// process when the memory runs out under it.)
 static void RemoveStaleTemporaries(const std::string& target)
 {
     const fs::path path(target);
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
     const std::string stem = path.filename().string() + ".tmp";
-    std::error_code ec;
-    fs::directory_iterator it(path.has_parent_path() ? path.parent_path() : fs::path("."), ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
         if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
         if (name.find_first_not_of("0123456789", stem.size()) != std::string::npos) continue;
-        std::error_code removeError;
-        fs::remove(it->path(), removeError);
+        unlink((folder + "/" + name).c_str());
     }
 }
 

@@ -53,6 +53,58 @@ std::vector<unsigned char> ReadTextureLevelRGBA(unsigned texture, int level, int
     return pixels;
 }
 
+namespace {
+
+struct MatrixStack {
+    GLenum depth, most, top;
+};
+
+MatrixStack StackOf(GLenum mode)
+{
+    if (mode == GL_PROJECTION) return {GL_PROJECTION_STACK_DEPTH, GL_MAX_PROJECTION_STACK_DEPTH, GL_PROJECTION_MATRIX};
+    if (mode == GL_TEXTURE) return {GL_TEXTURE_STACK_DEPTH, GL_MAX_TEXTURE_STACK_DEPTH, GL_TEXTURE_MATRIX};
+    return {GL_MODELVIEW_STACK_DEPTH, GL_MAX_MODELVIEW_STACK_DEPTH, GL_MODELVIEW_MATRIX};
+}
+
+}  // namespace
+
+void FillMatrixStacks(const std::vector<unsigned>& modes)
+{
+    for (GLenum mode : modes) {
+        GLint most = 0;
+        glGetIntegerv(StackOf(mode).most, &most);
+        glMatrixMode(mode);
+        for (int i = 1; i < most; i++) {
+            glPushMatrix();
+            glLoadIdentity();
+            glTranslatef(float(i), float(mode), 0);
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void ExpectFullMatrixStacksAndPop(const std::vector<unsigned>& modes, bool topKept)
+{
+    for (GLenum mode : modes) {
+        const MatrixStack stack = StackOf(mode);
+        GLint most = 0, depth = 0;
+        glGetIntegerv(stack.most, &most);
+        glGetIntegerv(stack.depth, &depth);
+        EXPECT_EQ(depth, most) << "stack of matrix mode " << mode;
+        glMatrixMode(mode);
+        for (int i = most - 1; i >= 1; i--) {
+            GLfloat top[16] = {};
+            glGetFloatv(stack.top, top);
+            if (topKept || i < most - 1) {
+                EXPECT_EQ(top[12], float(i)) << "matrix mode " << mode << ", entry " << i;
+                EXPECT_EQ(top[13], float(mode)) << "matrix mode " << mode << ", entry " << i;
+            }
+            glPopMatrix();
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
 std::vector<unsigned char> ReadFramebufferRGBA(int x, int y, int width, int height)
 {
     std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 4, 0);

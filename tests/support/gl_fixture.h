@@ -31,6 +31,15 @@ std::vector<unsigned char> ReadTextureLevelRGBA(unsigned texture, int level, int
 // The RGBA bytes of a rectangle of the bound read framebuffer, rows from the bottom.
 std::vector<unsigned char> ReadFramebufferRGBA(int x, int y, int width, int height);
 
+// A host's matrix stacks of these modes (GL_PROJECTION, GL_MODELVIEW,
+// GL_TEXTURE of the active unit) filled to their limit, each entry told apart
+// by a translation: x its depth, y its mode. The matrix mode is left
+// GL_MODELVIEW.
+void FillMatrixStacks(const std::vector<unsigned>& modes);
+// Checks that each stack is still full and every entry below the top is as
+// FillMatrixStacks pushed it (the top too when topKept), popping them all.
+void ExpectFullMatrixStacksAndPop(const std::vector<unsigned>& modes, bool topKept);
+
 // A window's title as the window system holds it (GLFW 3.3 cannot read it back).
 std::string WindowTitleOf(GLFWwindow* window);
 // The video memory the current context's renderer reports through

@@ -118,7 +118,12 @@ void TempDir::Write(const std::string& name, const std::string& content) const
 
 std::string TempDir::Read(const std::string& name) const
 {
-    std::ifstream in(fs::path(path_) / name, std::ios::binary);
+    return ReadFile((fs::path(path_) / name).string());
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

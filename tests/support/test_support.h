@@ -53,6 +53,9 @@ private:
     std::string previous_;
 };
 
+// A file's bytes; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 // The object a JSON text holds; a text that does not parse fails the test.
 jsonxx::Object Parse(const std::string& text);
 
