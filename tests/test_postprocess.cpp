@@ -97,10 +97,9 @@ protected:
                                                         {1, 1, 1, 1, 1, {0, 0, 0, 255}}};
         return quadrants;
     }
-    void AddQuadrantsTarget()
+    // The scissor box and clear colour are left as GL starts them for the window.
+    static void FillQuadrants(FBO& picture)
     {
-        AddTarget(0, 0, 0);
-        FBO& picture = engine->renderTargets.targets.back()->fbo;
         picture.Bind();
         glEnable(GL_SCISSOR_TEST);
         for (const Quadrant& q : Quadrants()) {
@@ -109,7 +108,14 @@ protected:
             glClear(GL_COLOR_BUFFER_BIT);
         }
         glDisable(GL_SCISSOR_TEST);
+        glScissor(0, 0, kSize, kSize);
+        glClearColor(0, 0, 0, 0);
         picture.UnBind();
+    }
+    void AddQuadrantsTarget()
+    {
+        AddTarget(0, 0, 0);
+        FillQuadrants(engine->renderTargets.targets.back()->fbo);
     }
 
     // frames renders of graph into the window, then the window's pixel at (x, y).
@@ -1681,20 +1687,7 @@ TEST_F(PostProcessTest, TheHostsGLStateNeitherSpoilsThePictureNorIsLost)
          [] { glBindRenderbuffer(GL_RENDERBUFFER, 0); }},
     };
     // The render target the main graph reads, in four colours.
-    const auto fillTarget = [] {
-        FBO& picture = gEngine->renderTargets.Get(0)->fbo;
-        picture.Bind();
-        glEnable(GL_SCISSOR_TEST);
-        for (const Quadrant& q : Quadrants()) {
-            glScissor(q.x * kSize / 2, q.y * kSize / 2, kSize / 2, kSize / 2);
-            glClearColor(q.r, q.g, q.b, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        glDisable(GL_SCISSOR_TEST);
-        glScissor(0, 0, kSize, kSize);
-        glClearColor(0, 0, 0, 0);
-        picture.UnBind();
-    };
+    const auto fillTarget = [] { FillQuadrants(gEngine->renderTargets.Get(0)->fbo); };
     const std::string document = R"({
         "RenderTargets": {"vector": [{"width": 64, "height": 64, "depth": true}]},
         "PostProcesses": {"map": [
