@@ -27,6 +27,7 @@
 #include <iterator>
 #include <limits>
 #include <locale.h>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -999,15 +1000,15 @@ struct Reader {
     {
         value.clear();
         if (const char quote = open_quote()) {
-            String* text = new String;
+            // Owned here until read whole, as arrays and objects below are.
+            std::unique_ptr<String> text(new String);
             const char* opened = p - 1;
             if (!read_string_body(quote, *text)) {
                 if (!unclosed) unclosed = opened;
-                delete text;
                 return false;  // only the end of input stops a string, and nothing else reads there
             }
             value.type_ = Type::String;
-            value.payload_.string = text;
+            value.payload_.string = text.release();
             return true;
         }
         Number number = 0;
@@ -1027,28 +1028,28 @@ struct Reader {
             value.set(Null());
             return true;
         }
+        // Owned here until read whole: memory that runs out on the way
+        // leaves nothing behind.
         if (peek('[')) {
-            Array* array = new Array;
+            std::unique_ptr<Array> array(new Array);
             if (read_array(*array)) {
                 value.type_ = Type::Array;
-                value.payload_.array = array;
+                value.payload_.array = array.release();
                 return true;
             }
-            delete array;
             // What the array reader left may still start an object; the
             // read fails all the same.
         }
         const bool wasBroken = broken;
         broken = false;
-        Object* object = new Object;
+        std::unique_ptr<Object> object(new Object);
         const bool read = read_object(*object);
         broken = broken || wasBroken;
         if (read) {
             value.type_ = Type::Object;
-            value.payload_.object = object;
+            value.payload_.object = object.release();
             return true;
         }
-        delete object;
         return false;
     }
 
