@@ -670,6 +670,21 @@ TEST_F(Errors, WhatALoadDropsOrReplacesIsNamedAndCounted)
              EXPECT_EQ(record()->value[0], 1.0f);
              EXPECT_TRUE(graph()->layers.at(0)->enable);
          }},
+        {"members the engine does not know in cameras, targets and the measurement windows",
+         R"({"Cameras": {"map": [{"name": "c", "lens": 2}]}, "RenderTargets": {"vector": [{"width": 8, "height": 8,
+             "format": "rgba"}]}, "guiCPU": {"open": 1, "pinned": true}})",
+         {"project document: Cameras.map[0].lens (a number (2)) is not read; a save would leave it out",
+          "project document: RenderTargets.vector[0].format (a string (\"rgba\")) is not read; a save would leave it "
+          "out",
+          "project document: guiCPU.pinned (a boolean (true)) is not read; a save would leave it out"},
+         [] {
+             EXPECT_NE(gEngine->cameras.Get("c"), nullptr);
+             EXPECT_TRUE(gEngine->measurements.cpuWindow.open);
+         }},
+        {"escapes of code points, a pair among them, which a save writes as the characters they stand for",
+         "{\"Parameters\": {\"map\": [{\"name\": \"caf\\u00e9 \\ud83d\\ude00\", \"values\": [1]}]}}",
+         {},
+         [] { EXPECT_EQ(gEngine->parameters.records.count("caf\xc3\xa9 \xf0\x9f\x98\x80"), 1u); }},
         {"a set's records under a key not read, beside its filter",
          R"({"Parameters": {"maps": [{"name": "glow", "values": [1]}], "filter": "glo"}})",
          {"project document: Parameters.maps (an array) is not read; a save would leave it out"},
